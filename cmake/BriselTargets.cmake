@@ -1,0 +1,37 @@
+# brisel_platform_library(<name> SOURCES ... [LIBS ...])
+#   One shared library per platform layer; includes are rooted at platform/ ("olmix/variant.h").
+function(brisel_platform_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform)
+  target_link_libraries(${name} PUBLIC ${A_LIBS} Threads::Threads)
+endfunction()
+
+# brisel_add_test(<name> SOURCES ... [LIBS ...] [GUI])
+#   One test binary per area. GUI binaries start wx through tests/support/wx_test_main.cpp and are
+#   labelled "gui"; the others use GoogleTest's own main. Every test gets a timeout and the
+#   sanitizer settings of the build.
+function(brisel_add_test name)
+  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  if(A_GUI)
+    target_link_libraries(${name} PRIVATE ${A_LIBS} brisel_test_support_wx GTest::gtest GTest::gmock)
+    set(labels gui)
+  else()
+    target_link_libraries(${name} PRIVATE ${A_LIBS} brisel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    set(labels unit)
+  endif()
+  set(env
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:ignore_noninstrumented_modules=1:halt_on_error=0:exitcode=66"
+    "GDK_BACKEND=x11" "NO_AT_BRIDGE=1")
+  # The environment goes in through the emulator slot, which CMake uses for the discovery run and
+  # for every test run alike (a list-valued ENVIRONMENT does not survive gtest_discover_tests).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 LABELS "${labels}")
+endfunction()

@@ -1,0 +1,20 @@
+// Saving produced text (an exported grid) to a file the user chose: UTF-8 without byte-order mark,
+// every line feed stored as CR LF. A failure to open, write or close is reported to the user with
+// the "saveFileError" text; the file that was there before is kept in that case.
+#pragma once
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace brisel_2_9 {
+
+// Answers true when the whole text was stored.
+bool saveTextFile(const wchar_t* path, const std::wostringstream& text);
+
+// Shows a failure to the user; by default a modal message box. Tests install their own.
+using SaveErrorReporter = std::function<void(const std::wstring& message)>;
+// An empty function restores the message box; answers the reporter in use before.
+SaveErrorReporter setSaveErrorReporter(SaveErrorReporter reporter);
+
+} // namespace brisel_2_9

@@ -1,0 +1,26 @@
+// Helpers on metric values: the non-zero test behind hotspots, heat map and bars, and the sum
+// behind column and selection totals; plus two small text helpers.
+#pragma once
+
+#include <string>
+
+#include "olmix/variant.h"
+
+namespace brisel_2_9 {
+
+using olmix2::variant_t;
+
+// False for the empty value, integer 0, and 0.0 or -0.0; true for everything else (NaN, texts).
+bool isNonZero(const variant_t& value);
+
+// The sum of two metric values. Integers add as 64-bit numbers (a signed result tag when either
+// side is signed, else tag 9), floating values as doubles (tag 11), an integer and a floating value
+// as doubles; an empty side gives a copy of the other; any other pair gives the empty value.
+variant_t addValues(const variant_t& first, const variant_t& second);
+
+std::wstring makeWString(const wchar_t* text);
+
+// prefix followed by a module-wide counter: "a1", "a2", ...
+std::wstring makeUniqueName(const std::wstring& prefix);
+
+} // namespace brisel_2_9
