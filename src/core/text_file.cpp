@@ -74,8 +74,8 @@ bool store(const std::string& path, const std::string& bytes)
         std::string temp = path + ".XXXXXX";
         const int fd = ::mkstemp(temp.data());
         if (fd >= 0) {
-            const mode_t mode = exists ? (st.st_mode & 07777) : 0666 & ~[] {
-                const mode_t m = ::umask(0);
+            const ::mode_t mode = exists ? (st.st_mode & 07777) : 0666 & ~[] {
+                const ::mode_t m = ::umask(0);
                 ::umask(m);
                 return m;
             }();

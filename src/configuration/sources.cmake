@@ -1,0 +1,3 @@
+list(APPEND BRISEL_SOURCES
+  configuration/progress.cpp
+)

@@ -1,0 +1,3 @@
+list(APPEND BRISEL_SOURCES
+  pane/pane_content_desc.cpp
+)

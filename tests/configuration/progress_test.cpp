@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "configuration/progress.h"
+#include "core/type_ids.h"
+
+using namespace brisel_2_9;
+
+namespace {
+
+class Task : public vantri_1_4::ICancelable {
+public:
+    void cancel() override { m_canceled = true; }
+    bool isCanceled() override { return m_canceled; }
+
+private:
+    std::atomic<bool> m_canceled{false};
+};
+
+} // namespace
+
+TEST(Progress, AnswersFromTheStoredTaskOnly)
+{
+    sptr_t<Progress> progress(new Progress);
+    EXPECT_FALSE(progress->isCanceled());
+
+    Task task;
+    progress->setCancelable(&task);
+    EXPECT_FALSE(progress->isCanceled());
+    task.cancel();
+    progress->onProgressStart(10);
+    progress->onProgressStep(5);
+    progress->onProgressEnd();
+    EXPECT_TRUE(progress->isCanceled());
+
+    progress->setCancelable(nullptr);
+    EXPECT_FALSE(progress->isCanceled()); // the task stays cancelled, but it is no longer asked
+}
+
+TEST(Progress, ScopeClearsTheTaskOnEveryWayOut)
+{
+    sptr_t<Progress> progress(new Progress);
+    Task task;
+    task.cancel();
+    try {
+        ProgressScope scope(progress.get(), &task);
+        EXPECT_TRUE(progress->isCanceled());
+        throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_FALSE(progress->isCanceled());
+}
+
+TEST(Progress, DistinctObjectsDoNotShareACancel)
+{
+    sptr_t<Progress> a(new Progress), b(new Progress);
+    Task ta, tb;
+    a->setCancelable(&ta);
+    b->setCancelable(&tb);
+    ta.cancel();
+    EXPECT_TRUE(a->isCanceled());
+    EXPECT_FALSE(b->isCanceled());
+}
+
+TEST(Progress, ReadFromAnotherThreadWhileTheStepRuns)
+{
+    sptr_t<Progress> progress(new Progress);
+    Task task;
+    std::atomic<bool> stop{false};
+    std::thread provider([&] {
+        while (!progress->isCanceled() && !stop) {
+        }
+    });
+    {
+        ProgressScope scope(progress.get(), &task);
+        task.cancel();
+        provider.join();
+    }
+    EXPECT_FALSE(progress->isCanceled());
+    olmix2::variant_bag_t bag;
+    registerProgressType(bag, progress);
+    olmix2::notype_ptr_t typed;
+    ASSERT_TRUE(bag.get(L"quor::propIProgress", typed));
+    EXPECT_EQ(typed.as<quor4_2::IProgress>(progressTypeId()), progress.get());
+}
