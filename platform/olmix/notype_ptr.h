@@ -17,10 +17,7 @@ public:
             m_p->add_ref();
     }
     notype_ptr_t(const notype_ptr_t& other) : notype_ptr_t(other.m_p, other.m_typeId) {}
-    notype_ptr_t(notype_ptr_t&& other) noexcept
-        : m_p(std::exchange(other.m_p, nullptr)), m_typeId(other.m_typeId)
-    {
-    }
+    notype_ptr_t(notype_ptr_t&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)), m_typeId(other.m_typeId) {}
     notype_ptr_t& operator=(notype_ptr_t other) noexcept
     {
         std::swap(m_p, other.m_p);
@@ -40,8 +37,7 @@ public:
     unsigned typeId() const noexcept { return m_typeId; }
 
     // The object as T when it was stored with the expected type id, else null.
-    template <class T>
-    T* as(unsigned expectedTypeId) const noexcept
+    template <class T> T* as(unsigned expectedTypeId) const noexcept
     {
         if (!m_p || m_typeId != expectedTypeId)
             return nullptr;

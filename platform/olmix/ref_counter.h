@@ -12,15 +12,14 @@
 
 namespace olmix2 {
 
-template <class I = object_interface_t>
-class ref_counter_t : public I {
+template <class I = object_interface_t> class ref_counter_t : public I {
 public:
     ref_counter_t() noexcept : m_refCount(0) {}
 
     // Lets a counted class pass constructor arguments on to a base that needs them.
     template <class A0, class... A>
-        requires(!std::is_same_v<std::remove_cvref_t<A0>, ref_counter_t>)
-    explicit ref_counter_t(A0&& a0, A&&... a) : I(std::forward<A0>(a0), std::forward<A>(a)...), m_refCount(0)
+    requires(!std::is_same_v<std::remove_cvref_t<A0>, ref_counter_t>) explicit ref_counter_t(A0&& a0, A&&... a)
+        : I(std::forward<A0>(a0), std::forward<A>(a)...), m_refCount(0)
     {
     }
 

@@ -62,7 +62,7 @@ void signal_base_t::connectEntry(const SubscriberEntry& entry)
 std::size_t signal_base_t::connectionCount() const noexcept
 {
     return static_cast<std::size_t>(std::count_if(m_subscribers.begin(), m_subscribers.end(),
-                                                   [](const SubscriberEntry& e) { return e.m_subscriber; }));
+                                                  [](const SubscriberEntry& e) { return e.m_subscriber; }));
 }
 
 } // namespace olmix2::_internal

@@ -46,7 +46,7 @@ protected:
         void* m_target = nullptr;
         subscriber_base_t* m_subscriber = nullptr; // null: blanked during an emission
         method_buffer_t m_method = {};
-        void (*m_invoke)() = nullptr;              // the typed invoker, stored untyped
+        void (*m_invoke)() = nullptr; // the typed invoker, stored untyped
     };
 
     // Adds the entry unless the same target and method are connected already. Both links (the
@@ -54,8 +54,7 @@ protected:
     void connectEntry(const SubscriberEntry& entry);
 
     // Runs one emission: calls call(entry) for every live entry, appended ones included.
-    template <class Call>
-    void emitEntries(Call&& call);
+    template <class Call> void emitEntries(Call&& call);
 
 private:
     friend class subscriber_base_t;
@@ -66,8 +65,7 @@ private:
     bool* m_emitting = nullptr; // the alive flag of the outermost running emission
 };
 
-template <class Call>
-void signal_base_t::emitEntries(Call&& call)
+template <class Call> void signal_base_t::emitEntries(Call&& call)
 {
     bool alive = true;
     const bool outermost = m_emitting == nullptr;
@@ -99,13 +97,11 @@ void signal_base_t::emitEntries(Call&& call)
     }
 }
 
-template <class... Args>
-class signal_templ : public signal_base_t {
+template <class... Args> class signal_templ : public signal_base_t {
 public:
     // Connects a member function of obj (a subscriber_base_t); connecting the same pair twice
     // changes nothing.
-    template <class T, class R, class... P>
-    void connect(T* obj, R (T::*method)(P...))
+    template <class T, class R, class... P> void connect(T* obj, R (T::*method)(P...))
     {
         static_assert(sizeof(method) <= sizeof(method_buffer_t), "member pointer too large");
         static_assert(std::is_base_of_v<subscriber_base_t, T>, "subscriber must derive from subscriber_base_t");
@@ -130,8 +126,7 @@ public:
     }
 
 private:
-    template <class T, class M>
-    static void invoke(void* target, const unsigned char* buffer, Args... args)
+    template <class T, class M> static void invoke(void* target, const unsigned char* buffer, Args... args)
     {
         M method;
         std::memcpy(&method, buffer, sizeof(method));
@@ -144,8 +139,7 @@ private:
 using _internal::subscriber_base_t;
 struct dummy_t {};
 
-template <class... Args>
-class signal_t : public _internal::signal_templ<Args...> {
+template <class... Args> class signal_t : public _internal::signal_templ<Args...> {
 public:
     using _internal::signal_templ<Args...>::connect;
 };

@@ -9,8 +9,7 @@
 
 namespace olmix2 {
 
-template <class T>
-class sptr_t {
+template <class T> class sptr_t {
 public:
     using element_type = T;
 
@@ -28,16 +27,11 @@ public:
     sptr_t(sptr_t&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
 
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    sptr_t(const sptr_t<U>& other) : sptr_t(static_cast<T*>(other.get()))
-    {
-    }
+    requires std::is_convertible_v<U*, T*> sptr_t(const sptr_t<U>& other) : sptr_t(static_cast<T*>(other.get())) {}
 
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    sptr_t(sptr_t<U>&& other) noexcept : m_p(other.detach())
-    {
-    }
+    requires std::is_convertible_v<U*, T*> sptr_t(sptr_t<U>&& other)
+    noexcept : m_p(other.detach()) {}
 
     ~sptr_t() { reset(); }
 
@@ -85,25 +79,21 @@ private:
     T* m_p = nullptr;
 };
 
-template <class T, class U>
-bool operator==(const sptr_t<T>& a, const sptr_t<U>& b) noexcept
+template <class T, class U> bool operator==(const sptr_t<T>& a, const sptr_t<U>& b) noexcept
 {
     return a.get() == b.get();
 }
-template <class T>
-bool operator==(const sptr_t<T>& a, std::nullptr_t) noexcept
+template <class T> bool operator==(const sptr_t<T>& a, std::nullptr_t) noexcept
 {
     return a.get() == nullptr;
 }
-template <class T>
-bool operator==(const sptr_t<T>& a, const T* b) noexcept
+template <class T> bool operator==(const sptr_t<T>& a, const T* b) noexcept
 {
     return a.get() == b;
 }
 
 // A new reference to the same object as a derived type (Pane to PaneImpl, say).
-template <class T, class U>
-sptr_t<T> static_sptr_cast(const sptr_t<U>& p)
+template <class T, class U> sptr_t<T> static_sptr_cast(const sptr_t<U>& p)
 {
     return sptr_t<T>(static_cast<T*>(p.get()));
 }

@@ -123,7 +123,10 @@ variant_t variant_t::borrowed(const wchar_t* s)
     return v;
 }
 
-variant_t::variant_t(const variant_t& other) { copyFrom(other); }
+variant_t::variant_t(const variant_t& other)
+{
+    copyFrom(other);
+}
 
 variant_t::variant_t(variant_t&& other) noexcept : m_tag(other.m_tag), m_val(other.m_val)
 {
@@ -152,7 +155,10 @@ variant_t& variant_t::operator=(variant_t&& other) noexcept
     return *this;
 }
 
-variant_t::~variant_t() { clear(); }
+variant_t::~variant_t()
+{
+    clear();
+}
 
 void variant_t::copyFrom(const variant_t& other)
 {

@@ -84,9 +84,9 @@ public:
     // Numbers read as a double (signed integers as signed); 0 for other tags.
     double toDouble() const noexcept;
 
-    const char* narrow() const noexcept;   // tags 12 and 14, else null
-    const wchar_t* wide() const noexcept;  // tags 13 and 15, else null
-    std::wstring toWString() const;        // text of strings and numbers; empty when empty
+    const char* narrow() const noexcept;  // tags 12 and 14, else null
+    const wchar_t* wide() const noexcept; // tags 13 and 15, else null
+    std::wstring toWString() const;       // text of strings and numbers; empty when empty
     const std::uint8_t* bytes() const noexcept;
     std::uint32_t byteCount() const noexcept;
 

@@ -80,7 +80,10 @@ std::wstring variant_bag_t::getText(const wchar_t* key, const std::wstring& fall
     return v->toWString();
 }
 
-bool variant_bag_t::contains(const wchar_t* key) const { return findEntry(key) != nullptr; }
+bool variant_bag_t::contains(const wchar_t* key) const
+{
+    return findEntry(key) != nullptr;
+}
 
 bool variant_bag_t::remove(const wchar_t* key)
 {

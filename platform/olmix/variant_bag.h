@@ -24,11 +24,7 @@ public:
     // Stores a copy of the value; answers true when the key was new.
     bool put(const wchar_t* key, const variant_t& value);
     bool put(const wchar_t* key, const notype_ptr_t& value);
-    template <class T>
-    bool put(const wchar_t* key, const T& value)
-    {
-        return put(key, variant_t(value));
-    }
+    template <class T> bool put(const wchar_t* key, const T& value) { return put(key, variant_t(value)); }
 
     // Null when the key is missing or holds a typed pointer.
     const variant_t* find(const wchar_t* key) const;

@@ -9,7 +9,10 @@
 namespace PEKA_3_1 {
 namespace {
 
-bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+bool isSeparator(wchar_t c)
+{
+    return c == L'/' || c == L'\\';
+}
 
 std::filesystem::path toPath(const std::wstring& name)
 {
@@ -78,7 +81,10 @@ Filename Filename::canonical() const
     return Filename(String(out));
 }
 
-String Filename::drive() const { return String(); }
+String Filename::drive() const
+{
+    return String();
+}
 
 StringList Filename::directories() const
 {

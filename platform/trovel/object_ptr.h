@@ -17,8 +17,7 @@ protected:
     ~IReferenced() = default;
 };
 
-template <class I>
-class ObjectPtr {
+template <class I> class ObjectPtr {
 public:
     ObjectPtr() noexcept = default;
     explicit ObjectPtr(I* p) : m_p(p)

@@ -7,9 +7,15 @@ namespace brisel_2_9 {
 
 DebugLog g_debugLog;
 
-DebugLog::DebugLog() { open(olmix2::get_environ_value(L"BRISEL_DEBUG")); }
+DebugLog::DebugLog()
+{
+    open(olmix2::get_environ_value(L"BRISEL_DEBUG"));
+}
 
-DebugLog::DebugLog(const std::wstring& path) { open(path); }
+DebugLog::DebugLog(const std::wstring& path)
+{
+    open(path);
+}
 
 DebugLog::~DebugLog()
 {

@@ -4,7 +4,10 @@
 
 namespace brisel_2_9 {
 
-const SOVA_2_9::catalog_t* getModuleCatalog() { return stavro::getMessageCatalog(L"brisel"); }
+const SOVA_2_9::catalog_t* getModuleCatalog()
+{
+    return stavro::getMessageCatalog(L"brisel");
+}
 
 std::wstring getMessage(const std::wstring& key, const SOVA_2_9::variant& argument)
 {

@@ -13,6 +13,9 @@ using olmix2::ref_counter_t;
 using olmix2::sptr_t;
 
 // Provider result codes: 0 and 1 mean success, every other value (negative ones too) failure.
-inline bool isSuccessCode(int code) noexcept { return code == 0 || code == 1; }
+inline bool isSuccessCode(int code) noexcept
+{
+    return code == 0 || code == 1;
+}
 
 } // namespace brisel_2_9

@@ -32,8 +32,14 @@ TypeRegistration::~TypeRegistration()
         olmix2::deregister_dyncreate_type(*it);
 }
 
-unsigned targetTypeId() { return providerTypes().id(0); }
-unsigned progressTypeId() { return providerTypes().id(1); }
+unsigned targetTypeId()
+{
+    return providerTypes().id(0);
+}
+unsigned progressTypeId()
+{
+    return providerTypes().id(1);
+}
 
 void registerProgressType(olmix2::variant_bag_t& bag, const sptr_t<quor4_2::IProgress>& progress)
 {

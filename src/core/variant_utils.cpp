@@ -8,7 +8,10 @@ namespace {
 
 std::atomic<std::uint32_t> g_nameCounter{0};
 
-bool isZeroInteger(const variant_t& v) { return v.isInteger() && v.raw() == 0; }
+bool isZeroInteger(const variant_t& v)
+{
+    return v.isInteger() && v.raw() == 0;
+}
 
 } // namespace
 
@@ -44,7 +47,10 @@ variant_t addValues(const variant_t& a, const variant_t& b)
     return variant_t();
 }
 
-std::wstring makeWString(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+std::wstring makeWString(const wchar_t* text)
+{
+    return text ? std::wstring(text) : std::wstring();
+}
 
 std::wstring makeUniqueName(const std::wstring& prefix)
 {

@@ -67,7 +67,10 @@ bool PaneContentDesc::operator==(const PaneContentDesc& other) const
     }
 }
 
-const wchar_t* PaneContentDesc::getTitlePlaceHolder() { return kTitlePlaceHolder.c_str(); }
+const wchar_t* PaneContentDesc::getTitlePlaceHolder()
+{
+    return kTitlePlaceHolder.c_str();
+}
 
 const wchar_t* PaneContentDesc::getPaneToolTip() const
 {

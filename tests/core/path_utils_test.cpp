@@ -8,9 +8,12 @@ using namespace brisel_2_9;
 TEST(PathUtils, FileName)
 {
     const std::pair<std::wstring, std::wstring> cases[] = {
-        {L"C:\\src\\main.cpp", L"main.cpp"}, {L"C:/src\\main.cpp", L"main.cpp"},
-        {L"C:\\src/main.cpp", L"main.cpp"},  {L"/usr/src/", L""},
-        {L"main.cpp", L"main.cpp"},          {L"C:main.cpp", L"C:main.cpp"},
+        {L"C:\\src\\main.cpp", L"main.cpp"},
+        {L"C:/src\\main.cpp", L"main.cpp"},
+        {L"C:\\src/main.cpp", L"main.cpp"},
+        {L"/usr/src/", L""},
+        {L"main.cpp", L"main.cpp"},
+        {L"C:main.cpp", L"C:main.cpp"},
         {L"", L""},
     };
     for (const auto& [path, name] : cases)

@@ -60,7 +60,7 @@ TEST(PaneContentDesc, EqualityComparesTheShownFileAndItsIdentity)
     PaneContentDesc asmA = src(L"i1"), asmB = src(L"other");
     asmA.setMode(MODE_ASSEMBLY);
     asmB.setMode(MODE_ASSEMBLY);
-    EXPECT_TRUE(asmA == asmB); // same binary and binary identity
+    EXPECT_TRUE(asmA == asmB);        // same binary and binary identity
     EXPECT_FALSE(asmA == src(L"i1")); // modes differ
 
     EXPECT_FALSE(PaneContentDesc() == PaneContentDesc());

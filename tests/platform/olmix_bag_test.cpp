@@ -56,7 +56,7 @@ TEST(VariantBag, TypedPointersHoldTheirOwnReference)
         EXPECT_EQ(out.as<Counted>(8), nullptr); // wrong type id
         EXPECT_EQ(bag.find(L"obj"), nullptr);   // not a plain value
 
-        bag.put(L"obj", 5); // replacing drops the bag's reference
+        bag.put(L"obj", 5);              // replacing drops the bag's reference
         EXPECT_EQ(obj->ref_count(), 2u); // `out` still holds one
     }
     EXPECT_EQ(obj->ref_count(), 1u);

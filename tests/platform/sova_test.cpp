@@ -29,7 +29,9 @@ TEST(Utf8, JoinsSurrogatePairsAndReplacesInvalidInput)
     EXPECT_EQ(strings::utf16_to_utf8(pair), "\xf0\x9f\x98\x80");
     const std::wstring lone{wchar_t(0xD800), L'x'};
     EXPECT_EQ(strings::utf16_to_utf8(lone), "\xef\xbf\xbdx");
-    EXPECT_EQ(strings::utf8_to_utf16("a\xff" "b"), L"a\uFFFDb");
+    EXPECT_EQ(strings::utf8_to_utf16("a\xff"
+                                     "b"),
+              L"a\uFFFDb");
     EXPECT_EQ(strings::utf8_to_utf16("\xc0\xaf"), L"\uFFFD\uFFFD"); // overlong form
     EXPECT_EQ(strings::utf8_to_utf16("\xe2\x82"), L"\uFFFD\uFFFD"); // cut short
 }

@@ -32,8 +32,8 @@ TEST(Stavro, ConfigurationTypeTwoNamesTheMetricCatalog)
 
 TEST(Stavro, SuiteEnvironmentGoesThroughTheEnvironmentLookup)
 {
-    auto previous = olmix2::set_environ_function(
-        [](const std::wstring& name) { return name == L"EXPERIMENTAL" ? L"1" : L""; });
+    auto previous =
+        olmix2::set_environ_function([](const std::wstring& name) { return name == L"EXPERIMENTAL" ? L"1" : L""; });
     EXPECT_EQ(stavro::SuiteEnvVariable(L"EXPERIMENTAL").value(), L"1");
     EXPECT_TRUE(stavro::SuiteEnvVariable(L"OTHER").empty());
     olmix2::set_environ_function(previous);

@@ -35,11 +35,11 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS(); // discovery needs no display
     setenv("GDK_BACKEND", "x11", 0);
     setenv("NO_AT_BRIDGE", "1", 0);
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-        ADD_FAILURE_AT(file.utf8_str(), line)
-            << "wxASSERT " << cond.utf8_str() << " in " << func.utf8_str() << ": " << msg.utf8_str();
-    });
+    wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+            ADD_FAILURE_AT(file.utf8_str(), line)
+                << "wxASSERT " << cond.utf8_str() << " in " << func.utf8_str() << ": " << msg.utf8_str();
+        });
     if (!wxEntryStart(argc, argv))
         return 2;
     delete wxLog::SetActiveTarget(new wxLogStderr);
