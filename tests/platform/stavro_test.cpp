@@ -38,3 +38,57 @@ TEST(Stavro, SuiteEnvironmentGoesThroughTheEnvironmentLookup)
     EXPECT_TRUE(stavro::SuiteEnvVariable(L"OTHER").empty());
     olmix2::set_environ_function(previous);
 }
+
+#include "stavro/session_storage.h"
+
+TEST(SessionStorage, NamedStoragesAndTypedValues)
+{
+    olmix2::sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
+    std::wstring error;
+    ASSERT_TRUE(session->parse("# demo\n[briselPane]\ndataCallsitePath = /work/app.c:main\n"
+                               "[internal]\nname=Pane \xc3\xa4\ncount:int = -3\nratio:double=0.5\n"
+                               "[state:hotspots]\nwidth:int=10\n",
+                               &error))
+        << std::string(error.begin(), error.end());
+
+    const olmix2::variant_t none;
+    auto pane = session->getStorage(L"briselPane");
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->getValue(L"dataCallsitePath", none), olmix2::variant_t(std::wstring(L"/work/app.c:main")));
+    auto internal = session->getStorage(L"internal");
+    EXPECT_EQ(internal->getValue(L"name", none).wide(), std::wstring(L"Pane \u00e4"));
+    EXPECT_EQ(internal->getValue(L"count", none).asInt64(), -3);
+    EXPECT_EQ(internal->getValue(L"count", none).tag(), olmix2::VT_I64);
+    EXPECT_DOUBLE_EQ(internal->getValue(L"ratio", none).asDouble(), 0.5);
+    EXPECT_TRUE(internal->getValue(L"missing", none).isEmpty());
+    EXPECT_FALSE(session->getStorage(L"absent"));
+    EXPECT_TRUE(session->getStateStorage(L"hotspots"));
+    EXPECT_FALSE(session->getStateStorage(L"other"));
+
+    olmix2::variant_bag_t bag;
+    bag.put(L"k", 1);
+    session->stateStorage(L"hotspots")->setBag(L"state", bag);
+    EXPECT_EQ(session->getStateStorage(L"hotspots")->getBag(L"state", {}).size(), 1u);
+    EXPECT_TRUE(session->getStateStorage(L"hotspots")->getBag(L"other", {}).empty());
+}
+
+TEST(SessionStorage, MalformedLinesAreNamed)
+{
+    const std::pair<const char*, const wchar_t*> cases[] = {
+        {"[a]\nno separator\n", L"line 2: expected key=value"},
+        {"key=value\n", L"line 1: a value before the first [section]"},
+        {"[a]\nn:int=12x\n", L"line 2: not an integer: 12x"},
+        {"[a]\nn:date=1\n", L"line 2: unknown value type: date"},
+        {"[a\n", L"line 1: a section name is written [name]"},
+    };
+    for (const auto& [text, message] : cases) {
+        olmix2::sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
+        std::wstring error;
+        EXPECT_FALSE(session->parse(text, &error));
+        EXPECT_EQ(error, message);
+    }
+    olmix2::sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
+    std::wstring error;
+    EXPECT_FALSE(session->load("/no/such/session.ini", &error));
+    EXPECT_EQ(error, L"cannot read /no/such/session.ini");
+}
