@@ -1,0 +1,28 @@
+// A task that must run once on the GUI thread, scheduled from any thread: the file search asks
+// the user for a missing file this way while the service thread waits for the answer.
+#pragma once
+
+#include "olmix/object_interface.h"
+#include "olmix/sptr.h"
+#include "vantri/cancelable.h"
+
+namespace vantri_1_4 {
+
+class IGUITask : public olmix2::object_interface_t, public ICancelable {
+public:
+    void cancel() override = 0;
+    bool isCanceled() override = 0;
+    // Runs on the GUI thread; also for a cancelled task, which checks its own flag.
+    virtual void doTask() = 0;
+
+protected:
+    ~IGUITask() override = default;
+};
+
+// Queues the task to run on the GUI thread once the thread is free again, never inside this
+// call, even when made on the GUI thread. Any thread may call it; the queue keeps a reference to
+// the task until it has run. The integer is reserved (callers pass -1). Answers false, and
+// cancels the task so that nobody waits for it, when there is no task or no application to run it.
+bool scheduleGUITask(const olmix2::sptr_t<IGUITask>& task, int reserved = -1);
+
+} // namespace vantri_1_4
