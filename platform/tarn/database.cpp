@@ -1,0 +1,126 @@
+#include "tarn/database.h"
+
+#include <filesystem>
+
+#include "sova/strings.h"
+#include "tarn/schema.h"
+#include "tarn/sqlite_util.h"
+
+namespace tnb_1_18 {
+
+using namespace tarn_1_18;
+using detail::Connection;
+using detail::Cursor;
+
+namespace {
+
+const char* const kTableExistsSql = "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1";
+const char* const kColumnExistsSql = "SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2";
+const char* const kFormatVersionSql = "SELECT value FROM meta WHERE key = 'format_version'";
+
+// Answers the count of a one-row count(*) query, or -1 with status set on failure.
+std::int64_t countOf(Connection& connection, const char* sql, const char* a, const char* b, status_t& status)
+{
+    sqlite3_stmt* stmt = connection.statement(sql, status);
+    if (!stmt)
+        return -1;
+    Cursor cursor(stmt);
+    sqlite3_bind_text(stmt, 1, a, -1, SQLITE_STATIC);
+    if (b)
+        sqlite3_bind_text(stmt, 2, b, -1, SQLITE_STATIC);
+    if (!cursor.next()) {
+        status = cursor.status() == TN_OK ? TN_DB_ERROR : cursor.status();
+        return -1;
+    }
+    return cursor.int64At(0);
+}
+
+} // namespace
+
+Database::Database(std::wstring directory, std::string filePath)
+    : m_directory(std::move(directory)), m_filePath(std::move(filePath))
+{
+}
+
+Database::~Database() = default;
+
+status_t Database::open(const std::wstring& directory, std::unique_ptr<Database>& out)
+{
+    out.reset();
+    namespace fs = std::filesystem;
+    const std::string dirUtf8 = SOVA_2_9::strings::utf16_to_utf8(directory);
+    const fs::path file = fs::path(dirUtf8) / schema::kDatabaseFileName;
+    std::error_code ec;
+    if (directory.empty() || !fs::exists(file, ec))
+        return TN_NO_RESULT_DB;
+    if (!fs::is_regular_file(file, ec))
+        return TN_CANNOT_OPEN;
+
+    std::unique_ptr<Database> db(new Database(directory, file.string()));
+    status_t status = TN_OK;
+    Connection* connection = db->connection(status);
+    if (!connection)
+        return status;
+    status = db->checkFormat(*connection);
+    if (status != TN_OK)
+        return status;
+    out = std::move(db);
+    return TN_OK;
+}
+
+status_t Database::checkFormat(Connection& connection)
+{
+    // The version comes before the other tables: another format may well have other tables.
+    status_t status = TN_OK;
+    const std::int64_t hasMeta = countOf(connection, kTableExistsSql, "meta", nullptr, status);
+    if (hasMeta < 0)
+        return status;
+    if (hasMeta == 0)
+        return TN_MISSING_TABLE;
+    {
+        sqlite3_stmt* stmt = connection.statement(kFormatVersionSql, status);
+        if (!stmt)
+            return status;
+        Cursor cursor(stmt);
+        if (!cursor.next())
+            return cursor.status() == TN_OK ? TN_UNKNOWN_FORMAT : cursor.status();
+        if (cursor.textAt(0) != std::to_wstring(schema::kFormatVersion))
+            return TN_UNKNOWN_FORMAT;
+    }
+    for (const auto& table : schema::requiredTables()) {
+        const std::int64_t exists = countOf(connection, kTableExistsSql, table.table, nullptr, status);
+        if (exists < 0)
+            return status;
+        if (exists == 0)
+            return TN_MISSING_TABLE;
+        for (const char* column : table.columns) {
+            const std::int64_t hasColumn = countOf(connection, kColumnExistsSql, table.table, column, status);
+            if (hasColumn < 0)
+                return status;
+            if (hasColumn == 0)
+                return TN_MISSING_TABLE;
+        }
+    }
+    return TN_OK;
+}
+
+Connection* Database::connection(status_t& status)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto& slot = m_connections[std::this_thread::get_id()];
+    if (!slot) {
+        auto connection = std::make_unique<Connection>();
+        // NOMUTEX: each connection serves a single thread, so SQLite's own per-connection lock
+        // would only cost time.
+        status = connection->open(m_filePath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        if (status != TN_OK) {
+            m_connections.erase(std::this_thread::get_id());
+            return nullptr;
+        }
+        slot = std::move(connection);
+    }
+    status = TN_OK;
+    return slot.get();
+}
+
+} // namespace tnb_1_18

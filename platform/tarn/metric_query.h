@@ -1,0 +1,50 @@
+// A grouped metric query of the engine and its answer: metric sums per instruction, per source
+// line or per module, restricted to code ranges, a source file or threads. The data-view provider
+// turns the answer into the metric record sets it aggregates onto its views.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "olmix/variant.h"
+#include "tarn/records.h"
+
+namespace tarn_1_18 {
+
+enum group_by_t : int {
+    GB_ADDRESS = 0, // one row per instruction: group = module id, key = instruction start address
+    GB_LINE = 1,    // one row per source line: group = source file id, key = line
+    GB_MODULE = 2,  // one row per module: group = module id, key = 0
+};
+
+struct MetricQuery {
+    group_by_t groupBy = GB_ADDRESS;
+    // GB_ADDRESS and GB_LINE: the samples inside these ranges (a function instance's ranges).
+    std::vector<CodeRange> ranges;
+    // GB_LINE without ranges: every line of this source file, whichever function it belongs to.
+    std::int64_t sourceFileId = 0;
+    // Empty: every thread.
+    std::vector<std::int64_t> threadIds;
+    // The value columns, in this order. Empty: every leaf metric in tree order. A metric with
+    // sub-metrics sums the samples of all its leaves.
+    std::vector<std::int64_t> metricIds;
+};
+
+struct MetricRow {
+    std::int64_t group = 0;
+    std::uint64_t key = 0;
+    // One value per column of GroupedMetrics::metricIds: unsigned 64-bit for integer metrics,
+    // double for real ones, empty where the row has no sample of that metric.
+    std::vector<olmix2::variant_t> values;
+};
+
+struct GroupedMetrics {
+    group_by_t groupBy = GB_ADDRESS;
+    std::vector<std::int64_t> metricIds;
+    std::vector<MetricRow> rows; // ascending by (group, key); only rows with at least one sample
+
+    // The row of (group, key), or null.
+    const MetricRow* find(std::int64_t group, std::uint64_t key) const;
+};
+
+} // namespace tarn_1_18

@@ -1,0 +1,89 @@
+// One profiling result of the analysis engine, opened read-only from its directory. The host loads
+// results and hands them to the module; the data-view provider reads metrics, functions,
+// instructions and grouped metric sums from them, the grid models display names and colours.
+// Every member may be called from several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarn/database.h"
+#include "tarn/metric_query.h"
+#include "tarn/records.h"
+#include "tarn/status.h"
+
+struct sqlite3_stmt;
+
+namespace tarn_1_18 {
+
+class Result {
+public:
+    // Opens directory/result.db; on failure out stays null and the code says why.
+    static status_t open(const std::wstring& directory, std::unique_ptr<Result>& out);
+    ~Result();
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    const tnb_1_18::Database* get_database() const { return m_database.get(); }
+    const std::wstring& getDirectory() const { return m_directory; }
+    // The name stored with the result, else the name of its directory.
+    const std::wstring& getDisplayName() const { return m_displayName; }
+
+    // Metrics in depth-first tree order (a parent before its children, siblings in their order).
+    const std::vector<Metric>& getMetrics() const { return m_metrics; }
+    // By internal name, or by path ("CPUTime:SpinTime"); null when unknown.
+    const Metric* findMetric(const std::wstring& nameOrPath) const;
+    const Metric* findMetricById(std::int64_t id) const;
+    // The metric's display name with "\" and ":" escaped by "\", so that it can stand as one part
+    // of a ":"-separated caption; empty when the result has no such metric.
+    tnb_1_18::string get_escaped_tarn_display_name(const tnb_1_18::string& internalName) const;
+
+    const std::vector<Module>& getModules() const { return m_modules; }
+    const Module* findModule(std::int64_t id) const;
+    const std::vector<SourceFile>& getSourceFiles() const { return m_sourceFiles; }
+    const SourceFile* findSourceFile(std::int64_t id) const;
+    // The file recorded under exactly this path, or null.
+    const SourceFile* findSourceFileByPath(const std::wstring& path) const;
+    // The text stored in the result; TN_NOT_FOUND when the file is unknown or has no stored text.
+    status_t getSourceText(std::int64_t sourceFileId, std::wstring& text) const;
+    const std::vector<ThreadInfo>& getThreads() const { return m_threads; }
+
+    status_t getFunctionInstance(std::int64_t id, FunctionInstance& out) const;
+    // Every instance of functions of that name, ascending by id; empty (and TN_OK) when none.
+    status_t findFunctionInstances(const std::wstring& functionName, std::vector<FunctionInstance>& out,
+                                   const cancel_check_t& cancel = {}) const;
+    // The instance whose code ranges hold the address; TN_NOT_FOUND when none does.
+    status_t findFunctionInstanceAt(std::int64_t moduleId, std::uint64_t rva, FunctionInstance& out) const;
+    // The instructions that start inside the range, ascending by address.
+    status_t getInstructions(const CodeRange& range, std::vector<Instruction>& out,
+                             const cancel_check_t& cancel = {}) const;
+
+    // Metric sums grouped as the query asks. A sample counts for the instruction whose bytes hold
+    // its address, so a sample in the middle of a multi-byte instruction counts for that one.
+    status_t queryMetrics(const MetricQuery& query, GroupedMetrics& out, const cancel_check_t& cancel = {}) const;
+
+private:
+    Result() = default;
+    status_t load();
+    status_t loadMetrics(tnb_1_18::detail::Connection& connection);
+    status_t loadFunctionInstance(tnb_1_18::detail::Connection& connection, std::int64_t id,
+                                  FunctionInstance& out) const;
+    tnb_1_18::detail::Connection* connection(status_t& status) const;
+    // The calling thread's connection and its cached statement for sql, unless the cancel check
+    // fires first.
+    status_t prepare(const char* sql, const cancel_check_t& cancel, tnb_1_18::detail::Connection*& db,
+                     sqlite3_stmt*& stmt) const;
+
+    std::unique_ptr<tnb_1_18::Database> m_database;
+    std::wstring m_directory;
+    std::wstring m_displayName;
+    // Loaded at open and never changed, so concurrent readers need no lock.
+    std::vector<Metric> m_metrics;
+    std::vector<Module> m_modules;
+    std::vector<SourceFile> m_sourceFiles;
+    std::vector<ThreadInfo> m_threads;
+};
+
+} // namespace tarn_1_18
