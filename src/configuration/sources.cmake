@@ -1,3 +1,4 @@
 list(APPEND BRISEL_SOURCES
+  configuration/conf_update_action.cpp
   configuration/progress.cpp
 )
