@@ -7,12 +7,12 @@ function(brisel_platform_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS} Threads::Threads)
 endfunction()
 
-# brisel_add_test(<name> SOURCES ... [LIBS ...] [GUI])
+# brisel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [ENV VAR=value ...] [RESOURCE_LOCK name])
 #   One test binary per area. GUI binaries start wx through tests/support/wx_test_main.cpp and are
 #   labelled "gui"; the others use GoogleTest's own main. Every test gets a timeout and the
 #   sanitizer settings of the build.
 function(brisel_add_test name)
-  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "RESOURCE_LOCK" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   if(A_GUI)
@@ -27,11 +27,15 @@ function(brisel_add_test name)
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:ignore_noninstrumented_modules=1:halt_on_error=0:exitcode=66"
-    "GDK_BACKEND=x11" "NO_AT_BRIDGE=1")
+    "GDK_BACKEND=x11" "NO_AT_BRIDGE=1" ${A_ENV})
+  set(lock)
+  if(A_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
   # The environment goes in through the emulator slot, which CMake uses for the discovery run and
   # for every test run alike (a list-valued ENVIRONMENT does not survive gtest_discover_tests).
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 LABELS "${labels}")
+    PROPERTIES TIMEOUT 120 LABELS "${labels}" ${lock})
 endfunction()

@@ -4,7 +4,10 @@
 
 namespace brisel_2_9 {
 
-bool ConfUpdateAction::execute(sptr_t<ConfigurationBase>) { return true; }
+bool ConfUpdateAction::execute(sptr_t<ConfigurationBase>)
+{
+    return true;
+}
 
 CompositeConfUpdateAction::CompositeConfUpdateAction(std::vector<sptr_t<ConfUpdateAction>> actions)
     : m_actions(std::move(actions))

@@ -1,4 +1,6 @@
 list(APPEND BRISEL_SOURCES
   configuration/conf_update_action.cpp
+  configuration/configuration_data.cpp
   configuration/progress.cpp
+  configuration/tasks.cpp
 )

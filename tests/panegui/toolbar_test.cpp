@@ -1,0 +1,108 @@
+#include <wx/toolbar.h>
+
+#include "core/messages.h"
+#include "pane_fixture.h"
+#include "subpane/toolbar.h"
+
+using namespace brisel_2_9;
+using brisel_test::FakeSubPane;
+
+namespace {
+
+class ToolBarTest : public brisel_test::PaneFixture {
+protected:
+    bool click(ToolBar* toolBar, int id)
+    {
+        wxCommandEvent event(wxEVT_TOOL, id);
+        event.SetEventObject(toolBar);
+        return toolBar->ProcessWindowEvent(event);
+    }
+};
+
+} // namespace
+
+TEST_F(ToolBarTest, ToolsInOrderWithPicturesAndTexts)
+{
+    m_impl->createGUI(L"t");
+    ToolBar* toolBar = m_impl->getToolBar();
+    struct Expected {
+        int id;
+        const wchar_t* toolTip;
+    } expected[] = {
+        {TOOL_LARGEST_HOTSPOT, L"largestHotspotToolTip"},
+        {TOOL_PREVIOUS_HOTSPOT, L"previousHotspotToolTip"},
+        {TOOL_NEXT_HOTSPOT, L"nextHotspotToolTip"},
+        {TOOL_SMALLEST_HOTSPOT, L"smallestHotspotToolTip"},
+        {wxID_SEPARATOR, nullptr},
+        {TOOL_OPEN_SOURCE_EDITOR, L"goToEditorToolTip"},
+    };
+    ASSERT_EQ(toolBar->GetToolsCount(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(i));
+        if (!expected[i].toolTip) {
+            EXPECT_TRUE(tool->IsSeparator());
+            continue;
+        }
+        EXPECT_EQ(tool->GetId(), expected[i].id);
+        EXPECT_TRUE(tool->GetNormalBitmap().IsOk()) << i;
+        EXPECT_EQ(tool->GetShortHelp(), wxString(getMessage(expected[i].toolTip)));
+        EXPECT_NE(tool->GetShortHelp(), wxString(expected[i].toolTip)); // the catalog has a text
+    }
+    for (int id = TOOL_LARGEST_HOTSPOT; id <= TOOL_SMALLEST_HOTSPOT; ++id)
+        EXPECT_TRUE(toolBar->GetToolEnabled(id));
+    EXPECT_FALSE(toolBar->GetToolEnabled(TOOL_OPEN_SOURCE_EDITOR));
+}
+
+TEST_F(ToolBarTest, EnabledStatesFollowTheActiveSubPane)
+{
+    FakeSubPane* sub = fillFrame(FakeSubPane::Kind::ASSEMBLY);
+    ToolBar* toolBar = m_impl->getToolBar();
+    EXPECT_FALSE(toolBar->GetToolEnabled(TOOL_OPEN_SOURCE_EDITOR));
+
+    sub->setHotspots(false, true, false, true);
+    sub->m_changed.emit(); // the pane refreshes the tools on every change of the view
+    const bool expected[] = {false, true, false, true};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(toolBar->GetToolEnabled(TOOL_LARGEST_HOTSPOT + i), expected[i]) << i;
+
+    auto* source = new FakeSubPane(m_impl->getContentPanel(), FakeSubPane::Kind::SOURCE);
+    m_impl->addSubPane(source);
+    EXPECT_TRUE(toolBar->GetToolEnabled(TOOL_OPEN_SOURCE_EDITOR));
+    m_impl->setActiveSubPane(sub);
+    EXPECT_FALSE(toolBar->GetToolEnabled(TOOL_OPEN_SOURCE_EDITOR));
+}
+
+TEST_F(ToolBarTest, ClicksMoveTheActiveSubPaneAndStayInTheToolBar)
+{
+    FakeSubPane* sub = fillFrame();
+    ToolBar* toolBar = m_impl->getToolBar();
+    int reachedParent = 0;
+    m_frame->Bind(wxEVT_TOOL, [&](wxCommandEvent&) { ++reachedParent; });
+    for (int id : std::initializer_list<int>{TOOL_NEXT_HOTSPOT, TOOL_LARGEST_HOTSPOT, TOOL_SMALLEST_HOTSPOT,
+                                             TOOL_PREVIOUS_HOTSPOT, 6999})
+        click(toolBar, id);
+    EXPECT_EQ(sub->moves(), (std::vector<std::string>{"next", "largest", "smallest", "previous"}));
+    EXPECT_EQ(reachedParent, 0);
+}
+
+TEST_F(ToolBarTest, NothingHappensWithoutAnActiveSubPaneOrAfterThePaneIsGone)
+{
+    m_impl->createGUI(L"t");
+    ToolBar* toolBar = m_impl->getToolBar();
+    toolBar->EnableTool(TOOL_NEXT_HOTSPOT, false);
+    m_impl->updateHotspotTools(); // no sub-pane: states stay
+    toolBar->updateEditorTool();
+    EXPECT_FALSE(toolBar->GetToolEnabled(TOOL_NEXT_HOTSPOT));
+    click(toolBar, TOOL_NEXT_HOTSPOT);
+
+    auto* sub = new FakeSubPane(m_impl->getContentPanel());
+    m_impl->addSubPane(sub);
+    m_manager->deletePane(m_pane);
+    m_impl.reset();
+    m_pane.reset(); // the pane is gone; its toolbar and sub-pane stay with the frame
+    EXPECT_EQ(toolBar->getOwner(), nullptr);
+    click(toolBar, TOOL_LARGEST_HOTSPOT);
+    toolBar->updateHotspotTools();
+    toolBar->launchNativeEditor();
+    EXPECT_TRUE(sub->moves().empty());
+}
