@@ -1,0 +1,293 @@
+// The data provider of one target and its two granularity views.
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "olmix/type_registry.h"
+#include "quor/factory.h"
+#include "quor/query.h"
+#include "quor/result_codes.h"
+#include "quor/table.h"
+#include "quor/targets_impl.h"
+#include "sova/strings.h"
+#include "tarn/result.h"
+
+namespace quor4_2 {
+
+using namespace tarn_1_18;
+using detail::Table;
+
+namespace {
+
+// A source file larger than this is not a source file anyone wants in a grid; refusing it keeps a
+// stray path in a result from pulling a huge file into memory.
+constexpr std::uintmax_t kMaxSourceBytes = 64u << 20;
+constexpr std::uint64_t kNoJump = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t kPollEvery = 4096;
+
+// Reads a regular file for reading only; false when it is missing, not a regular file, too big or
+// unreadable.
+bool readTextFile(const std::wstring& path, std::wstring& text)
+{
+    if (path.empty())
+        return false;
+    std::error_code error;
+    const std::filesystem::path file(SOVA_2_9::strings::utf16_to_utf8(path));
+    if (!std::filesystem::is_regular_file(file, error) || error)
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > kMaxSourceBytes)
+        return false;
+    std::ifstream in(file, std::ios::binary | std::ios::in);
+    if (!in)
+        return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size()))
+        return false;
+    text = SOVA_2_9::strings::utf8_to_utf16(bytes);
+    return true;
+}
+
+// Lines end at "\n" (a "\r" before it goes too); a last line without a line end still counts,
+// and an empty text has no line.
+std::vector<std::wstring> splitLines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(L'\n', start);
+        const std::size_t next = end == std::wstring::npos ? text.size() : end + 1;
+        if (end == std::wstring::npos)
+            end = text.size();
+        if (end > start && text[end - 1] == L'\r')
+            --end;
+        lines.push_back(text.substr(start, end - start));
+        start = next;
+    }
+    return lines;
+}
+
+bool cancelled(const olmix2::sptr_t<IProgress>& progress)
+{
+    return progress && progress->isCanceled();
+}
+
+olmix2::sptr_t<IProgress> progressOf(const olmix2::variant_bag_t& bag)
+{
+    olmix2::notype_ptr_t typed;
+    if (!bag.get(kProgressProperty, typed))
+        return nullptr;
+    return olmix2::sptr_t<IProgress>(typed.as<IProgress>(olmix2::find_type(kProgressTypeName)));
+}
+
+class ViewBase : public olmix2::ref_counter_t<IGranularityView> {
+public:
+    int init(const olmix2::variant_bag_t& properties) override
+    {
+        if (m_records)
+            return QR_OK;
+        auto table = std::make_shared<Table>();
+        const int code = build(*table, progressOf(properties));
+        if (code != QR_OK)
+            return code;
+        m_records = detail::makeRecordSet(std::move(table));
+        return QR_OK;
+    }
+
+    int getRecordSet(olmix2::sptr_t<IRecordSet>& out) override
+    {
+        const int code = init(olmix2::variant_bag_t());
+        out = code == QR_OK ? m_records : nullptr;
+        return code;
+    }
+
+protected:
+    virtual int build(Table& table, const olmix2::sptr_t<IProgress>& progress) const = 0;
+
+private:
+    olmix2::sptr_t<IRecordSet> m_records;
+};
+
+class InstructionView : public ViewBase {
+public:
+    explicit InstructionView(std::vector<Instruction> instructions) : m_instructions(std::move(instructions)) {}
+
+protected:
+    int build(Table& table, const olmix2::sptr_t<IProgress>& progress) const override
+    {
+        table.columns = {{L"rva", FT_INTEGER, {}},         {L"size", FT_INTEGER, {}}, {L"line", FT_INTEGER, {}},
+                         {L"jump_target", FT_INTEGER, {}}, {L"label", FT_TEXT, {}},   {L"text", FT_TEXT, {}}};
+        for (auto& column : table.columns)
+            column.values.reserve(m_instructions.size());
+        for (std::size_t i = 0; i < m_instructions.size(); ++i) {
+            if (i % kPollEvery == 0 && cancelled(progress))
+                return QR_CANCELLED;
+            const Instruction& insn = m_instructions[i];
+            table.columns[0].values.emplace_back(std::uint64_t(insn.rva));
+            table.columns[1].values.emplace_back(std::uint64_t(insn.size));
+            table.columns[2].values.emplace_back(std::uint64_t(insn.line));
+            table.columns[3].values.emplace_back(std::uint64_t(insn.jumpTarget.value_or(kNoJump)));
+            table.columns[4].values.emplace_back(insn.label);
+            table.columns[5].values.emplace_back(insn.text);
+        }
+        table.recordCount = m_instructions.size();
+        return QR_OK;
+    }
+
+private:
+    std::vector<Instruction> m_instructions;
+};
+
+class SourceView : public ViewBase {
+public:
+    explicit SourceView(std::wstring text) : m_text(std::move(text)) {}
+
+protected:
+    int build(Table& table, const olmix2::sptr_t<IProgress>& progress) const override
+    {
+        if (cancelled(progress))
+            return QR_CANCELLED;
+        std::vector<std::wstring> lines = splitLines(m_text);
+        table.columns = {{L"line", FT_INTEGER, {}}, {L"text", FT_TEXT, {}}};
+        table.columns[0].values.reserve(lines.size());
+        table.columns[1].values.reserve(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i % kPollEvery == 0 && cancelled(progress))
+                return QR_CANCELLED;
+            table.columns[0].values.emplace_back(std::uint64_t(i + 1));
+            table.columns[1].values.emplace_back(std::move(lines[i]));
+        }
+        table.recordCount = lines.size();
+        return QR_OK;
+    }
+
+private:
+    std::wstring m_text;
+};
+
+class DataProvider : public olmix2::ref_counter_t<IDataProvider> {
+public:
+    DataProvider(olmix2::sptr_t<detail::TargetImpl> target, const olmix2::variant_bag_t& properties)
+        : m_target(std::move(target))
+    {
+        const detail::TargetInfo& info = m_target->info();
+        std::wstring sourceFile;
+        if (info.sourceFile) {
+            // Where the file is read from: the caller's find, the path the call-site path named,
+            // the recorded path; the first that is a regular file wins.
+            const std::wstring candidates[] = {properties.getText(kSourceFileProperty), info.resolvedSourcePath,
+                                               info.sourceFile->path};
+            for (const std::wstring& candidate : candidates) {
+                std::error_code error;
+                if (!candidate.empty() &&
+                    std::filesystem::is_regular_file(SOVA_2_9::strings::utf16_to_utf8(candidate), error)) {
+                    m_sourceOnDisk = candidate;
+                    break;
+                }
+            }
+            sourceFile = m_sourceOnDisk.empty() ? info.sourceFile->path : m_sourceOnDisk;
+        }
+        m_properties.put(kBinaryFileProperty, info.module ? info.module->path : std::wstring());
+        m_properties.put(kSourceFileProperty, sourceFile);
+        m_properties.put(kResultDirProperty, properties.getText(kResultDirProperty));
+        m_properties.put(kClientNameProperty, properties.getText(kClientNameProperty));
+    }
+
+    int createView(olmix2::sptr_t<IGranularityView>& view, const wchar_t* granularityPath) override
+    {
+        view = nullptr;
+        const std::wstring path = granularityPath ? granularityPath : L"";
+        if (path == kInstructionLevel)
+            return createInstructionView(view);
+        if (path == kSourceLineLevel)
+            return createSourceView(view);
+        return QR_UNKNOWN_LEVEL;
+    }
+
+    olmix2::variant_bag_t getProperties() const override { return m_properties; }
+
+private:
+    int readInstructions(std::vector<Instruction>& out) const
+    {
+        const detail::TargetInfo& info = m_target->info();
+        if (!info.instance)
+            return QR_NO_CODE;
+        for (const CodeRange& range : info.instance->ranges) {
+            std::vector<Instruction> some;
+            const int code = detail::fromEngineStatus(info.result->getInstructions(range, some));
+            if (code != QR_OK)
+                return code;
+            out.insert(out.end(), some.begin(), some.end());
+        }
+        // Ranges ascend and never overlap, but keep the promise of address order whatever the
+        // engine hands over.
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Instruction& a, const Instruction& b) { return a.rva < b.rva; });
+        return QR_OK;
+    }
+
+    int createInstructionView(olmix2::sptr_t<IGranularityView>& view) const
+    {
+        std::vector<Instruction> instructions;
+        const int code = readInstructions(instructions);
+        if (code != QR_OK)
+            return code;
+        if (instructions.empty())
+            return QR_NO_CODE;
+        view = new InstructionView(std::move(instructions));
+        return QR_OK;
+    }
+
+    int createSourceView(olmix2::sptr_t<IGranularityView>& view) const
+    {
+        const detail::TargetInfo& info = m_target->info();
+        if (!info.sourceFile)
+            return QR_NO_SOURCE_FILE;
+        std::wstring text;
+        if (!readTextFile(m_sourceOnDisk, text)) {
+            if (!info.sourceFile->hasText || info.result->getSourceText(info.sourceFile->id, text) != TN_OK)
+                return QR_SOURCE_UNAVAILABLE;
+        }
+        // A function whose code carries no line of this file would show a source view without a
+        // single metric; the layouts go on to the assembly view instead.
+        if (info.instance) {
+            std::vector<Instruction> instructions;
+            const int code = readInstructions(instructions);
+            if (code != QR_OK)
+                return code;
+            const bool hasLines = std::any_of(instructions.begin(), instructions.end(), [&](const Instruction& i) {
+                return i.line != 0 && i.sourceFileId == info.sourceFile->id;
+            });
+            if (!hasLines)
+                return QR_NO_LINE_INFORMATION;
+        }
+        view = new SourceView(std::move(text));
+        return QR_OK;
+    }
+
+    olmix2::sptr_t<detail::TargetImpl> m_target;
+    olmix2::variant_bag_t m_properties;
+    std::wstring m_sourceOnDisk;
+};
+
+} // namespace
+
+int QUORPerfFactory::createDataProvider(olmix2::sptr_t<IDataProvider>& out,
+                                        const olmix2::variant_bag_t& properties) const
+{
+    out = nullptr;
+    olmix2::notype_ptr_t typed;
+    if (!properties.get(kTargetProperty, typed))
+        return QR_MISSING_PROPERTY;
+    const unsigned targetType = olmix2::find_type(kTargetTypeName);
+    if (targetType == 0)
+        return QR_MISSING_PROPERTY;
+    auto* target = typed.as<detail::TargetImpl>(targetType);
+    if (!target || !target->info().result)
+        return QR_MISSING_PROPERTY;
+    out = new DataProvider(olmix2::sptr_t<detail::TargetImpl>(target), properties);
+    return QR_OK;
+}
+
+} // namespace quor4_2

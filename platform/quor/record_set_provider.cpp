@@ -1,0 +1,429 @@
+// The record-set provider: metric queries over one result, or over two merged by key.
+#include <map>
+#include <optional>
+
+#include "quor/factory.h"
+#include "quor/table.h"
+#include "quor/targets_impl.h"
+#include "tarn/result.h"
+
+namespace quor4_2 {
+
+using namespace tarn_1_18;
+
+namespace {
+
+struct MetricColumn {
+    std::wstring path;
+    field_type_t type = FT_UNKNOWN;
+    std::int64_t ids[2] = {0, 0}; // per result; 0 when that result lacks the metric
+};
+
+struct Condition {
+    std::wstring field;
+    olmix2::variant_t value;
+};
+
+const wchar_t* defaultKey(const std::wstring& level)
+{
+    if (level == kInstructionLevel)
+        return L"rva";
+    if (level == kSourceLineLevel)
+        return L"line";
+    if (level == kModuleLevel)
+        return L"bin_name";
+    return nullptr;
+}
+
+const std::wstring kModuleId = kModuleLevel;
+const std::wstring kModuleName = std::wstring(kModuleLevel) + L".bin_name";
+const std::wstring kSourceId = kSourceFileLevel;
+const std::wstring kSourcePath = std::wstring(kSourceFileLevel) + L".path";
+const std::wstring kSourceName = std::wstring(kSourceFileLevel) + L".name";
+
+class RecordSetProvider;
+
+class Query : public olmix2::ref_counter_t<IRecordSetQuery> {
+public:
+    explicit Query(olmix2::sptr_t<const RecordSetProvider> provider) : m_provider(std::move(provider)) {}
+
+    int setDataPath(const wchar_t* path) override
+    {
+        m_dataPath = path ? path : L"";
+        if (m_dataPath.empty())
+            return QR_OK;
+        detail::CallsitePath parsed;
+        return detail::parseCallsitePath(m_dataPath, parsed);
+    }
+
+    int addLevel(olmix2::sptr_t<IQueryLevel>& level, const wchar_t* path, int flags) override;
+    int createFilter(olmix2::sptr_t<IQueryFilter>& filter, const wchar_t* name) override;
+    int execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> progress, bool flag) override;
+
+    // Written through the level and filter objects while the query is being put together, on the
+    // thread that builds it.
+    std::wstring m_level;
+    std::wstring m_keyField;
+    std::vector<Condition> m_conditions;
+    std::wstring m_filterName;
+
+private:
+    struct Selection {
+        bool impossible = false; // a condition names nothing in this result
+        std::optional<std::int64_t> moduleId;
+        std::optional<std::int64_t> sourceFileId;
+    };
+    int select(std::size_t resultIndex, Selection& out) const;
+    int runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetrics& out, bool& empty,
+               std::optional<std::int64_t>& keepFile, std::optional<std::int64_t>& keepModule) const;
+
+    olmix2::sptr_t<const RecordSetProvider> m_provider;
+    std::wstring m_dataPath;
+};
+
+class RecordSetProvider : public olmix2::ref_counter_t<IRecordSetProvider> {
+public:
+    RecordSetProvider(const tn_profile_query& query, const Result* first, const Result* second)
+    {
+        m_results[0] = first;
+        m_results[1] = second;
+        auto add = [this](const Metric& metric, std::size_t r) {
+            for (MetricColumn& column : m_metrics) {
+                if (column.path == metric.path) {
+                    column.ids[r] = metric.id;
+                    return;
+                }
+            }
+            MetricColumn column{metric.path, fieldTypeOfHeader(metric.headerType), {0, 0}};
+            column.ids[r] = metric.id;
+            m_metrics.push_back(column);
+        };
+        if (query.getMetricPaths().empty()) {
+            for (std::size_t r = 0; r < resultCount(); ++r)
+                for (const Metric& metric : m_results[r]->getMetrics())
+                    add(metric, r);
+        } else {
+            // A viewpoint may name metrics a result lacks: those give no field, or an empty one
+            // for the result that lacks it.
+            for (const std::wstring& path : query.getMetricPaths())
+                for (std::size_t r = 0; r < resultCount(); ++r)
+                    if (const Metric* metric = m_results[r]->findMetric(path))
+                        add(*metric, r);
+        }
+    }
+
+    int createQuery(olmix2::sptr_t<IRecordSetQuery>& query, const wchar_t* /*name*/) override
+    {
+        query = new Query(olmix2::sptr_t<const RecordSetProvider>(this));
+        return QR_OK;
+    }
+
+    std::size_t resultCount() const { return m_results[1] ? 2 : 1; }
+    const Result* result(std::size_t index) const { return m_results[index]; }
+    const std::vector<MetricColumn>& metrics() const { return m_metrics; }
+
+private:
+    const Result* m_results[2] = {nullptr, nullptr};
+    std::vector<MetricColumn> m_metrics;
+};
+
+class Level : public olmix2::ref_counter_t<IQueryLevel> {
+public:
+    explicit Level(olmix2::sptr_t<Query> query) : m_query(std::move(query)) {}
+    int addField(const wchar_t* name, const wchar_t* /*value*/, bool /*flag*/) override
+    {
+        const wchar_t* key = defaultKey(m_query->m_level);
+        if (!name || !key || std::wstring(name) != key)
+            return QR_UNKNOWN_FIELD;
+        m_query->m_keyField = name;
+        return QR_OK;
+    }
+
+private:
+    olmix2::sptr_t<Query> m_query;
+};
+
+class Filter : public olmix2::ref_counter_t<IQueryFilter> {
+public:
+    explicit Filter(olmix2::sptr_t<Query> query) : m_query(std::move(query)) {}
+    int addCondition(const wchar_t* field, const olmix2::variant_t& value, bool /*flag*/) override
+    {
+        const std::wstring name = field ? field : L"";
+        const bool byId = name == kModuleId || name == kSourceId;
+        const bool byText = name == kModuleName || name == kSourcePath || name == kSourceName;
+        if (!byId && !byText)
+            return QR_UNKNOWN_FIELD;
+        if ((byId && !value.isInteger()) || (byText && !value.wide()))
+            return QR_INVALID_ARGUMENT;
+        m_query->m_conditions.push_back({name, value});
+        return QR_OK;
+    }
+
+private:
+    olmix2::sptr_t<Query> m_query;
+};
+
+int Query::addLevel(olmix2::sptr_t<IQueryLevel>& level, const wchar_t* path, int flags)
+{
+    level = nullptr;
+    const std::wstring levelPath = path ? path : L"";
+    if (!defaultKey(levelPath))
+        return QR_UNKNOWN_LEVEL;
+    if (flags != 0 || !m_level.empty())
+        return QR_INVALID_ARGUMENT;
+    m_level = levelPath;
+    m_keyField = defaultKey(levelPath);
+    level = new Level(olmix2::sptr_t<Query>(this));
+    return QR_OK;
+}
+
+int Query::createFilter(olmix2::sptr_t<IQueryFilter>& filter, const wchar_t* name)
+{
+    filter = nullptr;
+    const std::wstring filterName = name ? name : L"";
+    if (!filterName.empty()) {
+        if (!detail::selectionExists(filterName))
+            return QR_UNKNOWN_FILTER;
+        m_filterName = filterName;
+    }
+    filter = new Filter(olmix2::sptr_t<Query>(this));
+    return QR_OK;
+}
+
+// Turns the conditions into this result's ids. Ids and names come from the first result; the
+// second result is matched by the name and path they stand for.
+int Query::select(std::size_t resultIndex, Selection& out) const
+{
+    const Result& result = *m_provider->result(resultIndex);
+    const Result& first = *m_provider->result(0);
+    std::optional<std::wstring> moduleName, sourcePath, sourceName;
+    for (const Condition& c : m_conditions) {
+        if (c.field == kModuleId) {
+            const Module* module = first.findModule(c.value.asInt64());
+            if (!module) {
+                out.impossible = true;
+                continue;
+            }
+            if (resultIndex == 0)
+                out.moduleId = module->id;
+            else
+                moduleName = module->name;
+        } else if (c.field == kModuleName) {
+            moduleName = c.value.wide();
+        } else if (c.field == kSourceId) {
+            const SourceFile* file = first.findSourceFile(c.value.asInt64());
+            if (!file) {
+                out.impossible = true;
+                continue;
+            }
+            if (resultIndex == 0) {
+                out.sourceFileId = file->id;
+            } else {
+                sourcePath = file->path;
+                sourceName = file->name;
+            }
+        } else if (c.field == kSourcePath) {
+            sourcePath = c.value.wide();
+        } else if (c.field == kSourceName) {
+            sourceName = c.value.wide();
+        }
+    }
+    if (moduleName) {
+        const Module* found = nullptr;
+        for (const Module& m : result.getModules())
+            if (m.name == *moduleName)
+                found = &m;
+        if (!found || (out.moduleId && *out.moduleId != found->id))
+            out.impossible = true;
+        else
+            out.moduleId = found->id;
+    }
+    if (sourcePath || sourceName) {
+        const SourceFile* found = nullptr;
+        for (const SourceFile& f : result.getSourceFiles())
+            if ((!sourcePath || f.path == *sourcePath) && (!sourceName || f.name == *sourceName))
+                found = &f;
+        if (!found || (out.sourceFileId && *out.sourceFileId != found->id))
+            out.impossible = true;
+        else
+            out.sourceFileId = found->id;
+    }
+    return QR_OK;
+}
+
+// Runs the engine query of one result. empty: the conditions or the filter leave nothing to ask.
+// keepFile/keepModule: rows of other files or binaries are dropped afterwards.
+int Query::runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetrics& out, bool& empty,
+                  std::optional<std::int64_t>& keepFile, std::optional<std::int64_t>& keepModule) const
+{
+    const Result& result = *m_provider->result(resultIndex);
+    empty = false;
+    Selection selection;
+    select(resultIndex, selection);
+    if (selection.impossible) {
+        empty = true;
+        return QR_OK;
+    }
+
+    // The scope: a named selection filter first, then the data path.
+    std::optional<detail::Scope> scope;
+    if (!m_filterName.empty()) {
+        detail::Scope found;
+        if (!detail::findSelection(m_filterName, &result, found)) {
+            empty = true;
+            return QR_OK;
+        }
+        scope = found;
+    } else if (!m_dataPath.empty() && m_level != kModuleLevel) {
+        detail::CallsitePath path;
+        detail::TargetInfo info;
+        if (detail::parseCallsitePath(m_dataPath, path) == QR_OK) {
+            const int code = detail::resolveTarget(result, path, info, cancel);
+            if (code == QR_CANCELLED || code == QR_ENGINE_ERROR)
+                return code;
+            if (code == QR_OK)
+                scope = detail::scopeOf(info);
+        }
+    }
+
+    MetricQuery query;
+    for (const MetricColumn& column : m_provider->metrics())
+        if (column.ids[resultIndex] != 0)
+            query.metricIds.push_back(column.ids[resultIndex]);
+    if (query.metricIds.empty()) {
+        empty = true;
+        return QR_OK;
+    }
+
+    std::vector<CodeRange> ranges;
+    if (scope) {
+        for (const CodeRange& r : scope->ranges)
+            if (!selection.moduleId || r.moduleId == *selection.moduleId)
+                ranges.push_back(r);
+    }
+
+    if (m_level == kModuleLevel) {
+        query.groupBy = GB_MODULE;
+        keepModule = selection.moduleId;
+    } else if (m_level == kInstructionLevel) {
+        query.groupBy = GB_ADDRESS;
+        if (!scope || scope->ranges.empty()) {
+            if (selection.moduleId) {
+                ranges.push_back(detail::wholeModule(*selection.moduleId));
+            } else if (scope && scope->moduleId != 0) {
+                ranges.push_back(detail::wholeModule(scope->moduleId));
+            } else {
+                for (const Module& m : result.getModules())
+                    ranges.push_back(detail::wholeModule(m.id));
+            }
+        }
+        if (ranges.empty()) {
+            empty = true;
+            return QR_OK;
+        }
+        query.ranges = ranges;
+    } else {
+        query.groupBy = GB_LINE;
+        if (selection.sourceFileId && m_filterName.empty()) {
+            // The whole file, whichever function each line belongs to: the source view shows
+            // every line of the file, not only those of the data path's function.
+            query.sourceFileId = *selection.sourceFileId;
+        } else if (scope) {
+            keepFile = selection.sourceFileId ? *selection.sourceFileId : scope->sourceFileId;
+            if (ranges.empty() || *keepFile == 0) {
+                empty = true;
+                return QR_OK;
+            }
+            query.ranges = ranges;
+        } else {
+            // Lines of several files cannot share one key.
+            return QR_INVALID_ARGUMENT;
+        }
+    }
+    return detail::fromEngineStatus(result.queryMetrics(query, out, cancel));
+}
+
+// Sums of one key across the results: metric-major, one slot per result.
+using Row = std::vector<olmix2::variant_t>;
+
+int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> progress, bool /*flag*/)
+{
+    out = nullptr;
+    if (m_level.empty())
+        return QR_INVALID_ARGUMENT;
+    IProgress* p = progress.get();
+    const cancel_check_t cancel = [p] { return p && p->isCanceled(); };
+    if (cancel())
+        return QR_CANCELLED;
+
+    const std::size_t results = m_provider->resultCount();
+    const auto& metrics = m_provider->metrics();
+    const bool byName = m_level == kModuleLevel;
+    std::map<std::uint64_t, Row> byKey;
+    std::map<std::wstring, Row> byText;
+    for (std::size_t r = 0; r < results; ++r) {
+        GroupedMetrics grouped;
+        bool empty = false;
+        std::optional<std::int64_t> keepFile, keepModule;
+        const int code = runOne(r, cancel, grouped, empty, keepFile, keepModule);
+        if (code != QR_OK)
+            return code;
+        if (empty)
+            continue;
+        // Which metric column each engine value column feeds.
+        std::vector<std::size_t> slots;
+        for (std::size_t m = 0; m < metrics.size(); ++m)
+            if (metrics[m].ids[r] != 0)
+                slots.push_back(m * results + r);
+        const Result& result = *m_provider->result(r);
+        for (const MetricRow& engineRow : grouped.rows) {
+            if (keepFile && engineRow.group != *keepFile)
+                continue;
+            if (keepModule && engineRow.group != *keepModule)
+                continue;
+            Row* row = nullptr;
+            if (byName) {
+                const Module* module = result.findModule(engineRow.group);
+                row = &byText[module ? module->name : std::wstring()];
+            } else {
+                row = &byKey[engineRow.key];
+            }
+            row->resize(metrics.size() * results);
+            for (std::size_t v = 0; v < slots.size() && v < engineRow.values.size(); ++v)
+                (*row)[slots[v]] = engineRow.values[v];
+        }
+    }
+
+    auto table = std::make_shared<detail::Table>();
+    table->columns.push_back({m_keyField, byName ? FT_TEXT : FT_INTEGER, {}});
+    for (const MetricColumn& metric : metrics)
+        for (std::size_t r = 0; r < results; ++r)
+            table->columns.push_back({naming::fieldName(metric.path, results == 2 ? int(r) : -1), metric.type, {}});
+    auto append = [&](olmix2::variant_t key, Row& row) {
+        row.resize(metrics.size() * results);
+        table->columns[0].values.push_back(std::move(key));
+        for (std::size_t i = 0; i < row.size(); ++i)
+            table->columns[i + 1].values.push_back(std::move(row[i]));
+        ++table->recordCount;
+    };
+    for (auto& [key, row] : byKey)
+        append(olmix2::variant_t(key), row);
+    for (auto& [name, row] : byText)
+        append(olmix2::variant_t(name), row);
+    out = detail::makeRecordSet(std::move(table));
+    return QR_OK;
+}
+
+} // namespace
+
+int QUORPerfFactory::createRecordSetProvider(olmix2::sptr_t<IRecordSetProvider>& out, const tn_profile_query& query,
+                                             const Result* first, const Result* second) const
+{
+    out = nullptr;
+    if (!first)
+        return QR_INVALID_ARGUMENT;
+    out = new RecordSetProvider(query, first, second);
+    return QR_OK;
+}
+
+} // namespace quor4_2

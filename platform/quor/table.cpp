@@ -1,0 +1,60 @@
+#include "quor/table.h"
+
+namespace quor4_2::detail {
+namespace {
+
+class TableField : public olmix2::ref_counter_t<IField> {
+public:
+    TableField(std::shared_ptr<const Table> table, std::size_t column)
+        : m_table(std::move(table)), m_column(column),
+          m_properties(fieldProperties(m_table->columns[column].name, m_table->columns[column].type))
+    {
+    }
+
+    const olmix2::variant_bag_t& getProperties() const override { return m_properties; }
+
+    olmix2::variant_t getValue(std::size_t record) const override
+    {
+        const auto& values = m_table->columns[m_column].values;
+        return record < values.size() ? values[record] : olmix2::variant_t();
+    }
+
+private:
+    std::shared_ptr<const Table> m_table;
+    std::size_t m_column;
+    olmix2::variant_bag_t m_properties;
+};
+
+class TableRecordSet : public olmix2::ref_counter_t<IRecordSet> {
+public:
+    explicit TableRecordSet(std::shared_ptr<const Table> table) : m_table(std::move(table)) {}
+
+    std::size_t getFieldCount() const override { return m_table->columns.size(); }
+    olmix2::sptr_t<IField> getField(std::size_t index) const override
+    {
+        if (index >= m_table->columns.size())
+            return nullptr;
+        return olmix2::sptr_t<IField>(new TableField(m_table, index));
+    }
+    std::size_t getRecordCount() const override { return m_table->recordCount; }
+
+private:
+    std::shared_ptr<const Table> m_table;
+};
+
+} // namespace
+
+olmix2::sptr_t<IRecordSet> makeRecordSet(std::shared_ptr<const Table> table)
+{
+    return olmix2::sptr_t<IRecordSet>(new TableRecordSet(std::move(table)));
+}
+
+olmix2::variant_bag_t fieldProperties(const std::wstring& name, field_type_t type)
+{
+    olmix2::variant_bag_t bag;
+    bag.put(kFieldNameProperty, olmix2::variant_t(name));
+    bag.put(kFieldTypeProperty, olmix2::variant_t(std::int32_t(type)));
+    return bag;
+}
+
+} // namespace quor4_2::detail

@@ -1,0 +1,140 @@
+// AggregatedRS: metric records linked onto the view's records by key, empty where no sample;
+// address keys inside multi-byte instructions; duplicates; cancellation; concurrent readers.
+#include "provider_test_util.h"
+
+#include <thread>
+
+#include "quor/table.h"
+
+using namespace brisel_test;
+using namespace quor4_2;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A record set of integer keys and one count field, for keys no engine query would give.
+sptr_t<IRecordSet> keyed(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rows)
+{
+    auto table = std::make_shared<detail::Table>();
+    table->columns = {{L"rva", FT_INTEGER, {}}, {L"Count", FT_COUNT, {}}};
+    for (const auto& [key, value] : rows) {
+        table->columns[0].values.emplace_back(key);
+        table->columns[1].values.emplace_back(value);
+    }
+    table->recordCount = rows.size();
+    return detail::makeRecordSet(table);
+}
+
+class Aggregation : public ProviderCase {
+protected:
+    sptr_t<AggregatedRS> aggregate(const sptr_t<IRecordSet>& base, const sptr_t<IRecordSet>& metrics, bool byAddress,
+                                   bool sum = true)
+    {
+        sptr_t<AggregatedRS> out(new AggregatedRS(base, 0, metrics, byAddress, sum));
+        EXPECT_EQ(out->init(sptr_t<IProgress>(new TestProgress)), QR_OK);
+        return out;
+    }
+    sptr_t<IRecordSet> addInstructions() { return view(target(*m_first, L"function:add"), kInstructionLevel); }
+};
+
+TEST_F(Aggregation, AssemblyRecordsLineUpWithTheirInstructions)
+{
+    const auto metrics = query(recordSets(), L"function:add", kInstructionLevel, L"rva",
+                               {{kModuleLevel, olmix2::variant_t(std::int64_t(m_ids.module))}});
+    const auto linked = aggregate(addInstructions(), metrics, true);
+    EXPECT_EQ(fieldNames(linked),
+              (Lines{"CPUTime", "CPUTime:EffectiveTime", "CPUTime:SpinTime", "InstructionsRetired"}));
+    EXPECT_EQ(fieldType(linked, 0), FT_TIME);
+    EXPECT_EQ(rows(linked),
+              (Lines{"d0.5 d0.5 - -", "d0.25 d0.25 - -", "d1.75 d1.75 - u1000", "- - - u500", "- - - -", "- - - -"}));
+}
+
+TEST_F(Aggregation, SourceRecordsAreEmptyWhereALineHasNoSample)
+{
+    const auto base = view(target(*m_first, L"function:add"), kSourceLineLevel);
+    const auto metrics = query(recordSets(), L"", kSourceLineLevel, L"line",
+                               {{kSourceFileLevel, olmix2::variant_t(std::int64_t(m_ids.sourceFile))}});
+    const auto linked = aggregate(base, metrics, false);
+    ASSERT_EQ(linked->getRecordCount(), 10u);
+    const Lines all = rows(linked);
+    EXPECT_EQ(all[0], "- - - -");
+    EXPECT_EQ(all[1], "d0.75 d0.75 - -");
+    EXPECT_EQ(all[2], "d1.75 d1.75 - u1500");
+    EXPECT_EQ(all[7], "d3.5 - d3.5 u300");
+    EXPECT_EQ(all[9], "- - - -");
+}
+
+TEST_F(Aggregation, KeysInsideAnInstructionCountForItOnlyByAddressRange)
+{
+    // 4098 lies inside the 3-byte instruction at 4097, 4105 inside the 4-byte one at 4103,
+    // 4200 in no instruction of the view.
+    const auto metrics = keyed({{4098, 1}, {4099, 2}, {4105, 4}, {4200, 8}});
+    EXPECT_EQ(rows(aggregate(addInstructions(), metrics, true, true)), (Lines{"-", "u3", "-", "u4", "-", "-"}));
+    EXPECT_EQ(rows(aggregate(addInstructions(), metrics, true, false)), (Lines{"-", "u1", "-", "u4", "-", "-"}));
+    EXPECT_EQ(rows(aggregate(addInstructions(), metrics, false)), (Lines{"-", "-", "-", "-", "-", "-"}));
+}
+
+TEST_F(Aggregation, InitRefusesMisuseAndStopsWhenCancelled)
+{
+    const auto base = addInstructions();
+    sptr_t<AggregatedRS> noMetrics(new AggregatedRS(base, 0, nullptr, true, true));
+    EXPECT_EQ(noMetrics->init(nullptr), QR_INVALID_ARGUMENT);
+    EXPECT_EQ(noMetrics->getFieldCount(), 0u);
+    sptr_t<AggregatedRS> badKey(new AggregatedRS(base, 9, keyed({}), true, true));
+    EXPECT_EQ(badKey->init(nullptr), QR_INVALID_ARGUMENT);
+
+    sptr_t<TestProgress> progress(new TestProgress);
+    progress->cancel = true;
+    sptr_t<AggregatedRS> cancelled(new AggregatedRS(base, 0, keyed({{4096, 1}}), true, true));
+    EXPECT_EQ(cancelled->init(progress), QR_CANCELLED);
+    EXPECT_EQ(cancelled->getFieldCount(), 0u);
+
+    sptr_t<AggregatedRS> once(new AggregatedRS(base, 0, keyed({{4096, 1}}), true, true));
+    EXPECT_EQ(once->init(nullptr), QR_OK);
+    EXPECT_EQ(once->init(nullptr), QR_INVALID_ARGUMENT);
+    EXPECT_EQ(rows(once).front(), "u1");
+}
+
+TEST_F(Aggregation, AFieldKeepsItsValuesAfterTheRecordSetIsGone)
+{
+    sptr_t<IField> field;
+    {
+        const auto linked = aggregate(addInstructions(), keyed({{4100, 5}}), true);
+        field = linked->getField(0);
+    }
+    EXPECT_EQ(cell(field->getValue(2)), "u5");
+    EXPECT_EQ(cell(field->getValue(99)), "-");
+}
+
+// Readers on several threads share one record set while another thread builds a new aggregation
+// over the same base, as the grid reads while an update runs.
+TEST_F(Aggregation, ConcurrentReadersOfOneRecordSet)
+{
+    const auto base = addInstructions();
+    const auto metrics = query(recordSets(), L"function:add", kInstructionLevel, L"rva",
+                               {{kModuleLevel, olmix2::variant_t(std::int64_t(m_ids.module))}});
+    const auto shared = aggregate(base, metrics, true);
+    const Lines expected = rows(shared);
+    const Lines expectedBase = rows(base);
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(6, 0);
+    for (int t = 0; t < 5; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                if (rows(shared) != expected || rows(base) != expectedBase)
+                    ++mismatches[std::size_t(t)];
+            }
+        });
+    threads.emplace_back([&] {
+        for (int round = 0; round < 20; ++round) {
+            sptr_t<AggregatedRS> next(new AggregatedRS(base, 0, metrics, true, true));
+            if (next->init(nullptr) != QR_OK || rows(next) != expected)
+                ++mismatches[5];
+        }
+    });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(6, 0));
+}
+
+} // namespace
