@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config
+  binutils
   libwxgtk3.2-dev
   libboost-dev
   libtbb-dev

@@ -1,0 +1,173 @@
+// brisel-make-result: writes a result folder from one run of a program, that is from the sample
+// file its sampler wrote and the program's disassembly (objdump run here, or a saved listing).
+// The build runs it to make the demo's sample results; the tests run it on saved inputs.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "make_result/objdump_listing.h"
+#include "make_result/result_maker.h"
+#include "make_result/run_program.h"
+#include "make_result/sample_file.h"
+
+namespace {
+
+using namespace brisel_make_result;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "usage: brisel-make-result [options] --samples FILE (--program BINARY | --listing FILE) OUTPUT_FOLDER\n"
+    "Writes OUTPUT_FOLDER/result.db from the samples of one run and the program's disassembly.\n"
+    "  --samples FILE        the sample file of the run\n"
+    "  --program BINARY      disassemble BINARY with objdump -h -d -l -C --no-show-raw-insn\n"
+    "  --listing FILE        read a saved listing of that objdump command instead\n"
+    "  --objdump PROGRAM     the objdump to run (default: objdump)\n"
+    "  --name TEXT           the result's display name (default: the folder's name)\n"
+    "  --spin-function NAME  samples inside this function count as Spin Time (repeatable)\n"
+    "  --source-dir DIR      where to look for sources missing at their recorded path (repeatable)\n"
+    "  --force               replace the result in a folder that already holds one\n"
+    "  --help                show this text\n";
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "brisel-make-result: %s\n%s", message.c_str(), kUsage);
+    return kExitUsage;
+}
+
+int failure(const std::string& message)
+{
+    std::fprintf(stderr, "brisel-make-result: %s\n", message.c_str());
+    return kExitFailed;
+}
+
+bool readFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error =
+            "cannot read " + path + ": " + (std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (!in || in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    text = out.str();
+    return true;
+}
+
+std::vector<std::string> objdumpArguments(const std::string& objdump, const std::string& program)
+{
+    std::vector<std::string> arguments{objdump, "-h", "-d", "-l", "-C", "--no-show-raw-insn"};
+#if defined(__x86_64__) || defined(__i386__)
+    arguments.insert(arguments.end(), {"-M", "intel"});
+#endif
+    arguments.push_back(program);
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string samplesPath, programPath, listingPath, objdump = "objdump";
+    MakeOptions options;
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--force") {
+            options.force = true;
+            continue;
+        }
+        std::string value;
+        const std::size_t equals = arg.find('=');
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            arg.resize(equals);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return usageError(arg + " needs a value");
+        }
+        if (value.empty())
+            return usageError(arg + " needs a value");
+        if (arg == "--samples")
+            samplesPath = value;
+        else if (arg == "--program")
+            programPath = value;
+        else if (arg == "--listing")
+            listingPath = value;
+        else if (arg == "--objdump")
+            objdump = value;
+        else if (arg == "--name")
+            options.displayName = value;
+        else if (arg == "--spin-function")
+            options.spinFunctions.push_back(value);
+        else if (arg == "--source-dir")
+            options.sourceDirectories.push_back(value);
+        else
+            return usageError("unknown option " + arg);
+    }
+    if (positional.size() != 1)
+        return usageError(positional.empty() ? "the output folder is missing" : "more than one output folder given");
+    if (samplesPath.empty())
+        return usageError("--samples is missing");
+    if (programPath.empty() == listingPath.empty())
+        return usageError("give either --program or --listing");
+    options.outputDirectory = positional.front();
+
+    std::string error, sampleText, listingText;
+    if (!readFile(samplesPath, sampleText, error))
+        return failure(error);
+    SampleFile samples;
+    if (!parseSampleFile(sampleText, samples, error))
+        return failure(samplesPath + ": " + error);
+    if (!listingPath.empty()) {
+        if (!readFile(listingPath, listingText, error))
+            return failure(error);
+    } else {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(programPath, ec))
+            return failure("cannot read " + programPath + ": no such file");
+        if (!runProgram(objdumpArguments(objdump, programPath), listingText, error))
+            return failure(error);
+        listingPath = programPath + " (objdump)";
+    }
+    Listing listing;
+    if (!parseListing(listingText, listing, error))
+        return failure(listingPath + ": " + error);
+
+    MakeSummary summary;
+    if (!makeResult(listing, samples, options, summary, error))
+        return failure(error);
+    std::printf("brisel-make-result: wrote %s: %zu functions, %zu instructions, %zu source files (%zu with text), "
+                "%zu threads, %zu samples (%zu spinning, %zu outside the program's functions), "
+                "CPU time %.3f s, spin time %.3f s\n",
+                options.outputDirectory.c_str(), summary.functions, summary.instructions, summary.sourceFiles,
+                summary.sourceFilesWithText, summary.threads, summary.samples, summary.spinSamples,
+                summary.samplesOutsideProgram, static_cast<double>(summary.cpuNanoseconds) / 1e9,
+                static_cast<double>(summary.spinNanoseconds) / 1e9);
+    return 0;
+}

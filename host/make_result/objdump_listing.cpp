@@ -1,0 +1,429 @@
+#include "make_result/objdump_listing.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "make_result/text_lines.h"
+
+namespace brisel_make_result {
+
+namespace {
+
+// x86 instructions are never longer than this. When the next instruction starts further away,
+// objdump left out a run of zero bytes in between ("...").
+constexpr std::uint64_t kMaxInstructionSize = 15;
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Reads the hexadecimal number at the start of text; answers how many characters it took (0: none,
+// or too long for 64 bits).
+std::size_t readHex(std::string_view text, std::uint64_t& value)
+{
+    std::size_t n = 0;
+    value = 0;
+    while (n < text.size() && isHexDigit(text[n])) {
+        if (n == 16)
+            return 0;
+        const char c = text[n];
+        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+        ++n;
+    }
+    return n;
+}
+
+bool readDecimal(std::string_view text, std::uint64_t& value)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+}
+
+// One space between tokens; objdump pads the mnemonic and the comment with runs of blanks.
+std::string collapseBlanks(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (char c : trim(text)) {
+        if (isSpace(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank)
+            out.push_back(' ');
+        blank = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+enum class branch_t { NONE, JUMP, CALL };
+
+// The kind of branch the (collapsed) instruction text is, and where its direct target operand
+// ("401160 <main+0x2a>" or a bare "401160") starts and ends. Prefixes such as "bnd" or "notrack"
+// come before the mnemonic; indirect branches ("call rax", "jmp QWORD PTR [rip+0x2fe2] # ...")
+// have no target here.
+branch_t findBranchTarget(const std::string& text, std::uint64_t& target, std::size_t& begin, std::size_t& end)
+{
+    static const std::set<std::string_view> prefixes = {"bnd", "notrack", "data16", "cs", "ds", "rex", "rex.W"};
+    std::string_view rest = text;
+    std::string_view mnemonic;
+    while (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        mnemonic = rest.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        if (!prefixes.count(mnemonic))
+            break;
+    }
+    branch_t kind = branch_t::NONE;
+    if (mnemonic == "call")
+        kind = branch_t::CALL;
+    else if ((!mnemonic.empty() && mnemonic[0] == 'j') || mnemonic == "loop" || mnemonic == "loope" ||
+             mnemonic == "loopne" || mnemonic == "xbegin")
+        kind = branch_t::JUMP;
+    if (kind == branch_t::NONE || rest.empty())
+        return branch_t::NONE;
+    const std::size_t length = readHex(rest, target);
+    if (length == 0)
+        return branch_t::NONE;
+    // The operand is the address alone or the address and its symbol, which may hold "<" and
+    // ">" itself (templates, operator<<): it runs to the end of the text.
+    const std::string_view after = rest.substr(length);
+    if (!after.empty() && (after.substr(0, 2) != " <" || after.back() != '>'))
+        return branch_t::NONE;
+    const std::size_t operandLength = length + after.size();
+    begin = static_cast<std::size_t>(rest.data() - text.data());
+    end = begin + operandLength;
+    return kind;
+}
+
+struct RawInstruction {
+    std::size_t lineNumber = 0;
+    std::size_t section = 0; // index into the parser's section names
+    branch_t branch = branch_t::NONE;
+    std::size_t targetBegin = 0, targetEnd = 0;
+};
+
+class Parser {
+public:
+    Parser(Listing& out, std::string& error) : m_out(out), m_error(error) {}
+
+    bool parse(std::string_view text)
+    {
+        return forEachLine(text,
+                           [this](std::string_view line, std::size_t number) { return parseLine(line, number); }) &&
+               finish();
+    }
+
+private:
+    bool fail(std::size_t lineNumber, const std::string& message)
+    {
+        m_error = lineError(lineNumber, message);
+        return false;
+    }
+
+    bool parseLine(std::string_view line, std::size_t lineNumber)
+    {
+        if (trim(line).empty())
+            return true;
+        if (isSpace(line.front()))
+            return parseIndentedLine(line, lineNumber);
+        m_inSectionTable = false;
+        if (line == "Sections:") {
+            m_inSectionTable = true;
+            return true;
+        }
+        if (line.substr(0, 8) == "Idx Name") {
+            m_inSectionTable = true;
+            return true;
+        }
+        if (line.substr(0, 23) == "Disassembly of section " && line.back() == ':') {
+            m_section = sectionIndex(std::string(line.substr(23, line.size() - 24)));
+            m_function = -1;
+            return true;
+        }
+        std::uint64_t address = 0;
+        const std::size_t digits = readHex(line, address);
+        if (digits > 0 && line.substr(digits, 2) == " <" && line.size() >= digits + 5 &&
+            line.substr(line.size() - 2) == ">:")
+            return startFunction(std::string(line.substr(digits + 2, line.size() - digits - 4)));
+        const std::size_t format = line.find(":     file format ");
+        if (format != std::string_view::npos) {
+            m_out.programPath = std::string(line.substr(0, format));
+            return true;
+        }
+        if (parseLineAnnotation(line))
+            return true;
+        // With -l objdump names the function whose lines follow ("name():", or "name:" when
+        // demangled): the function itself, or one inlined into it.
+        if (line.back() == ':') {
+            if (m_function >= 0) {
+                const std::string& own = m_out.functions[static_cast<std::size_t>(m_function)].name;
+                const std::string_view named = line.substr(0, line.size() - 1);
+                m_inlined = named != own && named != own + "()";
+            }
+            return true;
+        }
+        return fail(lineNumber, "not a line of an objdump listing: \"" + std::string(line) + "\"");
+    }
+
+    bool parseIndentedLine(std::string_view line, std::size_t lineNumber)
+    {
+        const std::string_view content = trim(line);
+        if (content == "...")
+            return true;
+        if (m_inSectionTable)
+            return parseSectionTableLine(content, lineNumber);
+        std::uint64_t address = 0;
+        const std::size_t digits = readHex(content, address);
+        if (digits == 0 || content.size() <= digits || content[digits] != ':')
+            return fail(lineNumber, "not a line of an objdump listing: \"" + std::string(line) + "\"");
+        const std::string_view rest = content.substr(digits + 1);
+        const std::string_view body = trim(rest);
+        if (body.empty())
+            return fail(lineNumber, "an instruction without text");
+        // With raw bytes the text reads "55<TAB>push rbp" and long instructions continue on a
+        // second line: those listings cannot be read reliably.
+        if (body.find('\t') != std::string_view::npos)
+            return fail(lineNumber, "the listing shows instruction bytes; make it with --no-show-raw-insn");
+        if (m_function < 0)
+            return fail(lineNumber, "an instruction outside any function");
+        if (!m_out.instructions.empty() && m_raw.back().section == m_section &&
+            address <= m_out.instructions.back().address)
+            return fail(lineNumber, "instruction addresses do not ascend");
+        ListedInstruction insn;
+        insn.address = address;
+        insn.text = collapseBlanks(body);
+        insn.fileIndex = m_file;
+        insn.line = m_file >= 0 ? m_line : 0;
+        insn.inlined = m_inlined;
+        RawInstruction raw;
+        raw.lineNumber = lineNumber;
+        raw.section = m_section;
+        std::uint64_t target = 0;
+        raw.branch = findBranchTarget(insn.text, target, raw.targetBegin, raw.targetEnd);
+        if (raw.branch != branch_t::NONE)
+            insn.jumpTarget = target;
+        ListedFunction& function = m_out.functions[static_cast<std::size_t>(m_function)];
+        if (function.instructionCount == 0)
+            function.firstInstruction = m_out.instructions.size();
+        ++function.instructionCount;
+        m_out.instructions.push_back(std::move(insn));
+        m_raw.push_back(raw);
+        return true;
+    }
+
+    // "  13 .text         00009f35  0000000000403310  0000000000403310  00003310  2**4" and the
+    // flag lines below each row ("CONTENTS, ALLOC, LOAD, READONLY, CODE").
+    bool parseSectionTableLine(std::string_view content, std::size_t lineNumber)
+    {
+        std::vector<std::string_view> fields;
+        std::string_view rest = content;
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find(' '), rest.size());
+            fields.push_back(rest.substr(0, end));
+            rest = trim(rest.substr(end));
+        }
+        std::uint64_t index = 0, size = 0, vma = 0, value = 0;
+        if (fields.size() == 7 && readDecimal(fields[0], index) && readHex(fields[2], size) == fields[2].size() &&
+            readHex(fields[3], vma) == fields[3].size() && readHex(fields[4], value) == fields[4].size() &&
+            readHex(fields[5], value) == fields[5].size() && fields[6].substr(0, 3) == "2**") {
+            m_out.sections.push_back({std::string(fields[1]), vma, size});
+            return true;
+        }
+        const bool flags = std::all_of(content.begin(), content.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || c == '_' || c == ',' || c == ' ';
+        });
+        if (flags)
+            return true;
+        return fail(lineNumber, "not a line of the section table: \"" + std::string(content) + "\"");
+    }
+
+    // "/src/kernels.c:42" or "/src/kernels.c:42 (discriminator 3)".
+    bool parseLineAnnotation(std::string_view line)
+    {
+        const std::size_t discriminator = line.find(" (discriminator ");
+        if (discriminator != std::string_view::npos && line.back() == ')')
+            line = line.substr(0, discriminator);
+        const std::size_t colon = line.rfind(':');
+        std::uint64_t number = 0;
+        if (colon == std::string_view::npos || colon == 0 || !readDecimal(line.substr(colon + 1), number))
+            return false;
+        const std::string path(line.substr(0, colon));
+        auto known = m_fileIndexes.find(path);
+        if (known == m_fileIndexes.end()) {
+            known = m_fileIndexes.emplace(path, static_cast<int>(m_out.files.size())).first;
+            m_out.files.push_back(path);
+        }
+        m_file = known->second;
+        m_line = number;
+        return true;
+    }
+
+    bool startFunction(std::string name)
+    {
+        ListedFunction function;
+        function.name = std::move(name);
+        function.section = m_sectionNames.empty() ? std::string() : m_sectionNames[m_section];
+        m_out.functions.push_back(std::move(function));
+        m_function = static_cast<int>(m_out.functions.size()) - 1;
+        // Line information never carries over from one function to the next.
+        m_file = -1;
+        m_line = 0;
+        m_inlined = false;
+        return true;
+    }
+
+    std::size_t sectionIndex(const std::string& name)
+    {
+        auto it = std::find(m_sectionNames.begin(), m_sectionNames.end(), name);
+        if (it != m_sectionNames.end())
+            return static_cast<std::size_t>(it - m_sectionNames.begin());
+        m_sectionNames.push_back(name);
+        return m_sectionNames.size() - 1;
+    }
+
+    std::uint64_t sizeOf(std::size_t i) const
+    {
+        const ListedInstruction& insn = m_out.instructions[i];
+        const RawInstruction& raw = m_raw[i];
+        if (i + 1 < m_raw.size() && m_raw[i + 1].section == raw.section)
+            return std::min(m_out.instructions[i + 1].address - insn.address, kMaxInstructionSize);
+        // The last instruction of its section ends where the section does, when the listing has
+        // the section table; without it, it is taken to be one byte long (usually a ret).
+        const std::string& section = m_sectionNames[raw.section];
+        for (const ListedSection& s : m_out.sections) {
+            if (s.name == section && insn.address >= s.address && insn.address < s.address + s.size)
+                return std::min(s.address + s.size - insn.address, kMaxInstructionSize);
+        }
+        return 1;
+    }
+
+    bool finish()
+    {
+        auto& insns = m_out.instructions;
+        if (insns.empty()) {
+            m_error = "the listing holds no instructions";
+            return false;
+        }
+        for (std::size_t i = 0; i < insns.size(); ++i)
+            insns[i].size = static_cast<std::uint32_t>(sizeOf(i));
+
+        // Sections come in the listing in their own order; the result wants one address order.
+        std::vector<std::size_t> order(insns.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return insns[a].address < insns[b].address; });
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            const ListedInstruction& previous = insns[order[i - 1]];
+            if (previous.address + previous.size > insns[order[i]].address)
+                return fail(m_raw[order[i]].lineNumber, "this instruction overlaps the one before it");
+        }
+        std::vector<std::size_t> newIndex(insns.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            newIndex[order[i]] = i;
+        {
+            std::vector<ListedInstruction> sorted;
+            std::vector<RawInstruction> sortedRaw;
+            sorted.reserve(insns.size());
+            sortedRaw.reserve(insns.size());
+            for (std::size_t i : order) {
+                sorted.push_back(std::move(insns[i]));
+                sortedRaw.push_back(m_raw[i]);
+            }
+            insns = std::move(sorted);
+            m_raw = std::move(sortedRaw);
+        }
+
+        // A symbol without instructions of its own (the next one starts at the same place) has
+        // nothing to show.
+        auto& functions = m_out.functions;
+        functions.erase(std::remove_if(functions.begin(), functions.end(),
+                                       [](const ListedFunction& f) { return f.instructionCount == 0; }),
+                        functions.end());
+        for (ListedFunction& f : functions) {
+            f.firstInstruction = newIndex[f.firstInstruction];
+            const ListedInstruction& first = insns[f.firstInstruction];
+            const ListedInstruction& last = insns[f.firstInstruction + f.instructionCount - 1];
+            f.start = first.address;
+            f.end = last.address + last.size;
+        }
+        std::stable_sort(functions.begin(), functions.end(),
+                         [](const ListedFunction& a, const ListedFunction& b) { return a.start < b.start; });
+
+        auto find = [&](std::uint64_t address) -> ListedInstruction* {
+            auto it = std::lower_bound(insns.begin(), insns.end(), address,
+                                       [](const ListedInstruction& insn, std::uint64_t a) { return insn.address < a; });
+            return it != insns.end() && it->address == address ? &*it : nullptr;
+        };
+        for (const ListedFunction& f : functions)
+            insns[f.firstInstruction].label = f.name;
+        // Jump targets inside functions get local labels, numbered in address order.
+        std::set<std::uint64_t> targets;
+        for (std::size_t i = 0; i < insns.size(); ++i)
+            if (m_raw[i].branch == branch_t::JUMP && insns[i].jumpTarget)
+                targets.insert(*insns[i].jumpTarget);
+        int nextLabel = 1;
+        for (std::uint64_t target : targets) {
+            ListedInstruction* insn = find(target);
+            if (insn && insn->label.empty())
+                insn->label = ".L" + std::to_string(nextLabel++);
+        }
+        // Branches name their target by its label where it has one.
+        for (std::size_t i = 0; i < insns.size(); ++i) {
+            if (!insns[i].jumpTarget)
+                continue;
+            const ListedInstruction* target = find(*insns[i].jumpTarget);
+            if (target && !target->label.empty())
+                insns[i].text.replace(m_raw[i].targetBegin, m_raw[i].targetEnd - m_raw[i].targetBegin, target->label);
+        }
+        return true;
+    }
+
+    Listing& m_out;
+    std::string& m_error;
+    std::vector<RawInstruction> m_raw; // beside m_out.instructions
+    std::vector<std::string> m_sectionNames{""};
+    std::size_t m_section = 0;
+    int m_function = -1;
+    int m_file = -1;
+    std::uint64_t m_line = 0;
+    bool m_inSectionTable = false;
+    bool m_inlined = false;
+    std::map<std::string, int> m_fileIndexes;
+};
+
+} // namespace
+
+bool parseListing(std::string_view text, Listing& out, std::string& error)
+{
+    return readWhole<Parser>(text, out, error);
+}
+
+} // namespace brisel_make_result

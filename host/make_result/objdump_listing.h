@@ -1,0 +1,51 @@
+// Reads the text that `objdump -h -d -l -C --no-show-raw-insn` prints for one program: its code
+// sections, functions, instructions with their sizes, branch targets and labels, and line table.
+// brisel-make-result turns the listing into the code part of a result; the tests feed it saved text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brisel_make_result {
+
+struct ListedInstruction {
+    std::uint64_t address = 0;
+    std::uint32_t size = 0;
+    std::string text;                        // mnemonic and operands, branch targets by label
+    std::string label;                       // the function's name at its start, ".L<n>" at a jump target
+    std::optional<std::uint64_t> jumpTarget; // direct jumps and calls
+    int fileIndex = -1;                      // into Listing::files; -1 without line information
+    std::uint64_t line = 0;
+    bool inlined = false; // its line belongs to a function inlined here (objdump -l names it)
+};
+
+struct ListedFunction {
+    std::string name;
+    std::string section;
+    std::size_t firstInstruction = 0; // into Listing::instructions
+    std::size_t instructionCount = 0;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0; // one past the last byte of its last instruction
+};
+
+struct ListedSection {
+    std::string name;
+    std::uint64_t address = 0;
+    std::uint64_t size = 0;
+};
+
+struct Listing {
+    std::string programPath;                     // as objdump names it in its first line
+    std::vector<ListedSection> sections;         // from the section table, when the listing has one
+    std::vector<ListedFunction> functions;       // ascending by address, none empty
+    std::vector<ListedInstruction> instructions; // ascending by address
+    std::vector<std::string> files;              // source paths in order of first use
+};
+
+// Parses the whole text. On failure answers false and error names the line ("line 12: ...").
+bool parseListing(std::string_view text, Listing& out, std::string& error);
+
+} // namespace brisel_make_result

@@ -1,0 +1,284 @@
+#include "make_result/result_maker.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <tuple>
+
+#include "sova/strings.h"
+#include "tarn/result_writer.h"
+
+namespace brisel_make_result {
+
+namespace fs = std::filesystem;
+using namespace tarn_1_18;
+using SOVA_2_9::strings::utf16_to_utf8;
+using SOVA_2_9::strings::utf8_to_utf16;
+
+namespace {
+
+// Larger files are recorded without their text.
+constexpr std::uintmax_t kMaxSourceBytes = 16 * 1024 * 1024;
+
+std::wstring wide(const std::string& text)
+{
+    return utf8_to_utf16(text);
+}
+
+std::optional<std::string> readSourceText(const std::string& recordedPath, const MakeOptions& options)
+{
+    std::vector<fs::path> candidates{recordedPath};
+    const fs::path fileName = fs::path(recordedPath).filename();
+    if (!fileName.empty())
+        for (const std::string& dir : options.sourceDirectories)
+            candidates.push_back(fs::path(dir) / fileName);
+    for (const fs::path& candidate : candidates) {
+        std::error_code ec;
+        if (!fs::is_regular_file(candidate, ec) || fs::file_size(candidate, ec) > kMaxSourceBytes || ec)
+            continue;
+        std::ifstream in(candidate, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (in.bad())
+            continue;
+        return text.str();
+    }
+    return std::nullopt;
+}
+
+bool isSpinFunction(const std::string& name, const MakeOptions& options)
+{
+    const std::string base = name.substr(0, name.find('('));
+    return std::any_of(options.spinFunctions.begin(), options.spinFunctions.end(),
+                       [&](const std::string& spin) { return spin == name || spin == base; });
+}
+
+// Where the writer puts the result, and how it gets its final place: straight into the output
+// folder, or (when --force replaces a result) into a scratch folder inside it first, so that the
+// old result.db is swapped for the new one in a single rename.
+class OutputPlan {
+public:
+    // Without a successful finish(), leaves no scratch folder behind and no output folder that
+    // was made for nothing.
+    ~OutputPlan()
+    {
+        std::error_code ec;
+        if (!m_scratch.empty())
+            fs::remove_all(m_scratch, ec);
+        if (m_createsOutput && !m_finished)
+            fs::remove(m_output, ec); // only when empty
+    }
+
+    bool prepare(const MakeOptions& options, std::string& error)
+    {
+        if (options.outputDirectory.empty()) {
+            error = "no output folder given";
+            return false;
+        }
+        m_output = options.outputDirectory;
+        std::error_code ec;
+        const fs::file_status status = fs::status(m_output, ec);
+        if (!fs::exists(status)) {
+            m_target = m_output;
+            m_createsOutput = true;
+            return true;
+        }
+        if (!fs::is_directory(status)) {
+            error = m_output.string() + " exists and is not a folder";
+            return false;
+        }
+        if (fs::is_empty(m_output, ec)) {
+            m_target = m_output;
+            return true;
+        }
+        if (!options.force) {
+            error = m_output.string() + " already exists and is not empty; pass --force to replace the result in it";
+            return false;
+        }
+        if (!fs::exists(m_output / "result.db", ec)) {
+            m_target = m_output;
+            return true;
+        }
+        std::string pattern = (m_output / ".brisel-make-result-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = "cannot create a scratch folder in " + m_output.string();
+            return false;
+        }
+        m_scratch = pattern;
+        m_target = m_scratch;
+        return true;
+    }
+
+    const fs::path& target() const { return m_target; }
+
+    bool finish(std::string& error)
+    {
+        if (!m_scratch.empty()) {
+            std::error_code ec;
+            fs::rename(m_scratch / "result.db", m_output / "result.db", ec);
+            if (ec) {
+                error = "cannot move the new result into " + m_output.string() + ": " + ec.message();
+                return false;
+            }
+        }
+        m_finished = true;
+        return true;
+    }
+
+private:
+    fs::path m_output;
+    fs::path m_target;
+    fs::path m_scratch;
+    bool m_createsOutput = false;
+    bool m_finished = false;
+};
+
+struct SampleKey {
+    std::int64_t thread = 0;
+    std::int64_t module = 0;
+    std::uint64_t rva = 0;
+    bool spin = false;
+    bool operator<(const SampleKey& other) const
+    {
+        return std::tie(thread, module, rva, spin) < std::tie(other.thread, other.module, other.rva, other.spin);
+    }
+};
+
+struct SampleSum {
+    std::uint64_t nanoseconds = 0;
+    std::uint64_t count = 0;
+};
+
+} // namespace
+
+bool makeResult(const Listing& listing, const SampleFile& samples, const MakeOptions& options, MakeSummary& summary,
+                std::string& error)
+{
+    summary = MakeSummary{};
+    OutputPlan plan;
+    if (!plan.prepare(options, error))
+        return false;
+    std::string displayName = options.displayName;
+    if (displayName.empty()) {
+        fs::path folder = fs::path(options.outputDirectory).lexically_normal();
+        if (!folder.has_filename())
+            folder = folder.parent_path();
+        displayName = folder.filename().string();
+    }
+
+    ResultWriter writer;
+    writer.create(wide(plan.target().string()), wide(displayName));
+
+    const std::int64_t cpuTime = writer.addMetric({kCpuTimeMetric, L"CPU Time", HT_TIME, VT_REAL, 0, std::nullopt});
+    const std::int64_t effectiveTime =
+        writer.addMetric({kEffectiveTimeMetric, L"Effective Time", HT_TIME, VT_REAL, cpuTime, Rgb{58, 134, 80}});
+    const std::int64_t spinTime =
+        writer.addMetric({kSpinTimeMetric, L"Spin Time", HT_TIME, VT_REAL, cpuTime, Rgb{204, 62, 49}});
+    const std::int64_t sampleCount =
+        writer.addMetric({kSampleCountMetric, L"Sample Count", HT_COUNT, VT_INTEGER, 0, std::nullopt});
+
+    std::vector<std::int64_t> moduleIds;
+    for (const SampledModule& module : samples.modules)
+        moduleIds.push_back(writer.addModule(wide(fs::path(module.path).filename().string()), wide(module.path)));
+    summary.modules = moduleIds.size();
+    const std::int64_t program = moduleIds.front();
+
+    std::vector<std::int64_t> fileIds;
+    for (const std::string& path : listing.files) {
+        const std::optional<std::string> text = readSourceText(path, options);
+        fileIds.push_back(writer.addSourceFile(wide(fs::path(path).filename().string()), wide(path),
+                                               text ? std::optional<std::wstring>(wide(*text)) : std::nullopt));
+        summary.sourceFilesWithText += text ? 1 : 0;
+    }
+    summary.sourceFiles = fileIds.size();
+
+    for (const ListedFunction& function : listing.functions) {
+        // A function's source file is that of its first own instruction with a line (code inlined
+        // from elsewhere does not count unless there is nothing else); its lines span the lines
+        // of its instructions in that file.
+        int file = -1;
+        std::uint64_t firstLine = 0, lastLine = 0;
+        for (bool ownOnly : {true, false}) {
+            for (std::size_t i = 0; i < function.instructionCount; ++i) {
+                const ListedInstruction& insn = listing.instructions[function.firstInstruction + i];
+                if (insn.fileIndex < 0 || insn.line == 0 || (ownOnly && insn.inlined) ||
+                    (file >= 0 && insn.fileIndex != file))
+                    continue;
+                file = insn.fileIndex;
+                firstLine = firstLine == 0 ? insn.line : std::min(firstLine, insn.line);
+                lastLine = std::max(lastLine, insn.line);
+            }
+            if (file >= 0)
+                break;
+        }
+        const std::int64_t functionId =
+            writer.addFunction(wide(function.name), file >= 0 ? fileIds[static_cast<std::size_t>(file)] : 0, firstLine,
+                               file >= 0 ? lastLine - firstLine + 1 : 0);
+        const std::int64_t instance = writer.addFunctionInstance(functionId, program);
+        writer.addCodeRange(instance, {program, function.start, function.end});
+    }
+    summary.functions = listing.functions.size();
+
+    for (const ListedInstruction& insn : listing.instructions) {
+        Instruction record;
+        record.moduleId = program;
+        record.rva = insn.address;
+        record.size = insn.size;
+        record.text = wide(insn.text);
+        record.label = wide(insn.label);
+        record.jumpTarget = insn.jumpTarget;
+        if (insn.fileIndex >= 0 && insn.line > 0) {
+            record.sourceFileId = fileIds[static_cast<std::size_t>(insn.fileIndex)];
+            record.line = insn.line;
+        }
+        writer.addInstruction(record);
+    }
+    summary.instructions = listing.instructions.size();
+
+    std::map<std::int64_t, std::int64_t> threadIds;
+    for (const SampledThreadInfo& thread : samples.threads)
+        threadIds[thread.osId] = writer.addThread(thread.osId, wide(thread.name));
+    summary.threads = threadIds.size();
+
+    // Samples at one place of one thread become one row per metric; nanoseconds are summed as
+    // integers so the seconds stored do not depend on the order of the samples.
+    std::map<SampleKey, SampleSum> sums;
+    for (const Sample& sample : samples.samples) {
+        SampleKey key{threadIds[sample.threadOsId], moduleIds[static_cast<std::size_t>(sample.module)], sample.rva,
+                      false};
+        const ListedFunction* function = nullptr;
+        if (sample.module == 0) {
+            auto it = std::upper_bound(listing.functions.begin(), listing.functions.end(), sample.rva,
+                                       [](std::uint64_t rva, const ListedFunction& f) { return rva < f.start; });
+            if (it != listing.functions.begin() && sample.rva < std::prev(it)->end)
+                function = &*std::prev(it);
+        }
+        key.spin = function && isSpinFunction(function->name, options);
+        SampleSum& sum = sums[key];
+        sum.nanoseconds += sample.cpuNanoseconds;
+        sum.count += 1;
+        summary.samples += 1;
+        summary.spinSamples += key.spin ? 1 : 0;
+        summary.samplesOutsideProgram += function ? 0 : 1;
+        summary.cpuNanoseconds += sample.cpuNanoseconds;
+        summary.spinNanoseconds += key.spin ? sample.cpuNanoseconds : 0;
+    }
+    for (const auto& [key, sum] : sums) {
+        writer.addSample(key.thread, key.module, key.rva, key.spin ? spinTime : effectiveTime,
+                         static_cast<double>(sum.nanoseconds) / 1e9);
+        writer.addSample(key.thread, key.module, key.rva, sampleCount, static_cast<double>(sum.count));
+    }
+
+    if (writer.commit() != TN_OK) {
+        error = "cannot write the result: " + utf16_to_utf8(writer.errorText());
+        return false;
+    }
+    return plan.finish(error);
+}
+
+} // namespace brisel_make_result

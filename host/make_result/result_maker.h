@@ -1,0 +1,53 @@
+// Turns a program's objdump listing and the samples of one run into a result folder, through the
+// engine's ResultWriter: the program's functions, instructions and line table, its source files
+// with their text, the threads, and the metrics CPU Time (Effective Time, Spin Time) and Sample
+// Count. brisel-make-result's main() and the tests call makeResult().
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "make_result/objdump_listing.h"
+#include "make_result/sample_file.h"
+
+namespace brisel_make_result {
+
+struct MakeOptions {
+    std::string outputDirectory;
+    std::string displayName; // empty: the folder's name
+    // Samples inside these functions count as spin time. A name matches a function's whole name
+    // or the part before its parameter list ("hotspots::spinWait").
+    std::vector<std::string> spinFunctions;
+    // Where to look for a source file (by its file name) that is not at its recorded path.
+    std::vector<std::string> sourceDirectories;
+    // Replace the result in an output folder that already holds one. Without it a folder that
+    // exists and is not empty is refused.
+    bool force = false;
+};
+
+struct MakeSummary {
+    std::size_t modules = 0;
+    std::size_t functions = 0;
+    std::size_t instructions = 0;
+    std::size_t sourceFiles = 0;
+    std::size_t sourceFilesWithText = 0;
+    std::size_t threads = 0;
+    std::size_t samples = 0;
+    std::size_t spinSamples = 0;
+    std::size_t samplesOutsideProgram = 0; // in other modules, or in no function of the program
+    std::uint64_t cpuNanoseconds = 0;
+    std::uint64_t spinNanoseconds = 0;
+};
+
+// Writes the result. On failure answers false, error says why and the folder is as it was.
+bool makeResult(const Listing& listing, const SampleFile& samples, const MakeOptions& options, MakeSummary& summary,
+                std::string& error);
+
+// The internal metric names the result uses.
+inline constexpr const wchar_t* kCpuTimeMetric = L"CPUTime";
+inline constexpr const wchar_t* kEffectiveTimeMetric = L"EffectiveTime";
+inline constexpr const wchar_t* kSpinTimeMetric = L"SpinTime";
+inline constexpr const wchar_t* kSampleCountMetric = L"SampleCount";
+
+} // namespace brisel_make_result

@@ -1,0 +1,76 @@
+#include "make_result/run_program.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace brisel_make_result {
+
+bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error)
+{
+    output.clear();
+    if (arguments.empty()) {
+        error = "no program to run";
+        return false;
+    }
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        error = std::string("cannot create a pipe: ") + strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawnError = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawnError != 0) {
+        close(pipeEnds[0]);
+        error = "cannot run " + arguments[0] + ": " + strerror(spawnError);
+        return false;
+    }
+    char buffer[65536];
+    int readError = 0;
+    for (;;) {
+        const ssize_t n = read(pipeEnds[0], buffer, sizeof(buffer));
+        if (n > 0)
+            output.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR) {
+            readError = errno;
+            break;
+        }
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            error = "cannot wait for " + arguments[0] + ": " + strerror(errno);
+            return false;
+        }
+    }
+    if (readError != 0) {
+        error = "cannot read the output of " + arguments[0] + ": " + strerror(readError);
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    if (WIFEXITED(status))
+        error = arguments[0] + " failed with exit code " + std::to_string(WEXITSTATUS(status));
+    else
+        error = arguments[0] + " ended by signal " + std::to_string(WTERMSIG(status));
+    return false;
+}
+
+} // namespace brisel_make_result

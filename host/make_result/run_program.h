@@ -1,0 +1,14 @@
+// Runs a program with an argument vector (no shell) and collects what it writes to its standard
+// output; brisel-make-result runs objdump this way. Its standard error goes to ours.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brisel_make_result {
+
+// arguments[0] is the program, looked up on PATH when it holds no "/". Answers false when the
+// program cannot be started or does not exit with 0; error says which.
+bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error);
+
+} // namespace brisel_make_result

@@ -1,0 +1,49 @@
+// Line-by-line reading shared by the readers of brisel-make-result's inputs (the objdump listing,
+// the sample file): lines without their "\n" or "\r\n", numbered from 1 for error messages, and
+// the all-or-nothing frame around a reader.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brisel_make_result {
+
+// Calls onLine(line, number) for every line; stops at the first call that answers false and
+// answers false then.
+template <class OnLine> bool forEachLine(std::string_view text, OnLine onLine)
+{
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!onLine(line, number))
+            return false;
+    }
+    return true;
+}
+
+// "line 12: message"
+inline std::string lineError(std::size_t number, const std::string& message)
+{
+    return "line " + std::to_string(number) + ": " + message;
+}
+
+// Runs a Reader (constructed from out and error, with parse(text)) over the whole text; on
+// failure out is left empty.
+template <class Reader, class Out> bool readWhole(std::string_view text, Out& out, std::string& error)
+{
+    out = Out{};
+    error.clear();
+    Reader reader(out, error);
+    if (reader.parse(text))
+        return true;
+    out = Out{};
+    return false;
+}
+
+} // namespace brisel_make_result

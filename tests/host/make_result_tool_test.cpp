@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/tiny_result_test.h"
+#include "host/make_result_test_util.h"
+#include "tarn/result.h"
+
+using namespace tarn_1_18;
+using namespace brisel_test;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string group(std::int64_t id)
+{
+    return std::to_string(id);
+}
+
+std::unique_ptr<Result> openResult(const fs::path& directory)
+{
+    std::unique_ptr<Result> result;
+    EXPECT_EQ(Result::open(SOVA_2_9::strings::utf8_to_utf16(directory.string()), result), TN_OK) << directory;
+    return result;
+}
+
+FunctionInstance onlyInstance(const Result& result, const std::wstring& name)
+{
+    std::vector<FunctionInstance> instances;
+    EXPECT_EQ(result.findFunctionInstances(name, instances), TN_OK);
+    EXPECT_EQ(instances.size(), 1u) << utf8(name);
+    return instances.empty() ? FunctionInstance{} : instances.front();
+}
+
+class MakeResultTool : public ::testing::Test {
+protected:
+    // The saved listing and samples of tests/data/make_result, with the source found there too.
+    std::vector<std::string> kernelsArguments(const fs::path& output, std::vector<std::string> extra = {}) const
+    {
+        std::vector<std::string> arguments{"--listing",       makeResultData("kernels.objdump").string(),
+                                           "--samples",       makeResultData("kernels.samples").string(),
+                                           "--spin-function", "spin",
+                                           "--source-dir",    makeResultData("").string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(output.string());
+        return arguments;
+    }
+
+    ToolRun run(const std::vector<std::string>& arguments) const { return runMakeResult(arguments, m_dir.path()); }
+
+    TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(MakeResultTool, WritesTheCodeOfASavedListing)
+{
+    const fs::path output = m_dir.file("kernels");
+    const ToolRun tool = run(kernelsArguments(output));
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_EQ(tool.output, "brisel-make-result: wrote " + output.string() +
+                               ": 7 functions, 47 instructions, 1 source files (1 with text), 3 threads, 9 samples "
+                               "(3 spinning, 2 outside the program's functions), CPU time 0.027 s, "
+                               "spin time 0.010 s\n");
+    const auto result = openResult(output);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->getDisplayName(), L"kernels");
+
+    ASSERT_EQ(result->getModules().size(), 2u);
+    EXPECT_EQ(result->getModules()[0].name, L"kernels");
+    EXPECT_EQ(result->getModules()[0].path, L"/opt/demo/bin/kernels");
+    EXPECT_EQ(result->getModules()[1].name, L"libc.so.6");
+    ASSERT_EQ(result->getSourceFiles().size(), 1u);
+    const SourceFile& source = result->getSourceFiles()[0];
+    EXPECT_EQ(source.name, L"kernels.c");
+    EXPECT_EQ(source.path, L"/src/demo/kernels.c");
+    std::wstring text;
+    ASSERT_EQ(result->getSourceText(source.id, text), TN_OK);
+    EXPECT_EQ(utf8(text), readBytes(makeResultData("kernels.c")));
+
+    struct Expected {
+        const wchar_t* name;
+        std::uint64_t start, end;
+        std::size_t instructions;
+        std::int64_t sourceFileId;
+        std::uint64_t startLine, lineCount;
+    };
+    const Expected functions[] = {
+        {L"_init", 0x401000, 0x401017, 7, 0, 0, 0},         {L"frame_dummy", 0x401100, 0x401106, 2, 0, 0, 0},
+        {L"add", 0x401106, 0x40110a, 2, source.id, 4, 2},   {L"spin", 0x40110a, 0x401111, 4, source.id, 9, 3},
+        {L"sum", 0x401111, 0x401143, 20, source.id, 14, 6}, {L"main", 0x401143, 0x40116d, 9, source.id, 22, 6},
+        {L"_fini", 0x401170, 0x401179, 3, 0, 0, 0},
+    };
+    for (const Expected& e : functions) {
+        const FunctionInstance instance = onlyInstance(*result, e.name);
+        EXPECT_EQ(instance.ranges, (std::vector<CodeRange>{{result->getModules()[0].id, e.start, e.end}}))
+            << utf8(e.name);
+        EXPECT_EQ(instance.function.sourceFileId, e.sourceFileId) << utf8(e.name);
+        EXPECT_EQ(instance.function.startLine, e.startLine) << utf8(e.name);
+        EXPECT_EQ(instance.function.lineCount, e.lineCount) << utf8(e.name);
+        std::vector<Instruction> instructions;
+        ASSERT_EQ(result->getInstructions(instance.ranges.front(), instructions), TN_OK);
+        EXPECT_EQ(instructions.size(), e.instructions) << utf8(e.name);
+        ASSERT_FALSE(instructions.empty());
+        EXPECT_EQ(instructions.front().label, e.name);
+    }
+
+    std::vector<Instruction> spin;
+    ASSERT_EQ(result->getInstructions(onlyInstance(*result, L"spin").ranges.front(), spin), TN_OK);
+    ASSERT_EQ(spin.size(), 4u);
+    EXPECT_EQ(spin[2].text, L"je spin");
+    EXPECT_EQ(spin[2].jumpTarget, std::optional<std::uint64_t>(0x40110a));
+    EXPECT_EQ(spin[2].size, 2u);
+    EXPECT_EQ(spin[2].line, 9u);
+    EXPECT_EQ(spin[3].text, L"ret");
+    EXPECT_EQ(spin[3].line, 11u);
+
+    ASSERT_EQ(result->getThreads().size(), 3u);
+    EXPECT_EQ(result->getThreads()[0].osId, 100);
+    EXPECT_EQ(result->getThreads()[0].name, L"main");
+    EXPECT_EQ(result->getThreads()[2].name, L"idle");
+}
+
+TEST_F(MakeResultTool, MetricsSumTheSamplesBySpinAndEffectiveTime)
+{
+    const fs::path output = m_dir.file("kernels");
+    const ToolRun tool = run(kernelsArguments(output, {"--name", "Kernels run"}));
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    const auto result = openResult(output);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->getDisplayName(), L"Kernels run");
+
+    Lines metrics;
+    for (const Metric& m : result->getMetrics())
+        metrics.push_back(utf8(m.path + L" " + m.displayName) + (m.headerType == HT_TIME ? " time" : " count") +
+                          (m.valueType == VT_REAL ? " real" : " integer"));
+    EXPECT_EQ(metrics, (Lines{"CPUTime CPU Time time real", "CPUTime:EffectiveTime Effective Time time real",
+                              "CPUTime:SpinTime Spin Time time real", "SampleCount Sample Count count integer"}));
+
+    const std::int64_t program = result->getModules()[0].id;
+    const std::int64_t file = result->getSourceFiles()[0].id;
+    // Columns: EffectiveTime, SpinTime, SampleCount. Two samples at 0x401126 make one row.
+    GroupedMetrics byLine;
+    ASSERT_EQ(result->queryMetrics({GB_LINE, {}, file, {}, {}}, byLine), TN_OK);
+    EXPECT_EQ(dump(byLine, false), (Lines{group(file) + "/4: d0.004 - u1", group(file) + "/9: - d0.01 u3",
+                                          group(file) + "/17: d0.011 - u3"}));
+
+    GroupedMetrics spin;
+    ASSERT_EQ(result->queryMetrics({GB_ADDRESS, onlyInstance(*result, L"spin").ranges, 0, {}, {}}, spin), TN_OK);
+    EXPECT_EQ(dump(spin), (Lines{group(program) + "/0x40110a: - d0.002 u1", group(program) + "/0x40110c: - d0.004 u1",
+                                 group(program) + "/0x40110e: - d0.004 u1"}));
+
+    // Module totals hold the samples outside every function (0x401180) and in libc as well.
+    GroupedMetrics totals;
+    ASSERT_EQ(result->queryMetrics({GB_MODULE, {}, 0, {}, {}}, totals), TN_OK);
+    EXPECT_EQ(dump(totals), (Lines{group(program) + "/0x0: d0.016 d0.01 u8",
+                                   group(result->getModules()[1].id) + "/0x0: d0.001 - u1"}));
+}
+
+TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
+{
+    const fs::path output = m_dir.file("out");
+    const std::string listing = makeResultData("kernels.objdump").string();
+    const std::string samples = makeResultData("kernels.samples").string();
+    const std::string badSamples = m_dir.file("bad.samples").string();
+    writeBytes(badSamples, "samples 1\nmodule 0 /bin/p\nsample 7 0 0x1000 5\n");
+    const std::string badListing = m_dir.file("bad.objdump").string();
+    writeBytes(badListing, "Disassembly of section .text:\nthis is no listing\n");
+    // Readable, but past what a result can hold: the writer refuses it and no folder is left.
+    const std::string farListing = m_dir.file("far.objdump").string();
+    writeBytes(farListing, "Disassembly of section .text:\n"
+                           "ffffffffffffff00 <far>:\n"
+                           "  ffffffffffffff00:\tret\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message; // the first line of the output
+    };
+    const Case cases[] = {
+        {{"--listing", listing, "--samples", m_dir.file("missing.samples").string(), output.string()},
+         1,
+         "brisel-make-result: cannot read " + m_dir.file("missing.samples").string() + ": no such file"},
+        {{"--listing", listing, "--samples", badSamples, output.string()},
+         1,
+         "brisel-make-result: " + badSamples + ": line 3: sample of thread 7, which no thread record names"},
+        {{"--listing", badListing, "--samples", samples, output.string()},
+         1,
+         "brisel-make-result: " + badListing + ": line 2: not a line of an objdump listing: \"this is no listing\""},
+        {{"--listing", farListing, "--samples", samples, output.string()},
+         1,
+         "brisel-make-result: cannot write the result: a code range must be non-empty and below 2^63"},
+        {{"--program", m_dir.file("missing-program").string(), "--samples", samples, output.string()},
+         1,
+         "brisel-make-result: cannot read " + m_dir.file("missing-program").string() + ": no such file"},
+        {{"--program", BRISEL_HOTSPOTS_PROGRAM, "--objdump", m_dir.file("no-objdump").string(), "--samples", samples,
+          output.string()},
+         1,
+         "brisel-make-result: cannot run " + m_dir.file("no-objdump").string() + ": No such file or directory"},
+        {{"--listing", listing, "--samples", samples}, 2, "brisel-make-result: the output folder is missing"},
+        {{"--listing", listing, output.string()}, 2, "brisel-make-result: --samples is missing"},
+        {{"--listing", listing, "--program", "/bin/true", "--samples", samples, output.string()},
+         2,
+         "brisel-make-result: give either --program or --listing"},
+        {{"--frobnicate", "1", output.string()}, 2, "brisel-make-result: unknown option --frobnicate"},
+        {{"--listing", listing, "--samples"}, 2, "brisel-make-result: --samples needs a value"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun tool = run(c.arguments);
+        EXPECT_EQ(tool.exitCode, c.exitCode) << tool.output;
+        EXPECT_EQ(tool.output.substr(0, tool.output.find('\n')), c.message);
+        EXPECT_FALSE(fs::exists(output)) << tool.output;
+    }
+}
+
+TEST_F(MakeResultTool, AnExistingResultIsReplacedOnlyWithForce)
+{
+    const fs::path output = m_dir.file("kernels");
+    ASSERT_EQ(run(kernelsArguments(output, {"--name", "first"})).exitCode, 0);
+
+    const ToolRun refused = run(kernelsArguments(output, {"--name", "second"}));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.output, "brisel-make-result: " + output.string() +
+                                  " already exists and is not empty; pass --force to replace the result in it\n");
+    EXPECT_EQ(openResult(output)->getDisplayName(), L"first");
+
+    const ToolRun forced = run(kernelsArguments(output, {"--name", "second", "--force"}));
+    ASSERT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_EQ(openResult(output)->getDisplayName(), L"second");
+    // Nothing but the result is left in the folder (no scratch folder, no partial file).
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(output))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"result.db"});
+
+    // A file where the folder should be is never touched, --force or not.
+    const fs::path file = m_dir.file("plain-file");
+    writeBytes(file, "keep me");
+    const ToolRun onFile = run(kernelsArguments(file, {"--force"}));
+    EXPECT_EQ(onFile.exitCode, 1);
+    EXPECT_EQ(onFile.output, "brisel-make-result: " + file.string() + " exists and is not a folder\n");
+    EXPECT_EQ(readBytes(file), "keep me");
+}
+
+TEST_F(MakeResultTool, DisassemblesARealProgramEvenWithoutSamples)
+{
+    // objdump runs on the sample program; a run without a single sample still gives a result.
+    const fs::path samples = m_dir.file("empty.samples");
+    writeBytes(samples, std::string("samples 1\nmodule 0 ") + BRISEL_HOTSPOTS_PROGRAM + "\nthread 1 main\n");
+    const fs::path output = m_dir.file("hotspots");
+    const ToolRun tool = run({"--program", BRISEL_HOTSPOTS_PROGRAM, "--samples", samples.string(), output.string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    const auto result = openResult(output);
+    ASSERT_TRUE(result);
+    const FunctionInstance spin = onlyInstance(*result, L"hotspots::spinWait(std::atomic<int> const&, int)");
+    ASSERT_EQ(spin.ranges.size(), 1u);
+    const SourceFile* source = result->findSourceFile(spin.function.sourceFileId);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->name, L"main.cpp");
+    EXPECT_TRUE(source->hasText);
+    std::vector<Instruction> instructions;
+    ASSERT_EQ(result->getInstructions(spin.ranges.front(), instructions), TN_OK);
+    ASSERT_FALSE(instructions.empty());
+    EXPECT_EQ(instructions.front().label, L"hotspots::spinWait(std::atomic<int> const&, int)");
+    GroupedMetrics totals;
+    ASSERT_EQ(result->queryMetrics({GB_MODULE, {}, 0, {}, {}}, totals), TN_OK);
+    EXPECT_TRUE(totals.rows.empty());
+}
+
+TEST_F(MakeResultTool, SampleResultsOfTheBuildCountSpinTimeOnlyInTheSpinWait)
+{
+    // The build's two runs differ in their samples from run to run; what holds for every run is
+    // checked here: the kernels are there, and every Spin Time sample lies in spinWait.
+    for (const char* run : {"hotspots-a", "hotspots-b"}) {
+        const auto result = openResult(fs::path(BRISEL_SAMPLE_RESULTS_DIR) / run);
+        ASSERT_TRUE(result) << run;
+        const Metric* spinTime = result->findMetric(L"SpinTime");
+        const Metric* count = result->findMetric(L"SampleCount");
+        ASSERT_TRUE(spinTime && count);
+        for (const wchar_t* kernel :
+             {L"hotspots::multiplyRows(double const*, double const*, double*, int, int, int)",
+              L"hotspots::sieveSegment(unsigned long, unsigned long, unsigned int const*, unsigned long, unsigned "
+              L"char*)",
+              L"hotspots::hashWords(char const* const*, unsigned long const*, unsigned long, int)"})
+            onlyInstance(*result, kernel);
+        const FunctionInstance spin = onlyInstance(*result, L"hotspots::spinWait(std::atomic<int> const&, int)");
+
+        GroupedMetrics all, inSpin;
+        ASSERT_EQ(result->queryMetrics({GB_MODULE, {}, 0, {}, {spinTime->id, count->id}}, all), TN_OK);
+        ASSERT_EQ(result->queryMetrics({GB_ADDRESS, spin.ranges, 0, {}, {spinTime->id}}, inSpin), TN_OK);
+        double spinEverywhere = 0, spinInSpinWait = 0;
+        for (const MetricRow& row : all.rows)
+            if (!row.values[0].isEmpty())
+                spinEverywhere += row.values[0].asDouble();
+        for (const MetricRow& row : inSpin.rows)
+            if (!row.values[0].isEmpty())
+                spinInSpinWait += row.values[0].asDouble();
+        EXPECT_NEAR(spinEverywhere, spinInSpinWait, 1e-9) << run;
+    }
+}

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "host/make_result_test_util.h"
+#include "make_result/objdump_listing.h"
+
+using namespace brisel_make_result;
+using namespace brisel_test;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// "address size text | label | jump target | file:line", with "-" for what is missing and
+// "+" marking a line inlined from another function.
+Lines dumpInstructions(const Listing& listing)
+{
+    Lines lines;
+    for (const ListedInstruction& insn : listing.instructions) {
+        std::ostringstream line;
+        line << std::hex << insn.address << std::dec << ' ' << insn.size << ' ' << insn.text << " | "
+             << (insn.label.empty() ? "-" : insn.label) << " | ";
+        if (insn.jumpTarget)
+            line << std::hex << *insn.jumpTarget << std::dec;
+        else
+            line << '-';
+        line << " | ";
+        if (insn.fileIndex >= 0)
+            line << std::filesystem::path(listing.files[static_cast<std::size_t>(insn.fileIndex)]).filename().string()
+                 << ':' << insn.line << (insn.inlined ? "+" : "");
+        else
+            line << '-';
+        lines.push_back(line.str());
+    }
+    return lines;
+}
+
+Lines dumpFunctions(const Listing& listing)
+{
+    Lines lines;
+    for (const ListedFunction& f : listing.functions) {
+        char line[200];
+        std::snprintf(line, sizeof(line), "%s %s [%llx, %llx) %zu", f.section.c_str(), f.name.c_str(),
+                      static_cast<unsigned long long>(f.start), static_cast<unsigned long long>(f.end),
+                      f.instructionCount);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+Listing parseOrFail(const std::string& text)
+{
+    Listing listing;
+    std::string error;
+    EXPECT_TRUE(parseListing(text, listing, error)) << error;
+    return listing;
+}
+
+} // namespace
+
+TEST(ObjdumpListing, ReadsFunctionsSectionsAndFilesOfASavedListing)
+{
+    const Listing listing = parseOrFail(readBytes(makeResultData("kernels.objdump")));
+    EXPECT_EQ(listing.programPath, "kernels");
+    ASSERT_EQ(listing.sections.size(), 3u);
+    EXPECT_EQ(listing.sections[1].name, ".text");
+    EXPECT_EQ(listing.sections[1].address, 0x401020u);
+    EXPECT_EQ(listing.sections[1].size, 0x14du);
+    EXPECT_EQ(listing.files, Lines{"/src/demo/kernels.c"});
+    EXPECT_EQ(dumpFunctions(listing), (Lines{
+                                          ".init _init [401000, 401017) 7",
+                                          ".text frame_dummy [401100, 401106) 2",
+                                          ".text add [401106, 40110a) 2",
+                                          ".text spin [40110a, 401111) 4",
+                                          ".text sum [401111, 401143) 20",
+                                          ".text main [401143, 40116d) 9",
+                                          ".fini _fini [401170, 401179) 3",
+                                      }));
+}
+
+TEST(ObjdumpListing, ReadsEveryInstructionWithSizeLabelTargetAndLine)
+{
+    const Listing listing = parseOrFail(readBytes(makeResultData("kernels.objdump")));
+    // Sizes come from the next address, and at a section's end from the section table. Jump
+    // targets inside functions get labels; branches name their target by its label, unless the
+    // target is not in the listing (frame_dummy's jump).
+    EXPECT_EQ(dumpInstructions(listing),
+              (Lines{
+                  "401000 4 sub rsp,0x8 | _init | - | -",
+                  "401004 7 mov rax,QWORD PTR [rip+0x2fd5] # 403fe0 <__gmon_start__@Base> | - | - | -",
+                  "40100b 3 test rax,rax | - | - | -",
+                  "40100e 2 je .L1 | - | 401012 | -",
+                  "401010 2 call rax | - | - | -",
+                  "401012 4 add rsp,0x8 | .L1 | - | -",
+                  "401016 1 ret | - | - | -",
+                  "401100 4 endbr64 | frame_dummy | - | -",
+                  "401104 2 jmp 401090 <register_tm_clones> | - | 401090 | -",
+                  "401106 3 lea eax,[rdi+rsi*1] | add | - | kernels.c:4",
+                  "401109 1 ret | - | - | kernels.c:5",
+                  "40110a 2 mov eax,DWORD PTR [rdi] | spin | - | kernels.c:9",
+                  "40110c 2 test eax,eax | - | - | kernels.c:9",
+                  "40110e 2 je spin | - | 40110a | kernels.c:9",
+                  "401110 1 ret | - | - | kernels.c:11",
+                  "401111 2 test esi,esi | sum | - | kernels.c:16",
+                  "401113 2 jle .L3 | - | 40113b | kernels.c:16",
+                  "401115 1 push rbp | - | - | kernels.c:14",
+                  "401116 1 push rbx | - | - | kernels.c:14",
+                  "401117 3 mov rbx,rdi | - | - | kernels.c:14",
+                  "40111a 3 movsxd rsi,esi | - | - | kernels.c:14",
+                  "40111d 4 lea rbp,[rdi+rsi*4] | - | - | kernels.c:14",
+                  "401121 5 mov edi,0x0 | - | - | kernels.c:15",
+                  "401126 2 mov esi,DWORD PTR [rbx] | .L2 | - | kernels.c:17",
+                  "401128 5 call add | - | 401106 | kernels.c:17",
+                  "40112d 2 mov edi,eax | - | - | kernels.c:17",
+                  "40112f 4 add rbx,0x4 | - | - | kernels.c:16",
+                  "401133 3 cmp rbx,rbp | - | - | kernels.c:16",
+                  "401136 2 jne .L2 | - | 401126 | kernels.c:16",
+                  "401138 1 pop rbx | - | - | kernels.c:19",
+                  "401139 1 pop rbp | - | - | kernels.c:19",
+                  "40113a 1 ret | - | - | kernels.c:19",
+                  "40113b 5 mov edi,0x0 | .L3 | - | kernels.c:15",
+                  "401140 2 mov eax,edi | - | - | kernels.c:19",
+                  "401142 1 ret | - | - | kernels.c:19",
+                  "401143 4 sub rsp,0x10 | main | - | kernels.c:22",
+                  "401147 8 mov DWORD PTR [rsp+0xc],0x1 | - | - | kernels.c:24",
+                  "40114f 5 lea rdi,[rsp+0xc] | - | - | kernels.c:25",
+                  "401154 5 call spin | - | 40110a | kernels.c:25",
+                  "401159 5 mov esi,0x3 | - | - | kernels.c:26",
+                  "40115e 5 mov edi,0x402008 | - | - | kernels.c:26",
+                  "401163 5 call sum | - | 401111 | kernels.c:26",
+                  "401168 4 add rsp,0x10 | - | - | kernels.c:27",
+                  "40116c 1 ret | - | - | kernels.c:27",
+                  "401170 4 sub rsp,0x8 | _fini | - | -",
+                  "401174 4 add rsp,0x8 | - | - | -",
+                  "401178 1 ret | - | - | -",
+              }));
+}
+
+TEST(ObjdumpListing, MarksLinesOfInlinedFunctionsAndSizesWithoutASectionTable)
+{
+    // No section table: the section's last instruction counts one byte. A run of zero bytes
+    // that objdump left out ("...") bounds the instruction before it by the longest x86 length.
+    const Listing listing = parseOrFail("Disassembly of section .text:\n"
+                                        "\n"
+                                        "0000000000001000 <wait(int const&)>:\n"
+                                        "std::atomic<int>::load() const:\n"
+                                        "/usr/include/atomic:10\n"
+                                        "    1000:\tmov    eax,DWORD PTR [rdi]\n"
+                                        "wait(int const&):\n"
+                                        "/src/wait.cpp:3 (discriminator 2)\n"
+                                        "    1002:\tret\n"
+                                        "\t...\n"
+                                        "\n"
+                                        "0000000000001040 <f>:\n"
+                                        "f():\n"
+                                        "    1040:\tnop\n");
+    EXPECT_EQ(dumpInstructions(listing), (Lines{
+                                             "1000 2 mov eax,DWORD PTR [rdi] | wait(int const&) | - | atomic:10+",
+                                             "1002 15 ret | - | - | wait.cpp:3",
+                                             "1040 1 nop | f | - | -",
+                                         }));
+}
+
+TEST(ObjdumpListing, BadListingsNameTheLine)
+{
+    const std::string header = "Disassembly of section .text:\n0000000000001000 <f>:\n";
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {header + "    1000:\tret\nthis is no listing\n",
+         "line 4: not a line of an objdump listing: \"this is no listing\""},
+        {header + "    1000:\t55                   \tpush   rbp\n",
+         "line 3: the listing shows instruction bytes; make it with --no-show-raw-insn"},
+        {header + "    1000:\n", "line 3: an instruction without text"},
+        {header + "    1000:\tnop\n    1000:\tnop\n", "line 4: instruction addresses do not ascend"},
+        {"    1000:\tret\n", "line 1: an instruction outside any function"},
+        {"Sections:\nIdx Name Size\n  bogus row\n", "line 3: not a line of the section table: \"bogus row\""},
+        {"\nkernels:     file format elf64-x86-64\n\n", "the listing holds no instructions"},
+    };
+    for (const Case& c : cases) {
+        Listing listing;
+        std::string error;
+        EXPECT_FALSE(parseListing(c.text, listing, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_TRUE(listing.instructions.empty());
+    }
+}
