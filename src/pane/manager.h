@@ -12,7 +12,7 @@
 #include "pane/pane.h"
 #include "stavro/session_storage.h"
 #include "tarn/result.h"
-#include "trovel/search.h"
+#include "trovel/file_finder.h"
 #include "vantri/result_descriptor.h"
 #include "vantri/service_task.h"
 

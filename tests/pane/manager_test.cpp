@@ -13,11 +13,26 @@ using brisel_test::FakeConfiguration;
 
 namespace {
 
+// Counts its references; the manager only holds and hands out manipulators.
 class Manipulator : public TV_2_8::ISearchManipulator {
 public:
     void* queryInterface(const char*) override { return nullptr; }
     unsigned addRef() override { return ++refs; }
     unsigned releaseRef() override { return --refs; }
+    void setUseRecordedPath(const wchar_t*, bool) override {}
+    void setRecursiveSearch(const wchar_t*, bool) override {}
+    void setFilesFoundCallback(const wchar_t*, TV_2_8::IFilesFoundCallback*) override {}
+    void setQuiet(const wchar_t*, bool) override {}
+    void setNoFilesFoundCallback(const wchar_t*, TV_2_8::INoFilesFoundCallback*) override {}
+    void removeClient(const wchar_t*) override {}
+    bool hasClient(const wchar_t*) override { return false; }
+    ObjectPtr<TV_2_8::IEditableSearchDirContainer> getSearchDirContainer() override { return {}; }
+    ObjectPtr<TV_2_8::ISearchHistory> getSearchHistory() override { return {}; }
+    ObjectPtr<TV_2_8::IValidFile> findFile(const wchar_t*, int, const wchar_t*, const wchar_t*,
+                                           const wchar_t*) override
+    {
+        return {};
+    }
     unsigned refs = 0;
 };
 

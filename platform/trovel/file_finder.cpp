@@ -1,0 +1,445 @@
+#include "trovel/file_finder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include "sova/strings.h"
+
+namespace TV_2_8 {
+namespace {
+
+namespace fs = std::filesystem;
+using SOVA_2_9::strings::utf16_to_utf8;
+using SOVA_2_9::strings::utf8_to_utf16;
+
+// Counting for the finder's objects: the thread whose release reaches zero deletes.
+template <class I> class Counted : public I {
+public:
+    void* queryInterface(const char*) override { return nullptr; }
+    unsigned addRef() override { return m_refs.fetch_add(1) + 1; }
+    unsigned releaseRef() override
+    {
+        const unsigned left = m_refs.fetch_sub(1) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    virtual ~Counted() = default;
+
+private:
+    std::atomic<unsigned> m_refs{0};
+};
+
+std::wstring text(const wchar_t* s)
+{
+    return s ? std::wstring(s) : std::wstring();
+}
+
+// The file-name part of a path recorded on any system.
+std::wstring baseName(const std::wstring& path)
+{
+    const auto pos = path.find_last_of(L"/\\");
+    return pos == std::wstring::npos ? path : path.substr(pos + 1);
+}
+
+// The recorded path's components, for trying its tails below a search folder.
+std::vector<std::wstring> components(const std::wstring& path)
+{
+    std::vector<std::wstring> parts;
+    std::wstring cur;
+    for (wchar_t c : path) {
+        if (c == L'/' || c == L'\\') {
+            if (!cur.empty())
+                parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    if (!cur.empty())
+        parts.push_back(cur);
+    return parts;
+}
+
+bool isReadableFile(const std::wstring& path)
+{
+    if (path.empty())
+        return false;
+    const std::string native = utf16_to_utf8(path);
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.c_str(), R_OK) == 0;
+}
+
+class ValidFile : public Counted<IValidFile> {
+public:
+    explicit ValidFile(std::wstring path) : m_path(std::move(path)) {}
+    const wchar_t* getPath() override { return m_path.c_str(); }
+
+private:
+    std::wstring m_path;
+};
+
+class InvalidFile : public Counted<IInvalidFile> {
+public:
+    InvalidFile(std::wstring path, int status, std::wstring statusText)
+        : m_path(std::move(path)), m_status(status), m_statusText(std::move(statusText))
+    {
+    }
+    const wchar_t* getPath() override { return m_path.c_str(); }
+    int getStatus() override { return m_status; }
+    const wchar_t* getStatusText() override { return m_statusText.c_str(); }
+    ObjectPtr<IValidFile> getValidFile() override
+    {
+        return m_status == STATUS_WARNING ? ObjectPtr<IValidFile>(new ValidFile(m_path)) : ObjectPtr<IValidFile>();
+    }
+
+private:
+    std::wstring m_path;
+    int m_status;
+    std::wstring m_statusText;
+};
+
+class ValidatedFile : public Counted<IValidatedFile> {
+public:
+    ValidatedFile(ObjectPtr<IValidFile> valid, ObjectPtr<IInvalidFile> invalid)
+        : m_valid(std::move(valid)), m_invalid(std::move(invalid))
+    {
+    }
+    ObjectPtr<IValidFile> getValidFile() override { return m_valid; }
+    ObjectPtr<IInvalidFile> getInvalidFile() override { return m_invalid; }
+
+private:
+    ObjectPtr<IValidFile> m_valid;
+    ObjectPtr<IInvalidFile> m_invalid;
+};
+
+class FileValidator : public Counted<IFileValidator> {
+public:
+    FileValidator(int fileType, std::wstring wanted) : m_fileType(fileType), m_wantedName(baseName(wanted)) {}
+
+    ObjectPtr<IValidatedFile> validate(const wchar_t* path) override
+    {
+        const std::wstring p = text(path);
+        if (!isReadableFile(p)) {
+            return ObjectPtr<IValidatedFile>(new ValidatedFile(
+                ObjectPtr<IValidFile>(),
+                ObjectPtr<IInvalidFile>(
+                    new InvalidFile(p, IInvalidFile::STATUS_REJECTED, L"The file does not exist or cannot be read."))));
+        }
+        if (!m_wantedName.empty() && baseName(p) != m_wantedName) {
+            return ObjectPtr<IValidatedFile>(new ValidatedFile(
+                ObjectPtr<IValidFile>(),
+                ObjectPtr<IInvalidFile>(new InvalidFile(p, IInvalidFile::STATUS_WARNING,
+                                                        L"The file name differs from " + m_wantedName + L"."))));
+        }
+        return ObjectPtr<IValidatedFile>(
+            new ValidatedFile(ObjectPtr<IValidFile>(new ValidFile(p)), ObjectPtr<IInvalidFile>()));
+    }
+
+private:
+    int m_fileType;
+    std::wstring m_wantedName;
+};
+
+template <class I, class Item> class ListIterator : public Counted<I> {
+public:
+    explicit ListIterator(std::vector<ObjectPtr<Item>> items) : m_items(std::move(items)) {}
+    void reset() override { m_pos = 0; }
+    ObjectPtr<Item> next() override { return m_pos < m_items.size() ? m_items[m_pos++] : ObjectPtr<Item>(); }
+
+private:
+    std::vector<ObjectPtr<Item>> m_items;
+    std::size_t m_pos = 0;
+};
+
+using ValidIterator = ListIterator<IValidFileIterator, IValidFile>;
+using InvalidIterator = ListIterator<IInvalidFileIterator, IInvalidFile>;
+
+class SearchDirContainer : public Counted<IEditableSearchDirContainer> {
+public:
+    void addDirectory(int fileType, const wchar_t* directory, int, int) override
+    {
+        const std::wstring dir = text(directory);
+        if (dir.empty())
+            return;
+        std::lock_guard lock(m_mutex);
+        auto& list = m_dirs[fileType];
+        if (std::find(list.begin(), list.end(), dir) == list.end())
+            list.push_back(dir);
+    }
+    std::vector<std::wstring> getDirectories(int fileType) override
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::wstring> out = m_dirs[fileType];
+        if (fileType != 0)
+            for (const auto& d : m_dirs[0])
+                if (std::find(out.begin(), out.end(), d) == out.end())
+                    out.push_back(d);
+        return out;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<int, std::vector<std::wstring>> m_dirs;
+};
+
+class FileAssociation : public Counted<IFileAssociation> {
+public:
+    FileAssociation(std::wstring name, std::wstring path) : m_name(std::move(name)), m_path(std::move(path)) {}
+    const wchar_t* getName() override { return m_name.c_str(); }
+    const wchar_t* getPath() override { return m_path.c_str(); }
+
+private:
+    std::wstring m_name, m_path;
+};
+
+class SearchHistory : public Counted<ISearchHistory> {
+public:
+    ObjectPtr<IFileAssociation> addModuleAssociation(const wchar_t* name, const wchar_t* path) override
+    {
+        return add(FILE_TYPE_MODULE, name, path);
+    }
+    ObjectPtr<IFileAssociation> addSymbolAssociation(const wchar_t* name, const wchar_t*, const wchar_t*,
+                                                     const wchar_t* path) override
+    {
+        return add(FILE_TYPE_SYMBOL, name, path);
+    }
+    ObjectPtr<IFileAssociation> addSourceAssociation(const wchar_t* name, const wchar_t*, const wchar_t*,
+                                                     const wchar_t* path) override
+    {
+        return add(FILE_TYPE_SOURCE, name, path);
+    }
+    std::wstring lookup(int fileType, const wchar_t* name) override
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_entries.find({fileType, text(name)});
+        return it == m_entries.end() ? std::wstring() : it->second;
+    }
+
+private:
+    ObjectPtr<IFileAssociation> add(int fileType, const wchar_t* name, const wchar_t* path)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_entries[{fileType, text(name)}] = text(path);
+        }
+        return ObjectPtr<IFileAssociation>(new FileAssociation(text(name), text(path)));
+    }
+
+    std::mutex m_mutex;
+    std::map<std::pair<int, std::wstring>, std::wstring> m_entries;
+};
+
+struct Client {
+    bool useRecordedPath = true;
+    bool recursive = false;
+    bool quiet = false;
+    IFilesFoundCallback* found = nullptr;
+    INoFilesFoundCallback* notFound = nullptr;
+};
+
+class SearchManipulator;
+
+// Live manipulators, so the provider can reach a client's by the client's name.
+struct Registry {
+    std::mutex mutex;
+    std::set<SearchManipulator*> manipulators;
+};
+
+Registry& registry()
+{
+    static Registry* r = new Registry; // outlives every manipulator
+    return *r;
+}
+
+class SearchManipulator : public Counted<ISearchManipulator> {
+public:
+    SearchManipulator() : m_dirs(new SearchDirContainer), m_history(new SearchHistory)
+    {
+        std::lock_guard lock(registry().mutex);
+        registry().manipulators.insert(this);
+    }
+    ~SearchManipulator() override
+    {
+        std::lock_guard lock(registry().mutex);
+        registry().manipulators.erase(this);
+    }
+
+    // Takes a reference unless the manipulator is already on its way out (count at zero).
+    bool tryAddRef()
+    {
+        addRef();
+        return true;
+    }
+
+    void setUseRecordedPath(const wchar_t* client, bool use) override
+    {
+        edit(client, [&](Client& c) { c.useRecordedPath = use; });
+    }
+    void setRecursiveSearch(const wchar_t* client, bool recursive) override
+    {
+        edit(client, [&](Client& c) { c.recursive = recursive; });
+    }
+    void setFilesFoundCallback(const wchar_t* client, IFilesFoundCallback* callback) override
+    {
+        edit(client, [&](Client& c) { c.found = callback; });
+    }
+    void setQuiet(const wchar_t* client, bool quiet) override
+    {
+        edit(client, [&](Client& c) { c.quiet = quiet; });
+    }
+    void setNoFilesFoundCallback(const wchar_t* client, INoFilesFoundCallback* callback) override
+    {
+        edit(client, [&](Client& c) { c.notFound = callback; });
+    }
+
+    void removeClient(const wchar_t* client) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_clients.erase(text(client));
+    }
+    bool hasClient(const wchar_t* client) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_clients.count(text(client)) != 0;
+    }
+
+    ObjectPtr<IEditableSearchDirContainer> getSearchDirContainer() override
+    {
+        return ObjectPtr<IEditableSearchDirContainer>(m_dirs.get());
+    }
+    ObjectPtr<ISearchHistory> getSearchHistory() override { return ObjectPtr<ISearchHistory>(m_history.get()); }
+
+    ObjectPtr<IValidFile> findFile(const wchar_t* clientName, int fileType, const wchar_t* name, const wchar_t* second,
+                                   const wchar_t* third) override
+    {
+        Client client;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_clients.find(text(clientName));
+            if (it != m_clients.end())
+                client = it->second;
+        }
+        const std::wstring wanted = text(name);
+        ObjectPtr<IFileValidator> validator(new FileValidator(fileType, wanted));
+        std::vector<ObjectPtr<IValidFile>> valid;
+        std::vector<ObjectPtr<IInvalidFile>> invalid;
+        std::set<std::wstring> seen;
+        const auto consider = [&](const std::wstring& path) {
+            if (path.empty() || !seen.insert(path).second)
+                return;
+            ObjectPtr<IValidatedFile> checked = validator->validate(path.c_str());
+            if (ObjectPtr<IValidFile> ok = checked->getValidFile())
+                valid.push_back(ok);
+            else if (ObjectPtr<IInvalidFile> bad = checked->getInvalidFile(); bad && isReadableFile(path))
+                invalid.push_back(bad); // only files that exist are worth showing
+        };
+        if (client.useRecordedPath)
+            consider(wanted);
+        consider(m_history->lookup(fileType, name));
+        for (const std::wstring& dir : m_dirs->getDirectories(fileType))
+            searchFolder(dir, wanted, client.recursive, consider);
+
+        ObjectPtr<IValidFileIterator> validIt(new ValidIterator(valid));
+        if (!valid.empty()) {
+            if (!client.found)
+                return valid.front();
+            ObjectPtr<IValidFile> chosen;
+            switch (fileType) {
+            case FILE_TYPE_MODULE:
+                chosen = client.found->onModuleFound(name, validIt.get());
+                break;
+            case FILE_TYPE_SYMBOL:
+                chosen = client.found->onSymbolFound(name, second, third, validIt.get());
+                break;
+            default:
+                chosen = client.found->onSourceFound(name, second, third, validIt.get());
+                break;
+            }
+            if (chosen)
+                return chosen;
+        }
+        if (client.quiet || !client.notFound)
+            return ObjectPtr<IValidFile>();
+        ObjectPtr<IInvalidFileIterator> invalidIt(new InvalidIterator(invalid));
+        validIt->reset();
+        switch (fileType) {
+        case FILE_TYPE_MODULE:
+            return client.notFound->onModuleNotFound(name, validator.get(), invalidIt.get(), validIt.get());
+        case FILE_TYPE_SYMBOL:
+            return client.notFound->onSymbolNotFound(name, second, third, validator.get(), invalidIt.get(),
+                                                     validIt.get());
+        default:
+            return client.notFound->onSourceNotFound(name, second, third, validator.get(), invalidIt.get(),
+                                                     validIt.get());
+        }
+    }
+
+private:
+    template <class Edit> void edit(const wchar_t* client, Edit&& e)
+    {
+        std::lock_guard lock(m_mutex);
+        e(m_clients[text(client)]);
+    }
+
+    // Tries every tail of the recorded path below the folder (a/b/c.c, b/c.c, c.c); with recursive
+    // also the file name in every subfolder.
+    template <class Consider>
+    static void searchFolder(const std::wstring& dir, const std::wstring& wanted, bool recursive, Consider& consider)
+    {
+        const std::vector<std::wstring> parts = components(wanted);
+        for (std::size_t first = 0; first < parts.size(); ++first) {
+            std::wstring candidate = dir;
+            for (std::size_t i = first; i < parts.size(); ++i)
+                candidate += L'/' + parts[i];
+            consider(candidate);
+        }
+        if (!recursive || parts.empty())
+            return;
+        std::error_code ec;
+        const std::string leaf = utf16_to_utf8(parts.back());
+        for (auto it = fs::recursive_directory_iterator(utf16_to_utf8(dir),
+                                                        fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->path().filename() == leaf)
+                consider(utf8_to_utf16(it->path().string()));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::map<std::wstring, Client> m_clients;
+    ObjectPtr<SearchDirContainer> m_dirs;
+    ObjectPtr<SearchHistory> m_history;
+};
+
+} // namespace
+
+ObjectPtr<ISearchManipulator> createSearchManipulator()
+{
+    return ObjectPtr<ISearchManipulator>(new SearchManipulator);
+}
+
+ObjectPtr<ISearchManipulator> findManipulatorOfClient(const wchar_t* client)
+{
+    std::lock_guard lock(registry().mutex);
+    for (SearchManipulator* m : registry().manipulators) {
+        if (m->hasClient(client))
+            return ObjectPtr<ISearchManipulator>(m);
+    }
+    return ObjectPtr<ISearchManipulator>();
+}
+
+ObjectPtr<IFileValidator> createFileValidator(int fileType, const wchar_t* wantedName)
+{
+    return ObjectPtr<IFileValidator>(new FileValidator(fileType, text(wantedName)));
+}
+
+} // namespace TV_2_8

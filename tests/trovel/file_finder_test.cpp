@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "support/test_files.h"
+#include "trovel/file_finder.h"
+
+using namespace TV_2_8;
+
+namespace {
+
+std::wstring path(const brisel_test::TempDir& dir, const std::string& rel)
+{
+    return dir.wfile(rel);
+}
+
+std::vector<std::wstring> drain(IValidFileIterator* it)
+{
+    std::vector<std::wstring> out;
+    it->reset();
+    while (ObjectPtr<IValidFile> f = it->next())
+        out.push_back(f->getPath());
+    return out;
+}
+
+// Records what the finder asked and answers as scripted.
+class Callbacks : public IFilesFoundCallback, public INoFilesFoundCallback {
+public:
+    bool takeFirst = true;
+    std::wstring userChoice; // empty: the user skips
+    std::vector<std::wstring> offered, listed;
+    std::vector<std::string> calls;
+
+    ObjectPtr<IValidFile> onModuleFound(const wchar_t*, IValidFileIterator* found) override
+    {
+        return found_("module", found);
+    }
+    ObjectPtr<IValidFile> onSymbolFound(const wchar_t*, const wchar_t*, const wchar_t*,
+                                        IValidFileIterator* found) override
+    {
+        return found_("symbol", found);
+    }
+    ObjectPtr<IValidFile> onSourceFound(const wchar_t*, const wchar_t*, const wchar_t*,
+                                        IValidFileIterator* found) override
+    {
+        return found_("source", found);
+    }
+    ObjectPtr<IValidFile> onModuleNotFound(const wchar_t*, IFileValidator* v, IInvalidFileIterator*,
+                                           IValidFileIterator* valid) override
+    {
+        return notFound_("module", v, valid);
+    }
+    ObjectPtr<IValidFile> onSymbolNotFound(const wchar_t*, const wchar_t*, const wchar_t*, IFileValidator* v,
+                                           IInvalidFileIterator*, IValidFileIterator* valid) override
+    {
+        return notFound_("symbol", v, valid);
+    }
+    ObjectPtr<IValidFile> onSourceNotFound(const wchar_t*, const wchar_t*, const wchar_t*, IFileValidator* v,
+                                           IInvalidFileIterator*, IValidFileIterator* valid) override
+    {
+        return notFound_("source", v, valid);
+    }
+
+private:
+    ObjectPtr<IValidFile> found_(const char* kind, IValidFileIterator* found)
+    {
+        calls.push_back(std::string(kind) + " found");
+        offered = drain(found);
+        found->reset();
+        return takeFirst ? found->next() : ObjectPtr<IValidFile>();
+    }
+    ObjectPtr<IValidFile> notFound_(const char* kind, IFileValidator* validator, IValidFileIterator* valid)
+    {
+        calls.push_back(std::string(kind) + " not found");
+        listed = drain(valid);
+        if (userChoice.empty())
+            return ObjectPtr<IValidFile>();
+        return validator->validate(userChoice.c_str())->getValidFile();
+    }
+};
+
+class FinderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_dir.file("moved/src"));
+        brisel_test::writeBytes(m_dir.file("moved/src/kernels.c"), "int x;\n");
+        brisel_test::writeBytes(m_dir.file("kernels.c"), "int y;\n");
+        m_finder->setUseRecordedPath(L"quor.1", true);
+        m_finder->setRecursiveSearch(L"quor.1", false);
+        m_finder->setFilesFoundCallback(L"quor.1", &m_callbacks);
+        m_finder->setQuiet(L"quor.1", false);
+        m_finder->setNoFilesFoundCallback(L"quor.1", &m_callbacks);
+    }
+    void TearDown() override { m_finder->removeClient(L"quor.1"); }
+
+    brisel_test::TempDir m_dir;
+    Callbacks m_callbacks;
+    ObjectPtr<ISearchManipulator> m_finder = createSearchManipulator();
+};
+
+} // namespace
+
+TEST_F(FinderTest, TheRecordedPathIsOfferedFirst)
+{
+    const std::wstring recorded = path(m_dir, "moved/src/kernels.c");
+    ObjectPtr<IValidFile> f = m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, recorded.c_str());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::wstring(f->getPath()), recorded);
+    EXPECT_EQ(m_callbacks.calls, std::vector<std::string>{"source found"});
+}
+
+TEST_F(FinderTest, SearchFoldersTryEveryTailOfTheRecordedPath)
+{
+    m_finder->getSearchDirContainer()->addDirectory(FILE_TYPE_SOURCE, path(m_dir, "moved").c_str(), 0, 0);
+    m_finder->getSearchDirContainer()->addDirectory(0, m_dir.path().wstring().c_str(), 0, 0);
+    ObjectPtr<IValidFile> f = m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, L"/build/host/src/kernels.c");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(m_callbacks.offered,
+              (std::vector<std::wstring>{path(m_dir, "moved/src/kernels.c"), path(m_dir, "kernels.c")}));
+    // A module search skips the source folders but not the folders of every type.
+    ASSERT_TRUE(m_finder->findFile(L"quor.1", FILE_TYPE_MODULE, L"/build/host/src/kernels.c"));
+    EXPECT_EQ(m_callbacks.offered, std::vector<std::wstring>{path(m_dir, "kernels.c")});
+}
+
+TEST_F(FinderTest, NothingFoundAsksTheUserAndTheHistoryRemembers)
+{
+    m_callbacks.userChoice = path(m_dir, "kernels.c");
+    ObjectPtr<IValidFile> f = m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, L"/gone/kernels.c");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(m_callbacks.calls, std::vector<std::string>{"source not found"});
+    m_finder->getSearchHistory()->addSourceAssociation(L"/gone/kernels.c", nullptr, nullptr, f->getPath());
+    m_callbacks.calls.clear();
+    f = m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, L"/gone/kernels.c");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::wstring(f->getPath()), path(m_dir, "kernels.c"));
+    EXPECT_EQ(m_callbacks.calls, std::vector<std::string>{"source found"});
+}
+
+TEST_F(FinderTest, DecliningTheFoundFilesAsksTheUserWithThemListed)
+{
+    m_callbacks.takeFirst = false;
+    const std::wstring recorded = path(m_dir, "kernels.c");
+    EXPECT_FALSE(m_finder->findFile(L"quor.1", FILE_TYPE_MODULE, recorded.c_str()));
+    EXPECT_EQ(m_callbacks.calls, (std::vector<std::string>{"module found", "module not found"}));
+    EXPECT_EQ(m_callbacks.listed, std::vector<std::wstring>{recorded});
+}
+
+TEST_F(FinderTest, QuietClientsAndUnknownClients)
+{
+    m_finder->setQuiet(L"quor.1", true);
+    EXPECT_FALSE(m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, L"/gone/kernels.c"));
+    EXPECT_TRUE(m_callbacks.calls.empty());
+    // A client nobody registered gets the first valid file and no question.
+    const std::wstring recorded = path(m_dir, "kernels.c");
+    ObjectPtr<IValidFile> f = m_finder->findFile(L"nobody", FILE_TYPE_SOURCE, recorded.c_str());
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(m_callbacks.calls.empty());
+}
+
+TEST_F(FinderTest, RemovedClientsAreNeverCalledAndTheRegistryFindsLiveOnes)
+{
+    EXPECT_EQ(findManipulatorOfClient(L"quor.1").get(), m_finder.get());
+    m_finder->removeClient(L"quor.1");
+    EXPECT_FALSE(findManipulatorOfClient(L"quor.1"));
+    EXPECT_FALSE(m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, L"/gone/kernels.c"));
+    EXPECT_TRUE(m_callbacks.calls.empty());
+}
+
+TEST_F(FinderTest, ValidationStatuses)
+{
+    ObjectPtr<IFileValidator> v = createFileValidator(FILE_TYPE_SOURCE, L"/old/kernels.c");
+    struct Case {
+        std::string rel;
+        bool valid;
+        int status;
+    } cases[] = {
+        {"kernels.c", true, 0},
+        {"moved/src/kernels.c", true, 0},
+        {"moved", false, IInvalidFile::STATUS_REJECTED},
+        {"missing.c", false, IInvalidFile::STATUS_REJECTED},
+    };
+    brisel_test::writeBytes(m_dir.file("other.c"), "x");
+    for (const auto& c : cases) {
+        ObjectPtr<IValidatedFile> r = v->validate(path(m_dir, c.rel).c_str());
+        EXPECT_EQ(bool(r->getValidFile()), c.valid) << c.rel;
+        if (!c.valid) {
+            EXPECT_EQ(r->getInvalidFile()->getStatus(), c.status) << c.rel;
+        }
+    }
+    // Another name: usable, with a warning.
+    ObjectPtr<IValidatedFile> renamed = v->validate(path(m_dir, "other.c").c_str());
+    ASSERT_TRUE(renamed->getInvalidFile());
+    EXPECT_EQ(renamed->getInvalidFile()->getStatus(), IInvalidFile::STATUS_WARNING);
+    EXPECT_TRUE(renamed->getInvalidFile()->getValidFile());
+    EXPECT_FALSE(v->validate(nullptr)->getValidFile());
+}
