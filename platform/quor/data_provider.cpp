@@ -10,6 +10,7 @@
 #include "quor/table.h"
 #include "quor/targets_impl.h"
 #include "sova/strings.h"
+#include "trovel/file_finder.h"
 #include "tarn/result.h"
 
 namespace quor4_2 {
@@ -174,6 +175,19 @@ public:
         const detail::TargetInfo& info = m_target->info();
         std::wstring sourceFile;
         if (info.sourceFile) {
+            // The client's file finder decides first: it searches the user's folders and asks the
+            // user when nothing usable is found.
+            const std::wstring client = properties.getText(kClientNameProperty);
+            if (!client.empty()) {
+                if (auto finder = TV_2_8::findManipulatorOfClient(client.c_str())) {
+                    const std::wstring& wanted =
+                        info.resolvedSourcePath.empty() ? info.sourceFile->path : info.resolvedSourcePath;
+                    if (auto found = finder->findFile(client.c_str(), TV_2_8::FILE_TYPE_SOURCE, wanted.c_str()))
+                        m_sourceOnDisk = found->getPath();
+                }
+            }
+        }
+        if (info.sourceFile && m_sourceOnDisk.empty()) {
             // Where the file is read from: the caller's find, the path the call-site path named,
             // the recorded path; the first that is a regular file wins.
             const std::wstring candidates[] = {properties.getText(kSourceFileProperty), info.resolvedSourcePath,
@@ -186,8 +200,9 @@ public:
                     break;
                 }
             }
-            sourceFile = m_sourceOnDisk.empty() ? info.sourceFile->path : m_sourceOnDisk;
         }
+        if (info.sourceFile)
+            sourceFile = m_sourceOnDisk.empty() ? info.sourceFile->path : m_sourceOnDisk;
         m_properties.put(kBinaryFileProperty, info.module ? info.module->path : std::wstring());
         m_properties.put(kSourceFileProperty, sourceFile);
         m_properties.put(kResultDirProperty, properties.getText(kResultDirProperty));

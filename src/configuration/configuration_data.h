@@ -8,8 +8,16 @@
 
 #include "configuration/configuration.h"
 #include "pane/pane_content_desc.h"
+#include "quor/data_provider.h"
+#include "quor/query.h"
+#include "quor/record_set.h"
+#include "tarn/profile_query.h"
+#include "vantri/column_hierarchy.h"
+#include "vantri/storage_parser.h"
 
 namespace brisel_2_9 {
+
+class LayoutQuintor;
 
 class ConfigurationDataInput : public ref_counter_t<object_interface_t> {
 public:
@@ -33,7 +41,9 @@ protected:
 
 class ConfigurationDataDerived : public ref_counter_t<object_interface_t> {
 public:
-    ConfigurationDataDerived() = default;
+    ConfigurationDataDerived();
+    // Copies the description, the paths, parser, columns, query and fill status; shares the
+    // providers, the totals and the layout.
     ConfigurationDataDerived(const ConfigurationDataDerived& other);
 
     // The content description is written on the service thread (the layouts set the mode and the
@@ -48,11 +58,18 @@ public:
 
     std::wstring callsitePath;
     std::wstring resolvedCallsitePath;
+    vantri_1_4::StorageParser parser;
+    vantri_1_4::ColumnHierarchy columns;
+    tarn_1_18::tn_profile_query query;
+    sptr_t<quor4_2::IDataProvider> provider;
+    sptr_t<quor4_2::IRecordSetProvider> recordSetProvider;
+    sptr_t<quor4_2::IRecordSet> totals;
     // The result of the last fill: 0 not filled yet, else an init_result_t.
     int fillStatus = 0;
+    sptr_t<LayoutQuintor> layout;
 
 protected:
-    ~ConfigurationDataDerived() override = default;
+    ~ConfigurationDataDerived() override;
 
 private:
     mutable std::mutex m_descMutex;

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "configuration/configuration_quintor.h"
 #include "core/debug_log.h"
 #include "pane/pane_impl.h"
 
@@ -124,6 +125,11 @@ void Manager::setAdditionalParameters(const olmix2::variant_bag_t& parameters)
 wxWindow* Manager::getDialogsParent()
 {
     return m_data->m_dialogParent;
+}
+
+sptr_t<Configuration> Manager::createConfigurationQuintor()
+{
+    return sptr_t<Configuration>(new ConfigurationQuintor(*this));
 }
 
 sptr_t<Configuration> Manager::createConfigurationTivorn()

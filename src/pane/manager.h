@@ -57,6 +57,8 @@ public:
     void setAdditionalParameters(const olmix2::variant_bag_t& parameters);
     wxWindow* getDialogsParent();
 
+    // A new source/assembly configuration of this manager, to be initialised by the host.
+    sptr_t<Configuration> createConfigurationQuintor();
     // This kind of configuration is not provided: always empty.
     sptr_t<Configuration> createConfigurationTivorn();
 

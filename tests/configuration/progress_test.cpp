@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/test_task.h"
+
 #include <atomic>
 #include <thread>
 
@@ -10,14 +12,7 @@ using namespace brisel_2_9;
 
 namespace {
 
-class Task : public vantri_1_4::ICancelable {
-public:
-    void cancel() override { m_canceled = true; }
-    bool isCanceled() override { return m_canceled; }
-
-private:
-    std::atomic<bool> m_canceled{false};
-};
+using Task = brisel_test::TestTask;
 
 } // namespace
 

@@ -1,0 +1,92 @@
+// The two callbacks a configuration registers with the file finder while its pane loads: one
+// picks among the files the finder found, the other is told that nothing usable was found and
+// asks the user. Both are members of the configuration and are called on the finder's thread.
+#pragma once
+
+#include <string>
+
+#include "core/sptr.h"
+#include "trovel/file_finder.h"
+
+class wxWindow;
+
+namespace brisel_2_9 {
+
+class ConfigurationBase;
+
+enum file_kind_t {
+    FILE_KIND_SOURCE = 0,
+    FILE_KIND_BINARY = 1,
+    FILE_KIND_SYMBOL = 2,
+};
+
+class FilesFoundCallback : public TV_2_8::IFilesFoundCallback {
+public:
+    FilesFoundCallback() = default;
+
+    TV_2_8::ObjectPtr<TV_2_8::IValidFile> onModuleFound(const wchar_t* name,
+                                                        TV_2_8::IValidFileIterator* found) override;
+    TV_2_8::ObjectPtr<TV_2_8::IValidFile> onSymbolFound(const wchar_t* name, const wchar_t* second,
+                                                        const wchar_t* third,
+                                                        TV_2_8::IValidFileIterator* found) override;
+    TV_2_8::ObjectPtr<TV_2_8::IValidFile> onSourceFound(const wchar_t* name, const wchar_t* second,
+                                                        const wchar_t* third,
+                                                        TV_2_8::IValidFileIterator* found) override;
+
+    // While true (Shift was held at initialisation) no found file is taken: the user is asked.
+    bool m_forceAsk = false;
+
+private:
+    TV_2_8::ObjectPtr<TV_2_8::IValidFile> choose(TV_2_8::IValidFileIterator* found);
+};
+
+class FileSearchCallback : public TV_2_8::INoFilesFoundCallback {
+public:
+    FileSearchCallback() = default;
+    FileSearchCallback(const FileSearchCallback&) = default;
+    FileSearchCallback& operator=(const FileSearchCallback&) = default;
+
+    // The configuration is the one that owns this callback: a plain pointer, since the callback is
+    // a member of it and cannot outlive it.
+    void setContext(ConfigurationBase* configuration, wxWindow* dialogParent,
+                    TV_2_8::ObjectPtr<TV_2_8::IEditableSearchDirContainer> searchDirectories,
+                    TV_2_8::ObjectPtr<TV_2_8::ISearchHistory> searchHistory);
+
+    TV_2_8::ObjectPtr<TV_2_8::IValidFile> onModuleNotFound(const wchar_t* name, TV_2_8::IFileValidator* validator,
+                                                           TV_2_8::IInvalidFileIterator* invalid,
+                                                           TV_2_8::IValidFileIterator* valid) override;
+    TV_2_8::ObjectPtr<TV_2_8::IValidFile> onSymbolNotFound(const wchar_t* name, const wchar_t* second,
+                                                           const wchar_t* third, TV_2_8::IFileValidator* validator,
+                                                           TV_2_8::IInvalidFileIterator* invalid,
+                                                           TV_2_8::IValidFileIterator* valid) override;
+    TV_2_8::ObjectPtr<TV_2_8::IValidFile> onSourceNotFound(const wchar_t* name, const wchar_t* second,
+                                                           const wchar_t* third, TV_2_8::IFileValidator* validator,
+                                                           TV_2_8::IInvalidFileIterator* invalid,
+                                                           TV_2_8::IValidFileIterator* valid) override;
+
+    // Asks the user for the missing file and waits for the answer; null when none was chosen.
+    virtual TV_2_8::ObjectPtr<TV_2_8::IValidFile> askUser(const wchar_t* name, TV_2_8::IFileValidator* validator,
+                                                          TV_2_8::IInvalidFileIterator* invalid,
+                                                          TV_2_8::IValidFileIterator* valid, int fileType,
+                                                          const std::wstring& message, file_kind_t kind);
+
+    ConfigurationBase* getConfiguration() const { return m_configuration; }
+    wxWindow* getDialogParent() const { return m_dialogParent; }
+
+    // The last question's show-assembly answer (true until a question was answered otherwise).
+    bool m_showAssembly = true;
+
+private:
+    // Asks for a missing file of the finder's type and records the user's choice in the history.
+    TV_2_8::ObjectPtr<TV_2_8::IValidFile> askAndRecord(const wchar_t* name, const wchar_t* second, const wchar_t* third,
+                                                       TV_2_8::IFileValidator* validator,
+                                                       TV_2_8::IInvalidFileIterator* invalid,
+                                                       TV_2_8::IValidFileIterator* valid, int fileType);
+
+    ConfigurationBase* m_configuration = nullptr;
+    TV_2_8::ObjectPtr<TV_2_8::IEditableSearchDirContainer> m_searchDirectories;
+    TV_2_8::ObjectPtr<TV_2_8::ISearchHistory> m_searchHistory;
+    wxWindow* m_dialogParent = nullptr;
+};
+
+} // namespace brisel_2_9

@@ -1,0 +1,3 @@
+list(APPEND BRISEL_SOURCES
+  filesearch/file_finder_callbacks.cpp
+)
