@@ -22,6 +22,27 @@ tsan: deps
 	cmake --build build/tsan -j $(JOBS)
 	setarch "$$(uname -m)" -R $(XVFB) ctest --test-dir build/tsan --output-on-failure -j $(JOBS)
 
+# The demo: brisel-host on the bundled sample result, from a build of its own without tests. Without
+# a display it runs under Xvfb, saves a screenshot of its window once the pane has loaded, and
+# says where the picture is.
+RUN_DIR := build/run
+RUN_FUNCTION := hotspots::multiplyRows(double const*, double const*, double*, int, int, int)
+RUN_ARGS = $(RUN_DIR)/product/samples/hotspots-a --function "$(RUN_FUNCTION)" --search-dir "$(CURDIR)/samples/hotspots"
+RUN_PNG := $(RUN_DIR)/brisel-host.png
+
+run: deps
+	cmake -S . -B $(RUN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISEL_SANITIZE= -DBRISEL_BUILD_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target brisel-host hotspots_results
+	@if [ -n "$$DISPLAY" ]; then \
+	  $(RUN_DIR)/product/brisel-host $(RUN_ARGS); \
+	else \
+	  echo "No display: running brisel-host under Xvfb"; \
+	  rm -f $(RUN_PNG); \
+	  rc=0; $(XVFB) $(RUN_DIR)/product/brisel-host $(RUN_ARGS) --screenshot $(RUN_PNG) || rc=$$?; \
+	  if [ -f $(RUN_PNG) ]; then echo "Screenshot of the window: $(CURDIR)/$(RUN_PNG)"; fi; \
+	  exit $$rc; \
+	fi
+
 bench: deps
 	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBRISEL_BUILD_TESTS=OFF -DBRISEL_BUILD_BENCH=ON
 	cmake --build build/release -j $(JOBS)

@@ -1,0 +1,445 @@
+#include "host_frame.h"
+
+#include <iostream>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/icon.h>
+#include <wx/panel.h>
+#include <wx/statusbr.h>
+
+#include "configuration/configuration_quintor.h"
+#include "host_session.h"
+#include "quor/factory.h"
+#include "quor/result_codes.h"
+#include "sova/strings.h"
+#include "tarn/result.h"
+#include "trovel/file_finder.h"
+
+namespace brisel_host {
+namespace {
+
+using brisel_2_9::ConfigurationQuintor;
+using brisel_2_9::Pane;
+using brisel_2_9::sptr_t;
+using SOVA_2_9::strings::utf16_to_utf8;
+
+const wchar_t* const kPaneName = L"brisel-host";
+const wxString kDefaultTitle = "brisel-host";
+constexpr int kSettleMs = 150; // painting time before a screenshot
+constexpr int kWatchPollMs = 100;
+constexpr long kLoadDeadlineMs = 120000; // an unattended run never waits longer for the load
+constexpr int kDrainPollMs = 20;
+constexpr long kDrainLimitMs = 10000; // cancelled steps end quickly; this only guards a stuck one
+
+enum { ID_SETTLE_TIMER = wxID_HIGHEST + 1, ID_WATCH_TIMER, ID_DRAIN_TIMER };
+enum { FIELD_STATE = 0, FIELD_MESSAGE = 1 };
+
+wxString stateText(int state)
+{
+    switch (state) {
+    case brisel_2_9::PANE_STATE_READY:
+        return "Ready";
+    case brisel_2_9::PANE_STATE_LOADING:
+        return "Loading";
+    case brisel_2_9::PANE_STATE_CLOSING:
+        return "Closing";
+    case brisel_2_9::PANE_STATE_MESSAGE:
+        return "Message shown";
+    default:
+        return wxString::Format("State %d", state);
+    }
+}
+
+bool isFinalState(int state)
+{
+    return state == brisel_2_9::PANE_STATE_READY || state == brisel_2_9::PANE_STATE_MESSAGE;
+}
+
+wxString toWx(const std::wstring& text)
+{
+    return wxString(text.c_str());
+}
+
+// The Ctrl key held, as the configuration reads it at init: it then opens the assembly view.
+ConfigurationQuintor::KeyState controlHeld()
+{
+    return {false, true};
+}
+
+// Keeps a replaced key-state function only for one init, so no later configuration sees it.
+class KeyStateOverride {
+public:
+    explicit KeyStateOverride(bool active)
+        : m_active(active), m_previous(active ? ConfigurationQuintor::setKeyStateFunction(&controlHeld) : nullptr)
+    {
+    }
+    ~KeyStateOverride()
+    {
+        if (m_active)
+            ConfigurationQuintor::setKeyStateFunction(m_previous);
+    }
+    KeyStateOverride(const KeyStateOverride&) = delete;
+    KeyStateOverride& operator=(const KeyStateOverride&) = delete;
+
+private:
+    bool m_active;
+    ConfigurationQuintor::KeyStateFunction m_previous;
+};
+
+} // namespace
+
+HostFrame::HostFrame(const HostOptions& options)
+    : wxFrame(nullptr, wxID_ANY, kDefaultTitle, wxDefaultPosition, wxSize(1000, 700)), m_options(options)
+{
+    m_panePanel = new wxPanel(this, wxID_ANY);
+    CreateStatusBar(2);
+    const int widths[] = {140, -1};
+    SetStatusWidths(2, widths);
+    SetStatusText("No result", FIELD_STATE);
+
+    m_settleTimer.SetOwner(this, ID_SETTLE_TIMER);
+    m_watchTimer.SetOwner(this, ID_WATCH_TIMER);
+    m_drainTimer.SetOwner(this, ID_DRAIN_TIMER);
+    Bind(wxEVT_TIMER, &HostFrame::onSettleTimer, this, ID_SETTLE_TIMER);
+    Bind(wxEVT_TIMER, &HostFrame::onWatchTimer, this, ID_WATCH_TIMER);
+    Bind(wxEVT_TIMER, &HostFrame::onDrainTimer, this, ID_DRAIN_TIMER);
+    Bind(wxEVT_CLOSE_WINDOW, &HostFrame::onClose, this);
+}
+
+HostFrame::~HostFrame()
+{
+    m_settleTimer.Stop();
+    m_watchTimer.Stop();
+    m_drainTimer.Stop();
+    // Before the base class destroys the pane's windows: the pane and its tasks go first.
+    releaseAll();
+}
+
+bool HostFrame::open(std::wstring& error)
+{
+    error.clear();
+    if (m_manager || m_closing || !m_results.empty()) {
+        error = L"the window has already opened its results";
+        return false;
+    }
+    std::wstring sessionSource;
+    sptr_t<stavro::SessionStorage> session;
+    const bool ready = openResults(error) && (session = makeHostSession(m_options, sessionSource, error)) &&
+                       checkTarget(getSessionCallsitePath(session), error) &&
+                       initConfiguration(session, sessionSource, error);
+    if (!ready) {
+        releaseAll();
+        return false;
+    }
+    m_pane = m_manager->createPane(m_panePanel, sptr_t<stavro::ISessionStorageAccessor>(session), kPaneName);
+    if (!m_pane) {
+        error = L"the library made no pane";
+        releaseAll();
+        return false;
+    }
+    SetStatusText("Session: " + toWx(sessionSource), FIELD_MESSAGE);
+    m_configuration->fillPane(m_pane);
+    showPane();
+    if (m_options.isUnattended()) {
+        m_watchWaited = 0;
+        m_watchTimer.Start(kWatchPollMs);
+    }
+    // A pane that is already final (no task was needed) would send no further notice.
+    onPaneStateChanged(m_pane);
+    return true;
+}
+
+bool HostFrame::openResults(std::wstring& error)
+{
+    if (m_options.resultDirs.empty()) {
+        error = L"no result directory given";
+        return false;
+    }
+    for (const std::wstring& dir : m_options.resultDirs) {
+        std::unique_ptr<tarn_1_18::Result> result;
+        const tarn_1_18::status_t status = tarn_1_18::Result::open(dir, result);
+        if (status != tarn_1_18::TN_OK || !result) {
+            error = L"cannot open the result " + dir + L": " + tarn_1_18::describeStatus(status);
+            return false;
+        }
+        m_results.push_back(std::move(result));
+    }
+    return true;
+}
+
+bool HostFrame::checkTarget(const std::wstring& target, std::wstring& error) const
+{
+    // The configuration's own failure text is generic; asking the provider here names the cause.
+    for (const auto& result : m_results) {
+        sptr_t<quor4_2::ITarget> probe;
+        const int code =
+            quor4_2::createQUORPerfFactory()->createTarget(probe, target.c_str(), nullptr, L"", nullptr, result.get());
+        if (quor4_2::isSuccess(code) && probe)
+            continue;
+        error = L"the result " + result->getDirectory() + L" has no target \"" + target + L"\": " +
+                quor4_2::describeResultCode(code);
+        if (target.compare(0, 9, L"function:") == 0 && target.find(L'(') == std::wstring::npos)
+            error += L" (C++ functions are recorded with their parameter list, e.g. \"ns::f(int)\")";
+        return false;
+    }
+    return true;
+}
+
+void HostFrame::createManager()
+{
+    m_manager = brisel_2_9::Manager::createManager(this);
+    for (const auto& result : m_results) {
+        TV_2_8::ObjectPtr<TV_2_8::ISearchManipulator> manipulator = TV_2_8::createSearchManipulator();
+        if (manipulator)
+            if (TV_2_8::ObjectPtr<TV_2_8::IEditableSearchDirContainer> dirs = manipulator->getSearchDirContainer())
+                for (const std::wstring& dir : m_options.searchDirs)
+                    dirs->addDirectory(0, dir.c_str(), 0, 0);
+        m_manager->addResult(result.get(), manipulator);
+        m_manager->setResultDescriptor(result.get(), vantri_1_4::ResultDescriptor(result->getDisplayName()));
+    }
+
+    // Connected before any pane exists: the help keyword arrives during the first load.
+    m_runner = std::make_unique<TaskRunner>(*m_manager);
+    m_runner->onPaneStateChanged = [this](sptr_t<Pane> pane) { onPaneStateChanged(pane); };
+    m_runner->onActivationRequested = [this](sptr_t<Pane>) { Raise(); };
+    m_runner->onCloseRequested = [this](sptr_t<Pane> pane) {
+        if (pane == m_pane)
+            Close();
+    };
+    m_runner->onHelpKeyword = [this](sptr_t<Pane>, const std::wstring& keyword) {
+        if (!m_errorShown)
+            SetStatusText("Help keyword: " + toWx(keyword), FIELD_MESSAGE);
+    };
+    m_runner->onEditorRequested = [this](const std::wstring& file, unsigned row) {
+        if (!m_errorShown)
+            SetStatusText(wxString::Format("Editor requested: %s, row %u", toWx(file), row), FIELD_MESSAGE);
+    };
+    m_runner->onError = [this](const std::wstring& message) { showError(toWx(message)); };
+}
+
+bool HostFrame::initConfiguration(const sptr_t<stavro::SessionStorage>& session, const std::wstring& sessionSource,
+                                  std::wstring& error)
+{
+    createManager();
+    m_configuration = m_manager->createConfigurationQuintor();
+    if (!m_configuration) {
+        error = L"the library made no configuration";
+        return false;
+    }
+    brisel_2_9::init_result_t result;
+    {
+        KeyStateOverride ctrl(m_options.assembly);
+        result = m_configuration->init(sptr_t<stavro::ISessionStorageAccessor>(session), m_options.viewpoint.c_str(),
+                                       false, brisel_2_9::DoiDescriptor(), brisel_2_9::path_mapping_t(), nullptr);
+    }
+    if (result == brisel_2_9::init_success)
+        return true;
+    const wchar_t* why = m_configuration->getLastError();
+    error = L"the view for \"" + getSessionCallsitePath(session) + L"\" could not be set up (session: " +
+            sessionSource + L")";
+    if (why && *why)
+        error += std::wstring(L": ") + why;
+    return false;
+}
+
+int HostFrame::getPaneState() const
+{
+    return m_pane ? m_pane->getState() : -1;
+}
+
+wxString HostFrame::getStateText() const
+{
+    return GetStatusBar() ? GetStatusBar()->GetStatusText(FIELD_STATE) : wxString();
+}
+
+wxString HostFrame::getMessageText() const
+{
+    return GetStatusBar() ? GetStatusBar()->GetStatusText(FIELD_MESSAGE) : wxString();
+}
+
+void HostFrame::showPane()
+{
+    if (!m_pane)
+        return;
+    // The title lives in a buffer that the next request of any pane overwrites: copy it now.
+    const wchar_t* title = m_pane->getTitle();
+    SetTitle(title && *title ? wxString(title) : kDefaultTitle);
+    SetStatusText(stateText(m_pane->getState()), FIELD_STATE);
+    if (const sptr_t<brisel_2_9::Picture> icon = m_pane->getIcon(); icon && icon->getBitmap().IsOk()) {
+        wxIcon frameIcon;
+        frameIcon.CopyFromBitmap(icon->getBitmap());
+        SetIcon(frameIcon);
+    }
+}
+
+void HostFrame::showError(const wxString& text)
+{
+    m_errorShown = true;
+    SetStatusText("Error: " + text, FIELD_MESSAGE);
+    std::cerr << "brisel-host: " << text.utf8_string() << std::endl;
+}
+
+void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
+{
+    if (!m_pane || pane != m_pane || m_closing)
+        return;
+    showPane();
+    if (m_loaded || !isFinalState(m_pane->getState()))
+        return;
+    m_loaded = true;
+    if (m_options.isUnattended())
+        settleThenFinish();
+}
+
+void HostFrame::settleThenFinish()
+{
+    m_watchTimer.Stop();
+    // Let the pane's windows lay out and paint before the picture is taken.
+    Layout();
+    Refresh();
+    Update();
+    m_settleTimer.StartOnce(kSettleMs);
+}
+
+void HostFrame::onSettleTimer(wxTimerEvent&)
+{
+    finishUnattended();
+}
+
+void HostFrame::onWatchTimer(wxTimerEvent&)
+{
+    m_watchWaited += kWatchPollMs;
+    if (m_loaded || m_closing || m_unattendedDone) {
+        m_watchTimer.Stop();
+        return;
+    }
+    if (m_pane && isFinalState(m_pane->getState())) {
+        onPaneStateChanged(m_pane);
+        return;
+    }
+    // Every task the pane published has run its last step, yet the pane is not final: nothing
+    // more will happen, so waiting longer would only delay the same picture.
+    if (m_runner && m_runner->pendingTasks() == 0) {
+        giveUp(wxString::Format("the load ended, but the pane stays in state %d (%s)", getPaneState(),
+                                stateText(getPaneState())));
+        return;
+    }
+    if (m_watchWaited >= kLoadDeadlineMs)
+        giveUp(wxString::Format("the pane did not finish loading within %ld s", kLoadDeadlineMs / 1000));
+}
+
+void HostFrame::giveUp(const wxString& why)
+{
+    showError(why);
+    m_exitCode = HOST_EXIT_INCOMPLETE;
+    settleThenFinish();
+}
+
+void HostFrame::finishUnattended()
+{
+    if (m_unattendedDone || m_closing)
+        return;
+    m_unattendedDone = true;
+    const int state = getPaneState();
+    std::cout << "brisel-host: \"" << GetTitle().utf8_string() << "\", pane state " << state << " ("
+              << stateText(state).utf8_string() << ")" << std::endl;
+    if (!m_options.screenshotFile.empty()) {
+        std::wstring error;
+        if (saveScreenshot(error)) {
+            std::cout << "brisel-host: screenshot saved to " << utf16_to_utf8(m_options.screenshotFile) << std::endl;
+        } else {
+            showError(toWx(error));
+            m_exitCode = HOST_EXIT_INCOMPLETE;
+        }
+    }
+    Close();
+}
+
+bool HostFrame::saveScreenshot(std::wstring& error)
+{
+    Update();
+    const wxRect rect = GetScreenRect();
+    if (rect.IsEmpty()) {
+        error = L"the window has no area to take a picture of";
+        return false;
+    }
+    wxBitmap bitmap(rect.GetWidth(), rect.GetHeight(), 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        if (!memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY())) {
+            error = L"could not copy the window's picture from the screen";
+            return false;
+        }
+    }
+    if (!bitmap.SaveFile(toWx(m_options.screenshotFile), wxBITMAP_TYPE_PNG)) {
+        error = L"could not write the screenshot " + m_options.screenshotFile;
+        return false;
+    }
+    return true;
+}
+
+void HostFrame::onClose(wxCloseEvent& event)
+{
+    if (!m_closing)
+        beginShutdown();
+    if (event.CanVeto() && hasPendingTasks()) {
+        // The steps of the cancelled tasks still have to run (each as a no-op) before what they
+        // point at can go; waiting for them here would block the event loop that runs them.
+        event.Veto();
+        if (!m_drainTimer.IsRunning()) {
+            Hide();
+            m_drainWaited = 0;
+            m_drainTimer.Start(kDrainPollMs);
+        }
+        return;
+    }
+    finishClose();
+}
+
+void HostFrame::beginShutdown()
+{
+    m_closing = true;
+    m_settleTimer.Stop();
+    m_watchTimer.Stop();
+    if (m_manager && m_pane)
+        m_manager->deletePane(m_pane);
+    SetStatusText(stateText(brisel_2_9::PANE_STATE_CLOSING), FIELD_STATE);
+}
+
+void HostFrame::onDrainTimer(wxTimerEvent&)
+{
+    m_drainWaited += kDrainPollMs;
+    if (hasPendingTasks() && m_drainWaited < kDrainLimitMs)
+        return;
+    finishClose();
+}
+
+void HostFrame::finishClose()
+{
+    m_drainTimer.Stop();
+    releaseAll();
+    if (onFinished) {
+        const auto finished = std::move(onFinished);
+        onFinished = nullptr;
+        finished(m_exitCode);
+    }
+    Destroy();
+}
+
+void HostFrame::releaseAll()
+{
+    if (m_manager && m_pane)
+        m_manager->deletePane(m_pane);
+    // The runner first: its service thread may still hold a task that points at the rest.
+    m_runner.reset();
+    m_pane.reset();
+    m_configuration.reset();
+    m_manager.reset();
+    // The manager never owned the results; nothing refers to them any more.
+    m_results.clear();
+}
+
+} // namespace brisel_host

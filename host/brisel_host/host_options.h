@@ -1,0 +1,38 @@
+// The demo host's command line: which results to open, which target to show and how to run
+// (interactive, or unattended with a screenshot). main() parses it before wx starts, so a bad
+// command line never needs a display; the tests parse tables of command lines directly.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brisel_host {
+
+struct HostOptions {
+    // One result, or two for difference mode.
+    std::vector<std::wstring> resultDirs;
+    // The target as the data-view provider reads it ("function:<name>", "address:<binary>:<rva>",
+    // "instance:<id>", "source:<path>:<line>"); empty when the session file names it.
+    std::wstring callsitePath;
+    // Empty: "session.ini" beside the first result when there is one, else built-in defaults.
+    std::wstring sessionFile;
+    std::wstring viewpoint = L"default";
+    // Folders searched for sources, binaries and symbols, for every result.
+    std::vector<std::wstring> searchDirs;
+    bool assembly = false;
+    // Unattended runs: save a PNG of the window and/or exit once the pane has loaded.
+    std::wstring screenshotFile;
+    bool exitAfterLoad = false;
+    bool help = false;
+
+    bool isUnattended() const { return exitAfterLoad || !screenshotFile.empty(); }
+};
+
+// Parses the arguments after the program name (UTF-8, as the shell gives them). False with a
+// one-line message naming the offending argument; out is then unspecified.
+bool parseHostArguments(const std::vector<std::string>& args, HostOptions& out, std::wstring& error);
+
+// The --help text.
+std::string hostUsage();
+
+} // namespace brisel_host

@@ -1,0 +1,226 @@
+// The demo host's window in the test's own process, on the tiny result. Most tests script the
+// layouts, so that what the window does with each outcome of a load is seen whatever the views
+// can do; the last two run the real views, in process and as the program `make run` starts.
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/weakref.h>
+
+#include "configuration/configuration_quintor.h"
+#include "host/brisel_host/host_frame.h"
+#include "hostapp/run_host.h"
+#include "pane/pane.h"
+#include "support/fake_layout.h"
+#include "support/result_fixture.h"
+#include "support/test_files.h"
+#include "support/wx_wait.h"
+
+using brisel_2_9::ConfigurationQuintor;
+using brisel_host::HostFrame;
+using brisel_host::HostOptions;
+
+namespace {
+
+constexpr long kTimeoutMs = 20000;
+
+std::string narrow(const std::wstring& text)
+{
+    return wxString(text.c_str()).utf8_string();
+}
+
+class HostFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        brisel_test::tiny::Ids ids;
+        ASSERT_EQ(brisel_test::tiny::write(m_dir.file("result"), ids), tarn_1_18::TN_OK);
+        // No key is held, whatever the display says.
+        m_previousKeys = ConfigurationQuintor::setKeyStateFunction([] { return ConfigurationQuintor::KeyState{}; });
+        m_options.resultDirs = {m_dir.file("result").wstring()};
+        m_options.callsitePath = L"function:add";
+    }
+    void TearDown() override
+    {
+        // A test that failed half-way must not leave its window to the next one.
+        if (HostFrame* frame = m_frame.get()) {
+            frame->Close(true);
+            brisel_test::waitFor([&] { return !m_frame; }, kTimeoutMs);
+        }
+        brisel_test::FakeLayout::install(nullptr);
+        ConfigurationQuintor::setKeyStateFunction(m_previousKeys);
+    }
+
+    void scriptLayouts() { brisel_test::FakeLayout::install(&m_script); }
+
+    // Creates, opens and shows the window; false (with the error kept) when open fails.
+    bool openFrame()
+    {
+        auto* frame = new HostFrame(m_options);
+        m_frame = frame;
+        frame->onFinished = [this](int code) { m_finishedCode = code; };
+        if (!frame->open(m_error)) {
+            frame->Destroy();
+            return false;
+        }
+        frame->Show();
+        return true;
+    }
+
+    // Every step of the load has run (whatever state the pane ended in).
+    bool waitForTheLoad()
+    {
+        return brisel_test::waitFor([&] { return !m_frame || !m_frame->hasPendingTasks(); }, kTimeoutMs);
+    }
+
+    bool closeFrame()
+    {
+        if (HostFrame* frame = m_frame.get())
+            frame->Close();
+        return brisel_test::waitFor([&] { return !m_frame; }, kTimeoutMs);
+    }
+
+    brisel_test::TempDir m_dir;
+    brisel_test::LayoutScript m_script;
+    HostOptions m_options;
+    wxWeakRef<HostFrame> m_frame;
+    std::wstring m_error;
+    int m_finishedCode = -1;
+    ConfigurationQuintor::KeyStateFunction m_previousKeys = nullptr;
+};
+
+} // namespace
+
+TEST_F(HostFrameTest, TheWindowTakesThePaneTitleAndShowsItsStateOnceLoaded)
+{
+    scriptLayouts();
+    ASSERT_TRUE(openFrame()) << narrow(m_error);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->getStateText(), "Loading");
+    ASSERT_TRUE(waitForTheLoad());
+    ASSERT_TRUE(m_frame->hasLoaded()) << "pane state " << m_frame->getPaneState();
+    EXPECT_EQ(m_frame->getPaneState(), brisel_2_9::PANE_STATE_READY);
+    EXPECT_EQ(m_frame->GetTitle(), "kernels.c");
+    EXPECT_EQ(m_frame->getStateText(), "Ready");
+    EXPECT_FALSE(m_frame->getPanePanel()->GetChildren().IsEmpty()) << "the pane's frame sits in the panel";
+    EXPECT_EQ(m_script.log.front(), "source");
+
+    EXPECT_TRUE(closeFrame());
+    EXPECT_EQ(m_finishedCode, brisel_host::HOST_EXIT_OK);
+}
+
+TEST_F(HostFrameTest, WithAssemblyTheAssemblyViewOpensAndTheTitleIsTheBinary)
+{
+    scriptLayouts();
+    m_options.assembly = true;
+    ASSERT_TRUE(openFrame()) << narrow(m_error);
+    ASSERT_TRUE(waitForTheLoad());
+    EXPECT_TRUE(m_frame->hasLoaded());
+    EXPECT_EQ(m_frame->GetTitle(), "demo");
+    EXPECT_EQ(m_script.log.front(), "assembly"); // straight to the assembly view
+    EXPECT_TRUE(closeFrame());
+    // The forced Ctrl key lasted for that one initialisation only.
+    const ConfigurationQuintor::KeyStateFunction inUse =
+        ConfigurationQuintor::setKeyStateFunction([] { return ConfigurationQuintor::KeyState{}; });
+    EXPECT_FALSE(inUse().control);
+}
+
+TEST_F(HostFrameTest, APaneWithoutDataForEitherViewShowsItsMessageAndCountsAsLoaded)
+{
+    m_script.sourceResult = brisel_2_9::init_not_available;
+    m_script.assemblyResult = brisel_2_9::init_not_available;
+    scriptLayouts();
+    ASSERT_TRUE(openFrame()) << narrow(m_error);
+    ASSERT_TRUE(waitForTheLoad());
+    EXPECT_TRUE(m_frame->hasLoaded());
+    EXPECT_EQ(m_frame->getPaneState(), brisel_2_9::PANE_STATE_MESSAGE);
+    EXPECT_EQ(m_frame->getStateText(), "Message shown");
+    EXPECT_TRUE(closeFrame());
+}
+
+TEST_F(HostFrameTest, ClosingDuringTheLoadReleasesEverything)
+{
+    ASSERT_TRUE(openFrame()) << narrow(m_error);
+    ASSERT_TRUE(m_frame->hasPendingTasks());
+    // At once, with the load's steps still queued: the window waits for them, hidden.
+    EXPECT_TRUE(closeFrame());
+    EXPECT_EQ(m_finishedCode, brisel_host::HOST_EXIT_OK);
+}
+
+TEST_F(HostFrameTest, AForcedCloseWhileWaitingForTheStepsStillReleasesEverything)
+{
+    ASSERT_TRUE(openFrame()) << narrow(m_error);
+    m_frame->Close();
+    ASSERT_TRUE(m_frame); // hidden, waiting for the queued steps
+    EXPECT_FALSE(m_frame->IsShown());
+    m_frame->Close(true);
+    EXPECT_TRUE(brisel_test::waitFor([&] { return !m_frame; }));
+    EXPECT_EQ(m_finishedCode, brisel_host::HOST_EXIT_OK);
+}
+
+TEST_F(HostFrameTest, AnUnattendedRunSavesAScreenshotAndClosesItself)
+{
+    scriptLayouts();
+    m_options.screenshotFile = m_dir.wfile("window.png");
+    ASSERT_TRUE(openFrame()) << narrow(m_error);
+    const wxSize size = m_frame->GetSize();
+    ASSERT_TRUE(brisel_test::waitFor([&] { return !m_frame; }, kTimeoutMs));
+    EXPECT_EQ(m_finishedCode, brisel_host::HOST_EXIT_OK);
+    wxImage picture;
+    ASSERT_TRUE(picture.LoadFile(m_options.screenshotFile, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(picture.GetSize(), size);
+}
+
+TEST_F(HostFrameTest, AViewThatCannotBeBuiltEndsTheRunInItsErrorMessage)
+{
+    m_script.fillResult = false; // the load ends, but the view cannot be built
+    scriptLayouts();
+    m_options.exitAfterLoad = true;
+    ASSERT_TRUE(openFrame()) << narrow(m_error);
+    int state = -1;
+    ASSERT_TRUE(brisel_test::waitFor(
+        [&] {
+            if (m_frame)
+                state = m_frame->getPaneState();
+            return !m_frame;
+        },
+        kTimeoutMs));
+    EXPECT_EQ(state, brisel_2_9::PANE_STATE_MESSAGE);
+    EXPECT_EQ(m_finishedCode, brisel_host::HOST_EXIT_OK);
+}
+
+TEST_F(HostFrameTest, ResultsAndTargetsThatCannotBeUsedAreRefusedWithTheirReason)
+{
+    m_options.resultDirs = {m_dir.file("nothing-here").wstring()};
+    EXPECT_FALSE(openFrame());
+    EXPECT_NE(m_error.find(L"cannot open the result " + m_options.resultDirs[0]), std::wstring::npos)
+        << narrow(m_error);
+    EXPECT_TRUE(brisel_test::waitFor([&] { return !m_frame; }));
+
+    m_options.resultDirs = {m_dir.file("result").wstring()};
+    m_options.callsitePath = L"function:multiply";
+    EXPECT_FALSE(openFrame());
+    EXPECT_NE(m_error.find(L"has no target \"function:multiply\""), std::wstring::npos) << narrow(m_error);
+    EXPECT_TRUE(brisel_test::waitFor([&] { return !m_frame; }));
+}
+
+TEST_F(HostFrameTest, WithTheRealViewsThePaneReachesAFinalState)
+{
+    ASSERT_TRUE(openFrame()) << narrow(m_error);
+    ASSERT_TRUE(waitForTheLoad());
+    EXPECT_TRUE(m_frame->hasLoaded()) << "pane state " << m_frame->getPaneState();
+    EXPECT_EQ(m_frame->GetTitle(), "kernels.c");
+    EXPECT_TRUE(closeFrame());
+}
+
+// What `make run` does without a display, here on the tiny result: the program itself, unattended.
+TEST_F(HostFrameTest, TheProgramSavesItsScreenshotAndExits)
+{
+    const std::string png = m_dir.file("program.png").string();
+    const brisel_test::HostRun run =
+        brisel_test::runHost({m_dir.file("result").string(), "--function", "add", "--screenshot", png}, m_dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("screenshot saved to " + png), std::string::npos) << run.output;
+    wxImage picture;
+    EXPECT_TRUE(picture.LoadFile(png, wxBITMAP_TYPE_PNG));
+}

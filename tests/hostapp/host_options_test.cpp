@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/brisel_host/host_options.h"
+#include "host/brisel_host/host_session.h"
+#include "hostapp/run_host.h"
+#include "support/test_files.h"
+
+using brisel_host::HostOptions;
+using brisel_host::makeHostSession;
+using brisel_host::parseHostArguments;
+
+namespace {
+
+std::wstring storedText(const olmix2::sptr_t<stavro::SessionStorage>& session, const std::wstring& storage,
+                        const std::wstring& key)
+{
+    const auto found = session->getStorage(storage);
+    if (!found)
+        return L"<no storage>";
+    const olmix2::variant_t value = found->getValue(key, olmix2::variant_t());
+    const wchar_t* text = value.wide();
+    return text ? text : L"<no text>";
+}
+
+struct GoodLine {
+    std::vector<std::string> args;
+    std::vector<std::wstring> results;
+    std::wstring callsitePath;
+};
+
+struct BadLine {
+    std::vector<std::string> args;
+    std::wstring errorPart;
+};
+
+} // namespace
+
+TEST(HostOptionsTest, GoodCommandLinesGiveTheirTargetAndResults)
+{
+    const std::vector<GoodLine> table = {
+        {{"dir", "--function", "hotspots::spinWait(std::atomic<int> const&, int)"},
+         {L"dir"},
+         L"function:hotspots::spinWait(std::atomic<int> const&, int)"},
+        {{"a", "b", "--address", "hotspots:0x401a20"}, {L"a", L"b"}, L"address:hotspots:0x401a20"},
+        {{"--address=libc.so.6:4096", "dir"}, {L"dir"}, L"address:libc.so.6:4096"},
+        {{"dir", "--instance=12"}, {L"dir"}, L"instance:12"},
+        {{"dir", "--instance", "0x1F"}, {L"dir"}, L"instance:0x1F"},
+        {{"dir", "--source", "/src/a:b.c:48"}, {L"dir"}, L"source:/src/a:b.c:48"},
+        // The session file may name the target.
+        {{"dir"}, {L"dir"}, L""},
+        // After "--" even a name that starts with "-" is a result directory.
+        {{"--function", "f", "--", "-odd"}, {L"-odd"}, L"function:f"},
+        {{"d\xc3\xa9j\xc3\xa0", "--function", "f"}, {L"d\u00e9j\u00e0"}, L"function:f"},
+    };
+    for (const GoodLine& line : table) {
+        HostOptions options;
+        std::wstring error;
+        ASSERT_TRUE(parseHostArguments(line.args, options, error)) << line.args.front() << ": " << error;
+        EXPECT_EQ(options.resultDirs, line.results);
+        EXPECT_EQ(options.callsitePath, line.callsitePath);
+        EXPECT_TRUE(error.empty());
+    }
+}
+
+TEST(HostOptionsTest, EveryOptionLandsInItsField)
+{
+    HostOptions options;
+    std::wstring error;
+    ASSERT_TRUE(
+        parseHostArguments({"dir", "--function", "f", "--session", "s.ini", "--viewpoint", "vp", "--assembly",
+                            "--screenshot", "out.PNG", "--exit-after-load", "--search-dir", "x", "--search-dir=y"},
+                           options, error))
+        << error;
+    EXPECT_EQ(options.sessionFile, L"s.ini");
+    EXPECT_EQ(options.viewpoint, L"vp");
+    EXPECT_TRUE(options.assembly);
+    EXPECT_EQ(options.screenshotFile, L"out.PNG");
+    EXPECT_TRUE(options.exitAfterLoad);
+    EXPECT_EQ(options.searchDirs, (std::vector<std::wstring>{L"x", L"y"}));
+    EXPECT_TRUE(options.isUnattended());
+
+    ASSERT_TRUE(parseHostArguments({"dir", "--function", "f"}, options, error));
+    EXPECT_EQ(options.viewpoint, L"default");
+    EXPECT_FALSE(options.assembly);
+    EXPECT_FALSE(options.isUnattended());
+
+    ASSERT_TRUE(parseHostArguments({"--help"}, options, error)); // no result needed for help
+    EXPECT_TRUE(options.help);
+}
+
+TEST(HostOptionsTest, BadCommandLinesAreRefusedWithATextThatNamesTheProblem)
+{
+    const std::vector<BadLine> table = {
+        {{}, L"no result directory given"},
+        {{"--function", "f"}, L"no result directory given"},
+        {{"a", "b", "c", "--function", "f"}, L"too many result directories: at most two"},
+        {{"dir", "--function"}, L"--function needs a value"},
+        {{"dir", "--function="}, L"--function needs a non-empty value"},
+        {{"dir", "--function", "f", "--instance", "3"}, L"give one target only"},
+        {{"dir", "--instance", "abc"}, L"--instance wants a function instance id"},
+        {{"dir", "--instance", "0x"}, L"--instance wants a function instance id"},
+        {{"dir", "--address", "hotspots"}, L"--address wants BINARY:RVA"},
+        {{"dir", "--address", ":12"}, L"--address wants BINARY:RVA"},
+        {{"dir", "--address", "hotspots:12g"}, L"not \"hotspots:12g\""},
+        {{"dir", "--source", "main.cpp"}, L"--source wants PATH:LINE"},
+        {{"dir", "--source", "main.cpp:0"}, L"--source wants PATH:LINE"},
+        {{"dir", "--source", "main.cpp:-3"}, L"--source wants PATH:LINE"},
+        {{"dir", "--screenshot", "out.jpg"}, L"give a file name ending in .png"},
+        {{"dir", "--session", "a", "--session", "b"}, L"--session is given twice"},
+        {{"dir", "--bogus"}, L"unknown option --bogus"},
+        {{"dir", "--bogus=1"}, L"unknown option --bogus"},
+        {{"dir", "-x"}, L"unknown option -x"},
+        {{"dir", "--assembly=yes"}, L"--assembly takes no value"},
+        {{"", "--function", "f"}, L"empty text"},
+    };
+    for (const BadLine& line : table) {
+        HostOptions options;
+        std::wstring error;
+        EXPECT_FALSE(parseHostArguments(line.args, options, error))
+            << "accepted: " << ::testing::PrintToString(line.args);
+        EXPECT_NE(error.find(line.errorPart), std::wstring::npos)
+            << ::testing::PrintToString(line.args) << " gave: " << std::string(error.begin(), error.end());
+    }
+}
+
+class HostSessionTest : public ::testing::Test {
+protected:
+    HostOptions optionsFor(const std::wstring& callsitePath)
+    {
+        HostOptions options;
+        options.resultDirs = {m_dir.path().wstring()};
+        options.callsitePath = callsitePath;
+        return options;
+    }
+
+    brisel_test::TempDir m_dir;
+    std::wstring m_source, m_error;
+};
+
+TEST_F(HostSessionTest, BuiltInDefaultsHoldWhatTheConfigurationReads)
+{
+    const auto session = makeHostSession(optionsFor(L"function:add"), m_source, m_error);
+    ASSERT_TRUE(session) << m_error;
+    EXPECT_EQ(m_source, L"built-in defaults");
+    EXPECT_EQ(storedText(session, L"briselPane", L"dataCallsitePath"), L"function:add");
+    EXPECT_EQ(storedText(session, L"internal", L"name"), brisel_host::kHostClientName);
+    EXPECT_EQ(brisel_host::getSessionCallsitePath(session), L"function:add");
+}
+
+TEST_F(HostSessionTest, ASessionFileBesideTheResultIsReadAndTheCommandLineTargetWins)
+{
+    brisel_test::writeBytes(m_dir.file("session.ini"), "[briselPane]\ndataCallsitePath=function:spin\n"
+                                                       "[internal]\nname=from the file\n");
+    auto session = makeHostSession(optionsFor(L""), m_source, m_error);
+    ASSERT_TRUE(session) << m_error;
+    EXPECT_EQ(m_source, m_dir.file("session.ini").wstring());
+    EXPECT_EQ(storedText(session, L"briselPane", L"dataCallsitePath"), L"function:spin");
+    EXPECT_EQ(storedText(session, L"internal", L"name"), L"from the file");
+
+    session = makeHostSession(optionsFor(L"instance:2"), m_source, m_error);
+    ASSERT_TRUE(session) << m_error;
+    EXPECT_EQ(storedText(session, L"briselPane", L"dataCallsitePath"), L"instance:2");
+}
+
+TEST_F(HostSessionTest, AGivenSessionFileMissingAnInternalSectionGetsTheHostName)
+{
+    brisel_test::writeBytes(m_dir.file("mine.ini"), "[default]\nmetrics=CPUTime\n");
+    HostOptions options = optionsFor(L"function:add");
+    options.sessionFile = m_dir.file("mine.ini").wstring();
+    const auto session = makeHostSession(options, m_source, m_error);
+    ASSERT_TRUE(session) << m_error;
+    EXPECT_EQ(m_source, options.sessionFile);
+    EXPECT_EQ(storedText(session, L"internal", L"name"), brisel_host::kHostClientName);
+    EXPECT_EQ(storedText(session, L"default", L"metrics"), L"CPUTime");
+}
+
+TEST_F(HostSessionTest, UnusableSessionsAreRefusedWithTheirReason)
+{
+    EXPECT_FALSE(makeHostSession(optionsFor(L""), m_source, m_error));
+    EXPECT_NE(m_error.find(L"no target: give --function NAME"), std::wstring::npos);
+
+    HostOptions options = optionsFor(L"function:add");
+    options.sessionFile = m_dir.file("missing.ini").wstring();
+    EXPECT_FALSE(makeHostSession(options, m_source, m_error));
+    EXPECT_NE(m_error.find(L"session file " + options.sessionFile + L": cannot read"), std::wstring::npos);
+
+    brisel_test::writeBytes(m_dir.file("session.ini"), "[briselPane]\nnot a value\n");
+    EXPECT_FALSE(makeHostSession(optionsFor(L"function:add"), m_source, m_error));
+    EXPECT_NE(m_error.find(L"line 2"), std::wstring::npos);
+}
+
+// The program refuses a bad command line before it needs a display.
+TEST(HostProgramTest, ExitCodesAndTextsOfTheProgram)
+{
+    brisel_test::TempDir scratch;
+    brisel_test::HostRun run = brisel_test::runHost({"dir", "--bogus"}, scratch.path(), "env -u DISPLAY");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.output.find("brisel-host: unknown option --bogus"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("--help"), std::string::npos) << run.output;
+
+    run = brisel_test::runHost({"--help"}, scratch.path(), "env -u DISPLAY");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.rfind("Usage: brisel-host RESULT_DIR", 0), 0u) << run.output;
+
+    run = brisel_test::runHost({"dir", "--function", "f"}, scratch.path(), "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.output.find("cannot open the display"), std::string::npos) << run.output;
+}
