@@ -6,6 +6,7 @@
 #include "support/test_task.h"
 #include "core/messages.h"
 #include "configuration/target_match.h"
+#include "vantri/grid_state.h"
 #include "pane/pane_impl.h"
 #include "support/fake_target.h"
 
@@ -322,4 +323,80 @@ TEST_F(ConfigurationTest, TheFileFinderRegistrationGoesWithTheConfiguration)
         EXPECT_EQ(conf->getFileSearchCallback().getConfiguration(), conf.get());
     }
     EXPECT_FALSE(TV_2_8::findManipulatorOfClient(client.c_str()));
+}
+
+TEST_F(ConfigurationTest, ASavedGridStateWinsOverTheViewpointsLayout)
+{
+    LayoutScript script;
+    FakeLayout::install(&script);
+    using vantri_1_4::Column;
+    vantri_1_4::ColumnHierarchy saved;
+    saved.insertColumn(0, {L"Saved"}, {L"EffectiveTime"}, 2, {L""}, Column::ADD_NEW, L"", true, {0});
+    vantri_1_4::GridState state;
+    state.setColumnHierarchy(saved);
+    olmix2::variant_bag_t bag;
+    state.save(bag);
+
+    const auto columnsAfterFill = [&](bool withState) {
+        sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
+        session->storage(L"briselPane")->setValue(L"dataCallsitePath", std::wstring(L"function:add"));
+        session->storage(L"internal")->setValue(L"name", std::wstring(L"n"));
+        if (withState)
+            session->stateStorage(L"hotspots")->setBag(L"state", bag);
+        m_session = session;
+        sptr_t<ConfigurationQuintor> conf = make();
+        EXPECT_EQ(init(conf), init_success);
+        Task task;
+        conf->fillPaneData(task);
+        EXPECT_EQ(conf->getDataDerived()->fillStatus, init_success);
+        return conf->getDataDerived()->columns;
+    };
+    EXPECT_EQ(columnsAfterFill(true), saved);
+    const vantri_1_4::ColumnHierarchy fromViewpoint = columnsAfterFill(false);
+    EXPECT_FALSE(fromViewpoint.empty());
+    EXPECT_NE(fromViewpoint, saved);
+    EXPECT_EQ(columnsAfterFill(false), fromViewpoint); // rebuilt, never merged
+}
+
+TEST_F(ConfigurationTest, TheProvidersKnowTheResultAndTheClient)
+{
+    LayoutScript script;
+    FakeLayout::install(&script);
+    sptr_t<ConfigurationQuintor> conf = make();
+    ASSERT_EQ(init(conf), init_success);
+    Task task;
+    conf->fillPaneData(task);
+    const auto derived = conf->getDataDerived();
+    ASSERT_TRUE(derived->provider);
+    ASSERT_TRUE(derived->recordSetProvider);
+    ASSERT_TRUE(derived->totals);
+    const olmix2::variant_bag_t properties = derived->provider->getProperties();
+    EXPECT_EQ(properties.getText(quor4_2::kClientNameProperty), conf->getClientName());
+    EXPECT_EQ(properties.getText(quor4_2::kResultDirProperty), s_results[0]->getDirectory());
+}
+
+TEST_F(ConfigurationTest, CopiesOfTheRecordsShareTargetsAndProvidersButNotMappingsOrColumns)
+{
+    LayoutScript script;
+    FakeLayout::install(&script);
+    sptr_t<ConfigurationQuintor> conf = make();
+    ASSERT_EQ(init(conf), init_success);
+    Task task;
+    conf->fillPaneData(task);
+    const auto input = conf->getDataInput();
+    const auto derived = conf->getDataDerived();
+    sptr_t<ConfigurationDataInput> inputCopy(new ConfigurationDataInput(*input));
+    sptr_t<ConfigurationDataDerived> derivedCopy(new ConfigurationDataDerived(*derived));
+    EXPECT_EQ(inputCopy->target1, input->target1);
+    inputCopy->pathMapping.add(L"/x", L"/y");
+    EXPECT_TRUE(input->pathMapping.empty());
+    EXPECT_EQ(derivedCopy->provider, derived->provider);
+    EXPECT_EQ(derivedCopy->recordSetProvider, derived->recordSetProvider);
+    EXPECT_EQ(derivedCopy->totals, derived->totals);
+    EXPECT_EQ(derivedCopy->layout, derived->layout);
+    EXPECT_EQ(derivedCopy->getDesc(), derived->getDesc());
+    derivedCopy->columns.clear();
+    EXPECT_FALSE(derived->columns.empty());
+    derivedCopy->layout.reset();
+    EXPECT_TRUE(derived->layout); // the source keeps its own reference
 }

@@ -2,12 +2,15 @@
 // layouts and provider, close. Headless: the pane has no window, so only data and states are seen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "configuration/configuration_data.h"
 #include "configuration/configuration_quintor.h"
 #include "configuration/tasks.h"
 #include "layout/layout_quintor.h"
 #include "pane/manager.h"
 #include "pane/pane_impl.h"
+#include "support/fake_layout.h"
 #include "support/result_fixture.h"
 #include "support/task_recorder.h"
 #include "support/test_files.h"
@@ -98,4 +101,39 @@ TEST_F(LoadTest, TheFileFinderLocatesAMovedSourceFile)
               m_dir.file("checkout/demo/kernels.c").wstring());
     EXPECT_EQ(std::wstring(pane->getToolTip()), m_dir.file("checkout/demo/kernels.c").wstring());
     m_manager->deletePane(pane);
+}
+
+TEST_F(LoadTest, UpdatesByFilterChangeAndPathMappingThenClose)
+{
+    // The grid views are not built yet: a scripted layout stands in for the view so that the pane
+    // reaches its content state; everything else is real.
+    brisel_test::LayoutScript script;
+    brisel_test::FakeLayout::install(&script);
+    sptr_t<Configuration> configuration = m_manager->createConfigurationQuintor();
+    ASSERT_EQ(configuration->init(m_session, L"hotspots", false, DoiDescriptor(), {}, nullptr), init_success);
+    sptr_t<Pane> pane = m_manager->createPane(nullptr, nullptr, L"add");
+    configuration->fillPane(pane);
+    m_tasks.runAll();
+    ASSERT_EQ(pane->getState(), PANE_STATE_READY);
+    const sptr_t<ConfigurationBase> loaded = toPaneImpl(pane)->getConfiguration();
+
+    m_manager->handleFilterChanged();
+    m_tasks.runAll();
+    const sptr_t<ConfigurationBase> filtered = toPaneImpl(pane)->getConfiguration();
+    EXPECT_NE(filtered, loaded);
+    EXPECT_TRUE(filtered->getDataDerived()->totals);
+
+    path_mapping_t mapping;
+    mapping.add(L"function:add", L"function:spin"); // a mapping of the call-site path itself
+    pane->handlePathFixupChanged(mapping);
+    m_tasks.runAll();
+    const sptr_t<ConfigurationBase> mapped = toPaneImpl(pane)->getConfiguration();
+    EXPECT_NE(mapped, filtered);
+    EXPECT_EQ(mapped->getDataDerived()->resolvedCallsitePath, L"function:spin");
+    EXPECT_EQ(m_tasks.m_published.size(), 3u);
+    EXPECT_EQ(std::count(script.log.begin(), script.log.end(), "updatePaneData"), 2);
+    EXPECT_EQ(pane->getState(), PANE_STATE_READY);
+
+    m_manager->deletePane(pane);
+    brisel_test::FakeLayout::install(nullptr);
 }
