@@ -28,26 +28,7 @@ status_t write(const std::filesystem::path& directory, std::wstring* errorText)
     const auto otherFunction = w.addFunction(L"other", 0, 0, 0);
     w.addCodeRange(w.addFunctionInstance(otherFunction, other), {other, 0x10, 0x20});
     w.addInstruction({other, 0x10, 16, L"nop", L"other", std::nullopt, 0, 0});
-    const auto addInstance = w.addFunctionInstance(w.addFunction(L"add", file, 1, 4), module);
-    const auto spinInstance = w.addFunctionInstance(w.addFunction(L"spin", file, 6, 5), module);
-    w.addCodeRange(addInstance, {module, tiny::kAddStart, tiny::kAddEnd});
-    w.addCodeRange(spinInstance, {module, tiny::kSpinStart, tiny::kSpinEnd});
-    const Instruction code[] = {
-        {module, 0x1000, 1, L"push rbp", L"add", std::nullopt, file, 2},
-        {module, 0x1001, 3, L"mov rbp, rsp", L"", std::nullopt, file, 2},
-        {module, 0x1004, 3, L"lea eax, [rdi+rsi]", L"", std::nullopt, file, 3},
-        {module, 0x1007, 4, L"mov dword ptr [rbp-4], eax", L"", std::nullopt, file, 3},
-        {module, 0x100b, 1, L"pop rbp", L"", std::nullopt, file, 4},
-        {module, 0x100c, 1, L"ret", L"", std::nullopt, file, 4},
-        {module, 0x1020, 4, L"mov rax, rdi", L"spin", std::nullopt, file, 7},
-        {module, 0x1024, 3, L"mov eax, dword ptr [rax]", L".L2", std::nullopt, file, 8},
-        {module, 0x1027, 2, L"test eax, eax", L"", std::nullopt, file, 8},
-        {module, 0x1029, 2, L"je .L2", L"", 0x1024, file, 8},
-        {module, 0x102b, 1, L"ret", L"", std::nullopt, file, 10},
-        {module, 0x102c, 8, L"nop dword ptr [rax+rax]", L"", std::nullopt, 0, 0},
-    };
-    for (const Instruction& insn : code)
-        w.addInstruction(insn);
+    tiny::addCode(w, module, file);
     const auto mainT = w.addThread(200, L"main");
     const auto worker = w.addThread(201, L"worker");
     w.addSample(mainT, module, 0x1000, effective, 1.0);

@@ -18,29 +18,18 @@ const wchar_t* const kSourceText = L"int add(int a, int b)\n"
                                    L"    }\n"
                                    L"}\n";
 
-status_t write(const std::filesystem::path& directory, Ids& ids, std::wstring* errorText)
+CodeIds addCode(ResultWriter& w, std::int64_t module, std::int64_t sourceFile)
 {
-    ResultWriter w;
-    w.create(SOVA_2_9::strings::utf8_to_utf16(directory.string()), kDisplayName);
+    CodeIds ids;
+    ids.addFunction = w.addFunction(L"add", sourceFile, 1, 4);
+    ids.spinFunction = w.addFunction(L"spin", sourceFile, 6, 5);
+    ids.addInstance = w.addFunctionInstance(ids.addFunction, module);
+    ids.spinInstance = w.addFunctionInstance(ids.spinFunction, module);
+    w.addCodeRange(ids.addInstance, {module, kAddStart, kAddEnd});
+    w.addCodeRange(ids.spinInstance, {module, kSpinStart, kSpinEnd});
 
-    ids.cpuTime = w.addMetric({L"CPUTime", L"CPU Time", HT_TIME, VT_REAL, 0, std::nullopt});
-    ids.effectiveTime =
-        w.addMetric({L"EffectiveTime", L"Effective Time", HT_TIME, VT_REAL, ids.cpuTime, kEffectiveColour});
-    ids.spinTime = w.addMetric({L"SpinTime", L"Spin Time", HT_TIME, VT_REAL, ids.cpuTime, kSpinColour});
-    ids.instructionsRetired =
-        w.addMetric({L"InstructionsRetired", L"Instructions Retired", HT_COUNT, VT_INTEGER, 0, std::nullopt});
-
-    ids.module = w.addModule(kModuleName, kModulePath);
-    ids.sourceFile = w.addSourceFile(kSourceName, kSourcePath, std::wstring(kSourceText));
-    ids.addFunction = w.addFunction(L"add", ids.sourceFile, 1, 4);
-    ids.spinFunction = w.addFunction(L"spin", ids.sourceFile, 6, 5);
-    ids.addInstance = w.addFunctionInstance(ids.addFunction, ids.module);
-    ids.spinInstance = w.addFunctionInstance(ids.spinFunction, ids.module);
-    w.addCodeRange(ids.addInstance, {ids.module, kAddStart, kAddEnd});
-    w.addCodeRange(ids.spinInstance, {ids.module, kSpinStart, kSpinEnd});
-
-    const std::int64_t m = ids.module;
-    const std::int64_t f = ids.sourceFile;
+    const std::int64_t m = module;
+    const std::int64_t f = sourceFile;
     const Instruction instructions[] = {
         {m, 0x1000, 1, L"push rbp", L"add", std::nullopt, f, 2},
         {m, 0x1001, 3, L"mov rbp, rsp", L"", std::nullopt, f, 2},
@@ -57,6 +46,29 @@ status_t write(const std::filesystem::path& directory, Ids& ids, std::wstring* e
     };
     for (const Instruction& insn : instructions)
         w.addInstruction(insn);
+    return ids;
+}
+
+status_t write(const std::filesystem::path& directory, Ids& ids, std::wstring* errorText)
+{
+    ResultWriter w;
+    w.create(SOVA_2_9::strings::utf8_to_utf16(directory.string()), kDisplayName);
+
+    ids.cpuTime = w.addMetric({L"CPUTime", L"CPU Time", HT_TIME, VT_REAL, 0, std::nullopt});
+    ids.effectiveTime =
+        w.addMetric({L"EffectiveTime", L"Effective Time", HT_TIME, VT_REAL, ids.cpuTime, kEffectiveColour});
+    ids.spinTime = w.addMetric({L"SpinTime", L"Spin Time", HT_TIME, VT_REAL, ids.cpuTime, kSpinColour});
+    ids.instructionsRetired =
+        w.addMetric({L"InstructionsRetired", L"Instructions Retired", HT_COUNT, VT_INTEGER, 0, std::nullopt});
+
+    ids.module = w.addModule(kModuleName, kModulePath);
+    ids.sourceFile = w.addSourceFile(kSourceName, kSourcePath, std::wstring(kSourceText));
+    const CodeIds code = addCode(w, ids.module, ids.sourceFile);
+    ids.addFunction = code.addFunction;
+    ids.spinFunction = code.spinFunction;
+    ids.addInstance = code.addInstance;
+    ids.spinInstance = code.spinInstance;
+    const std::int64_t m = ids.module;
 
     ids.mainThread = w.addThread(100, L"main");
     ids.workerThread = w.addThread(101, L"worker");

@@ -10,6 +10,10 @@
 #include "tarn/records.h"
 #include "tarn/status.h"
 
+namespace tarn_1_18 {
+class ResultWriter;
+}
+
 namespace brisel_test::tiny {
 
 // The source file (stored in the result and, with writeSourceFile, on disk).
@@ -57,5 +61,12 @@ struct Ids {
 // Writes the result into directory (which must not hold one yet). On failure the answer is the
 // writer's code and errorText says why.
 tarn_1_18::status_t write(const std::filesystem::path& directory, Ids& ids, std::wstring* errorText = nullptr);
+
+// Writes the two functions of the source file (instances, code ranges and the twelve instructions)
+// into the module; other fixtures that run the same program use it too.
+struct CodeIds {
+    std::int64_t addFunction = 0, spinFunction = 0, addInstance = 0, spinInstance = 0;
+};
+CodeIds addCode(tarn_1_18::ResultWriter& writer, std::int64_t module, std::int64_t sourceFile);
 
 } // namespace brisel_test::tiny
