@@ -1,0 +1,84 @@
+#include "export/writer_csv.h"
+
+#include "export/control_chars.h"
+
+namespace brisel_2_9 {
+
+WriterCSV::WriterCSV(wchar_t separator, int tabWidth) : Writer(tabWidth), m_separator(separator) {}
+
+void WriterCSV::beginDocument(const std::wstring& /*title*/) {}
+
+void WriterCSV::endDocument() {}
+
+void WriterCSV::beginHeader()
+{
+    m_firstCellInRow = true;
+}
+
+void WriterCSV::headerCell(const std::wstring& text)
+{
+    cell(text);
+}
+
+void WriterCSV::endHeader()
+{
+    m_out << L'\n';
+}
+
+void WriterCSV::beginBody() {}
+
+void WriterCSV::endBody() {}
+
+void WriterCSV::beginRow()
+{
+    m_firstCellInRow = true;
+}
+
+void WriterCSV::endRow()
+{
+    m_out << L'\n';
+}
+
+void WriterCSV::cell(const std::wstring& text)
+{
+    if (!m_firstCellInRow)
+        m_out << m_separator;
+    m_out << L'"';
+    escapeCsv(text);
+    m_out << L'"';
+    m_firstCellInRow = false;
+}
+
+void WriterCSV::textLine(const std::wstring& text)
+{
+    m_out << L'"';
+    escapeCsv(text);
+    m_out << L"\"\n";
+}
+
+std::wostringstream& WriterCSV::stream()
+{
+    return m_out;
+}
+
+// A field never spans lines, so spreadsheet programs that split on line ends before they look at
+// quotes still see one record per grid row. Tabs are a fixed four spaces: the CSV format has no
+// use for the tab width, which belongs to the HTML layout.
+void WriterCSV::escapeCsv(const std::wstring& text)
+{
+    for (const wchar_t c : text) {
+        if (c == L'"')
+            m_out << L"\"\"";
+        else if (c == L'\t')
+            m_out << L"    ";
+        else if (!isExportControlChar(c))
+            m_out << c;
+    }
+}
+
+sptr_t<Writer> createWriterCSV(wchar_t separator, int tabWidth)
+{
+    return sptr_t<Writer>(new WriterCSV(separator, tabWidth));
+}
+
+} // namespace brisel_2_9
