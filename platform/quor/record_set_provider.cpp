@@ -1,4 +1,5 @@
 // The record-set provider: metric queries over one result, or over two merged by key.
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -359,7 +360,9 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
     const std::size_t results = m_provider->resultCount();
     const auto& metrics = m_provider->metrics();
     const bool byName = m_level == kModuleLevel;
-    std::map<std::uint64_t, Row> byKey;
+    // Engine rows come ordered by key within one result: collect them in order and sort and merge
+    // only what several results (or repeated keys) put out of order.
+    std::vector<std::pair<std::uint64_t, Row>> byKey;
     std::map<std::wstring, Row> byText;
     for (std::size_t r = 0; r < results; ++r) {
         GroupedMetrics grouped;
@@ -376,7 +379,7 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
             if (metrics[m].ids[r] != 0)
                 slots.push_back(m * results + r);
         const Result& result = *m_provider->result(r);
-        for (const MetricRow& engineRow : grouped.rows) {
+        for (MetricRow& engineRow : grouped.rows) {
             if (keepFile && engineRow.group != *keepFile)
                 continue;
             if (keepModule && engineRow.group != *keepModule)
@@ -386,11 +389,13 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
                 const Module* module = result.findModule(engineRow.group);
                 row = &byText[module ? module->name : std::wstring()];
             } else {
-                row = &byKey[engineRow.key];
+                if (byKey.empty() || byKey.back().first != engineRow.key)
+                    byKey.emplace_back(engineRow.key, Row());
+                row = &byKey.back().second;
             }
             row->resize(metrics.size() * results);
             for (std::size_t v = 0; v < slots.size() && v < engineRow.values.size(); ++v)
-                (*row)[slots[v]] = engineRow.values[v];
+                (*row)[slots[v]] = std::move(engineRow.values[v]);
         }
     }
 
@@ -406,6 +411,26 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
             table->columns[i + 1].values.push_back(std::move(row[i]));
         ++table->recordCount;
     };
+    const auto keyLess = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(byKey.begin(), byKey.end(), keyLess) ||
+        std::adjacent_find(byKey.begin(), byKey.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }) != byKey.end()) {
+        std::stable_sort(byKey.begin(), byKey.end(), keyLess);
+        // One row per key: the values of later rows of a key fill and replace the earlier ones.
+        std::vector<std::pair<std::uint64_t, Row>> merged;
+        for (auto& entry : byKey) {
+            if (merged.empty() || merged.back().first != entry.first) {
+                merged.push_back(std::move(entry));
+                continue;
+            }
+            Row& into = merged.back().second;
+            into.resize(std::max(into.size(), entry.second.size()));
+            for (std::size_t i = 0; i < entry.second.size(); ++i)
+                if (!entry.second[i].isEmpty())
+                    into[i] = std::move(entry.second[i]);
+        }
+        byKey = std::move(merged);
+    }
     for (auto& [key, row] : byKey)
         append(olmix2::variant_t(key), row);
     for (auto& [name, row] : byText)

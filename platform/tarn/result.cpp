@@ -497,8 +497,21 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, con
         threads.emplace_back(id);
     if (threads.empty())
         threads.emplace_back();
-    // Several ranges or threads can meet in one row (lines, modules): sum them by key.
-    std::map<std::pair<std::int64_t, std::uint64_t>, std::vector<Sum>> sums;
+    // Several ranges or threads can meet in one row (lines, modules): sum them by key. The SQL rows
+    // of one run come ordered by place, one per metric, so consecutive rows mostly share their
+    // place: only a change of place looks the place up.
+    using Place = std::pair<std::int64_t, std::uint64_t>;
+    struct PlaceHash {
+        std::size_t operator()(const Place& p) const noexcept
+        {
+            return std::hash<std::int64_t>()(p.first) * 31u ^ std::hash<std::uint64_t>()(p.second);
+        }
+    };
+    std::vector<std::pair<Place, std::vector<Sum>>> sums;
+    std::unordered_map<Place, std::size_t, PlaceHash> placeIndex;
+    std::size_t current = 0;
+    Place currentPlace{};
+    bool haveCurrent = false;
     auto run = [&](const std::optional<std::int64_t>& thread, const CodeRange* range) {
         Cursor cursor(stmt);
         int threadParam = 1;
@@ -516,8 +529,16 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, con
             auto fed = feeds.find(cursor.int64At(2));
             if (fed == feeds.end())
                 continue;
-            auto& row = sums[{cursor.int64At(0), cursor.uint64At(1)}];
-            row.resize(columns.size());
+            const Place place{cursor.int64At(0), cursor.uint64At(1)};
+            if (!haveCurrent || place != currentPlace) {
+                const auto [it, added] = placeIndex.try_emplace(place, sums.size());
+                if (added)
+                    sums.emplace_back(place, std::vector<Sum>(columns.size()));
+                current = it->second;
+                currentPlace = place;
+                haveCurrent = true;
+            }
+            auto& row = sums[current].second;
             for (std::size_t c : fed->second) {
                 row[c].set = true;
                 if (columns[c]->valueType == VT_INTEGER)
@@ -542,6 +563,9 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, con
 
     for (const Metric* m : columns)
         out.metricIds.push_back(m->id);
+    // Rows ascend by place; runs over several ranges or threads may have added places out of order.
+    if (!std::is_sorted(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
+        std::sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     out.rows.reserve(sums.size());
     for (auto& [place, values] : sums) {
         MetricRow row{place.first, place.second, {}};
