@@ -64,6 +64,10 @@ int AggregatedRS::init(olmix2::sptr_t<IProgress> progress)
         std::size_t record;
     };
     std::vector<Span> spans;
+    if (m_byAddressRange)
+        spans.reserve(baseCount);
+    else
+        exact.reserve(baseCount);
     for (std::size_t i = 0; i < baseCount; ++i) {
         if (i % kPollEvery == 0 && cancelled())
             return QR_CANCELLED;
@@ -74,13 +78,17 @@ int AggregatedRS::init(olmix2::sptr_t<IProgress> progress)
                 exactText.emplace(value.wide(), i);
             continue;
         }
-        exact.emplace(key, i);
         if (m_byAddressRange) {
             const std::uint64_t size = baseSizes ? baseSizes->getValue(i).asUInt64() : 0;
             spans.push_back({key, key + std::max<std::uint64_t>(size, 1), i});
+        } else {
+            exact.emplace(key, i);
         }
     }
-    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    // A view's records mostly come in address order already.
+    const auto startLess = [](const Span& a, const Span& b) { return a.start < b.start; };
+    if (!std::is_sorted(spans.begin(), spans.end(), startLess))
+        std::stable_sort(spans.begin(), spans.end(), startLess);
 
     auto table = std::make_shared<detail::Table>();
     const auto metricKeys = m_metrics->getField(0);

@@ -75,7 +75,7 @@ private:
         std::optional<std::int64_t> sourceFileId;
     };
     int select(std::size_t resultIndex, Selection& out) const;
-    int runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetrics& out, bool& empty,
+    int runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetricTable& out, bool& empty,
                std::optional<std::int64_t>& keepFile, std::optional<std::int64_t>& keepModule) const;
 
     olmix2::sptr_t<const RecordSetProvider> m_provider;
@@ -254,7 +254,7 @@ int Query::select(std::size_t resultIndex, Selection& out) const
 
 // Runs the engine query of one result. empty: the conditions or the filter leave nothing to ask.
 // keepFile/keepModule: rows of other files or binaries are dropped afterwards.
-int Query::runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetrics& out, bool& empty,
+int Query::runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetricTable& out, bool& empty,
                   std::optional<std::int64_t>& keepFile, std::optional<std::int64_t>& keepModule) const
 {
     const Result& result = *m_provider->result(resultIndex);
@@ -347,6 +347,103 @@ int Query::runOne(std::size_t resultIndex, const cancel_check_t& cancel, Grouped
 // Sums of one key across the results: metric-major, one slot per result.
 using Row = std::vector<olmix2::variant_t>;
 
+// One result's engine answer and what of it the record set keeps.
+struct EngineAnswer {
+    GroupedMetricTable grouped;
+    bool empty = false;
+    std::optional<std::int64_t> keepFile, keepModule;
+    // The table column (after the key column) each engine value column feeds.
+    std::vector<std::size_t> columns;
+
+    std::size_t size() const { return empty ? 0 : grouped.places.size(); }
+    bool keeps(std::size_t place) const
+    {
+        const std::int64_t group = grouped.places[place].group;
+        return (!keepFile || group == *keepFile) && (!keepModule || group == *keepModule);
+    }
+    // Moves the values of the place into record of the table's columns.
+    void moveInto(std::size_t place, detail::Table& table, std::size_t record)
+    {
+        olmix2::variant_t* values = grouped.row(place);
+        for (std::size_t v = 0; v < columns.size() && v < grouped.metricIds.size(); ++v)
+            table.columns[columns[v] + 1].values[record] = std::move(values[v]);
+    }
+    // True when the kept places' keys strictly ascend, so they can be merged as they are.
+    bool keysAscend() const
+    {
+        bool first = true;
+        std::uint64_t previous = 0;
+        for (std::size_t p = 0; p < size(); ++p) {
+            if (!keeps(p))
+                continue;
+            const std::uint64_t key = grouped.places[p].key;
+            if (!first && previous >= key)
+                return false;
+            previous = key;
+            first = false;
+        }
+        return true;
+    }
+};
+
+// The common case of the instruction and line levels: every result's rows already ascend by key,
+// one row per key. The results' rows are merged by key straight into the table's columns: a first
+// pass over the keys only counts the records, so every column is allocated once at its size.
+void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
+{
+    std::vector<std::size_t> next(answers.size());
+    auto advance = [&](std::size_t r) {
+        while (next[r] < answers[r].size() && !answers[r].keeps(next[r]))
+            ++next[r];
+    };
+    auto start = [&] {
+        for (std::size_t r = 0; r < answers.size(); ++r) {
+            next[r] = 0;
+            advance(r);
+        }
+    };
+    // The least key at the heads of the results; false when all are done.
+    auto least = [&](std::uint64_t& key) {
+        bool any = false;
+        for (std::size_t r = 0; r < answers.size(); ++r) {
+            if (next[r] >= answers[r].size())
+                continue;
+            const std::uint64_t k = answers[r].grouped.places[next[r]].key;
+            if (!any || k < key)
+                key = k;
+            any = true;
+        }
+        return any;
+    };
+    auto atKey = [&](std::size_t r, std::uint64_t key) {
+        return next[r] < answers[r].size() && answers[r].grouped.places[next[r]].key == key;
+    };
+
+    std::size_t records = 0;
+    std::uint64_t key = 0;
+    for (start(); least(key); ++records)
+        for (std::size_t r = 0; r < answers.size(); ++r)
+            if (atKey(r, key)) {
+                ++next[r];
+                advance(r);
+            }
+    for (detail::Column& column : table.columns)
+        column.values.resize(records);
+
+    std::size_t record = 0;
+    for (start(); least(key); ++record) {
+        table.columns[0].values[record] = olmix2::variant_t(key);
+        for (std::size_t r = 0; r < answers.size(); ++r) {
+            if (!atKey(r, key))
+                continue;
+            answers[r].moveInto(next[r], table, record);
+            ++next[r];
+            advance(r);
+        }
+    }
+    table.recordCount = record;
+}
+
 int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> progress, bool /*flag*/)
 {
     out = nullptr;
@@ -359,53 +456,69 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
 
     const std::size_t results = m_provider->resultCount();
     const auto& metrics = m_provider->metrics();
+    const std::size_t width = metrics.size() * results;
     const bool byName = m_level == kModuleLevel;
-    // Engine rows come ordered by key within one result: collect them in order and sort and merge
-    // only what several results (or repeated keys) put out of order.
-    std::vector<std::pair<std::uint64_t, Row>> byKey;
-    std::map<std::wstring, Row> byText;
+    std::vector<EngineAnswer> answers(results);
     for (std::size_t r = 0; r < results; ++r) {
-        GroupedMetrics grouped;
-        bool empty = false;
-        std::optional<std::int64_t> keepFile, keepModule;
-        const int code = runOne(r, cancel, grouped, empty, keepFile, keepModule);
+        EngineAnswer& answer = answers[r];
+        const int code = runOne(r, cancel, answer.grouped, answer.empty, answer.keepFile, answer.keepModule);
         if (code != QR_OK)
             return code;
-        if (empty)
-            continue;
-        // Which metric column each engine value column feeds.
-        std::vector<std::size_t> slots;
         for (std::size_t m = 0; m < metrics.size(); ++m)
             if (metrics[m].ids[r] != 0)
-                slots.push_back(m * results + r);
-        const Result& result = *m_provider->result(r);
-        for (MetricRow& engineRow : grouped.rows) {
-            if (keepFile && engineRow.group != *keepFile)
-                continue;
-            if (keepModule && engineRow.group != *keepModule)
-                continue;
-            Row* row = nullptr;
-            if (byName) {
-                const Module* module = result.findModule(engineRow.group);
-                row = &byText[module ? module->name : std::wstring()];
-            } else {
-                if (byKey.empty() || byKey.back().first != engineRow.key)
-                    byKey.emplace_back(engineRow.key, Row());
-                row = &byKey.back().second;
-            }
-            row->resize(metrics.size() * results);
-            for (std::size_t v = 0; v < slots.size() && v < engineRow.values.size(); ++v)
-                (*row)[slots[v]] = std::move(engineRow.values[v]);
-        }
+                answer.columns.push_back(m * results + r);
     }
 
     auto table = std::make_shared<detail::Table>();
+    table->columns.reserve(width + 1);
     table->columns.push_back({m_keyField, byName ? FT_TEXT : FT_INTEGER, {}});
     for (const MetricColumn& metric : metrics)
         for (std::size_t r = 0; r < results; ++r)
             table->columns.push_back({naming::fieldName(metric.path, results == 2 ? int(r) : -1), metric.type, {}});
+
+    if (!byName) {
+        bool ascending = true;
+        for (const EngineAnswer& answer : answers)
+            if (!answer.empty && !(ascending = answer.keysAscend()))
+                break;
+        if (ascending) {
+            mergeAscending(answers, *table);
+            out = detail::makeRecordSet(std::move(table));
+            return QR_OK;
+        }
+    }
+
+    // Otherwise rows are collected in order and sorted and merged where several results (or
+    // repeated keys) put them out of order.
+    std::vector<std::pair<std::uint64_t, Row>> byKey;
+    std::map<std::wstring, Row> byText;
+    for (std::size_t r = 0; r < results; ++r) {
+        EngineAnswer& answer = answers[r];
+        if (answer.empty)
+            continue;
+        const Result& result = *m_provider->result(r);
+        for (std::size_t p = 0; p < answer.size(); ++p) {
+            if (!answer.keeps(p))
+                continue;
+            const GroupedMetricTable::Place& place = answer.grouped.places[p];
+            Row* row = nullptr;
+            if (byName) {
+                const Module* module = result.findModule(place.group);
+                row = &byText[module ? module->name : std::wstring()];
+            } else {
+                if (byKey.empty() || byKey.back().first != place.key)
+                    byKey.emplace_back(place.key, Row());
+                row = &byKey.back().second;
+            }
+            row->resize(width);
+            olmix2::variant_t* values = answer.grouped.row(p);
+            for (std::size_t v = 0; v < answer.columns.size() && v < answer.grouped.metricIds.size(); ++v)
+                (*row)[answer.columns[v]] = std::move(values[v]);
+        }
+    }
+
     auto append = [&](olmix2::variant_t key, Row& row) {
-        row.resize(metrics.size() * results);
+        row.resize(width);
         table->columns[0].values.push_back(std::move(key));
         for (std::size_t i = 0; i < row.size(); ++i)
             table->columns[i + 1].values.push_back(std::move(row[i]));

@@ -3,6 +3,7 @@
 // turns the answer into the metric record sets it aggregates onto its views.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,23 @@ struct GroupedMetrics {
 
     // The row of (group, key), or null.
     const MetricRow* find(std::int64_t group, std::uint64_t key) const;
+};
+
+// The answer of GroupedMetrics in one flat table: place i's value of column c is
+// values[i * metricIds.size() + c].
+struct GroupedMetricTable {
+    struct Place {
+        std::int64_t group = 0;
+        std::uint64_t key = 0;
+    };
+
+    group_by_t groupBy = GB_ADDRESS;
+    std::vector<std::int64_t> metricIds;
+    std::vector<Place> places; // ascending by (group, key); only places with at least one sample
+    std::vector<olmix2::variant_t> values;
+
+    olmix2::variant_t* row(std::size_t place) { return values.data() + place * metricIds.size(); }
+    const olmix2::variant_t* row(std::size_t place) const { return values.data() + place * metricIds.size(); }
 };
 
 } // namespace tarn_1_18

@@ -39,39 +39,46 @@ const char* const kInstructionsSql =
     "SELECT module_id, rva, size, text, label, jump_target, source_file_id, line FROM instructions "
     "WHERE module_id = ?1 AND rva >= ?2 AND rva < ?3 ORDER BY rva";
 
-// The grouped queries answer (group, key, metric id, sum) rows; a NULL thread parameter means all
-// threads. Each is one GROUP BY over the samples_by_place index.
-const char* const kByAddressSql =
-    "SELECT module_id, insn_rva, metric_id, SUM(value) FROM samples "
-    "WHERE module_id = ?1 AND insn_rva >= ?2 AND insn_rva < ?3 AND (?4 IS NULL OR thread_id = ?4) "
-    "GROUP BY insn_rva, metric_id";
+// The grouped queries answer (group, key, metric id, sum) rows. Each is one GROUP BY over the
+// samples_by_place index, in two forms: one for every thread, and one that takes the thread as its
+// last parameter. Most queries count every thread, and there a thread test would only cost a
+// comparison per sample.
+const char* const kByAddressSql = "SELECT module_id, insn_rva, metric_id, SUM(value) FROM samples "
+                                  "WHERE module_id = ?1 AND insn_rva >= ?2 AND insn_rva < ?3 "
+                                  "GROUP BY insn_rva, metric_id";
+const char* const kByAddressThreadSql = "SELECT module_id, insn_rva, metric_id, SUM(value) FROM samples "
+                                        "WHERE module_id = ?1 AND insn_rva >= ?2 AND insn_rva < ?3 AND thread_id = ?4 "
+                                        "GROUP BY insn_rva, metric_id";
 const char* const kLineInRangeSql =
     "SELECT i.source_file_id, i.line, s.metric_id, SUM(s.value) "
     "FROM samples s JOIN instructions i ON i.module_id = s.module_id AND i.rva = s.insn_rva "
-    "WHERE s.module_id = ?1 AND s.insn_rva >= ?2 AND s.insn_rva < ?3 AND (?4 IS NULL OR s.thread_id = ?4) "
+    "WHERE s.module_id = ?1 AND s.insn_rva >= ?2 AND s.insn_rva < ?3 "
     "AND i.source_file_id IS NOT NULL AND i.line IS NOT NULL "
     "GROUP BY i.source_file_id, i.line, s.metric_id";
-const char* const kLineInFileSql =
+const char* const kLineInRangeThreadSql =
     "SELECT i.source_file_id, i.line, s.metric_id, SUM(s.value) "
-    "FROM instructions i JOIN samples s ON s.module_id = i.module_id AND s.insn_rva = i.rva "
-    "WHERE i.source_file_id = ?1 AND i.line IS NOT NULL AND (?2 IS NULL OR s.thread_id = ?2) "
-    "GROUP BY i.line, s.metric_id";
+    "FROM samples s JOIN instructions i ON i.module_id = s.module_id AND i.rva = s.insn_rva "
+    "WHERE s.module_id = ?1 AND s.insn_rva >= ?2 AND s.insn_rva < ?3 AND s.thread_id = ?4 "
+    "AND i.source_file_id IS NOT NULL AND i.line IS NOT NULL "
+    "GROUP BY i.source_file_id, i.line, s.metric_id";
+const char* const kLineInFileSql = "SELECT i.source_file_id, i.line, s.metric_id, SUM(s.value) "
+                                   "FROM instructions i JOIN samples s ON s.module_id = i.module_id "
+                                   "AND s.insn_rva = i.rva WHERE i.source_file_id = ?1 AND i.line IS NOT NULL "
+                                   "GROUP BY i.line, s.metric_id";
+const char* const kLineInFileThreadSql = "SELECT i.source_file_id, i.line, s.metric_id, SUM(s.value) "
+                                         "FROM instructions i JOIN samples s ON s.module_id = i.module_id "
+                                         "AND s.insn_rva = i.rva WHERE i.source_file_id = ?1 AND i.line IS NOT NULL "
+                                         "AND s.thread_id = ?2 GROUP BY i.line, s.metric_id";
 const char* const kByModuleSql = "SELECT module_id, 0, metric_id, SUM(value) FROM samples "
-                                 "WHERE (?1 IS NULL OR thread_id = ?1) GROUP BY module_id, metric_id";
+                                 "GROUP BY module_id, metric_id";
+const char* const kByModuleThreadSql = "SELECT module_id, 0, metric_id, SUM(value) FROM samples "
+                                       "WHERE thread_id = ?1 GROUP BY module_id, metric_id";
 
 template <class T> const T* findById(const std::vector<T>& items, std::int64_t id)
 {
     auto it =
         std::lower_bound(items.begin(), items.end(), id, [](const T& item, std::int64_t v) { return item.id < v; });
     return it != items.end() && it->id == id ? &*it : nullptr;
-}
-
-void bindThread(Cursor& cursor, int index, const std::optional<std::int64_t>& thread)
-{
-    if (thread)
-        cursor.bind(index, *thread);
-    else
-        cursor.bindNull(index);
 }
 
 // Sorts the ranges and joins those that overlap or touch, so no sample is counted twice.
@@ -92,10 +99,168 @@ std::vector<CodeRange> normalizedRanges(std::vector<CodeRange> ranges)
     return joined;
 }
 
-struct Sum {
-    bool set = false;
-    std::int64_t integer = 0;
-    double real = 0;
+// Which value columns each leaf metric's samples feed, looked up once per SQL row. Metric ids are
+// small in practice, so a table indexed by id answers; ids too large for one fall back to a
+// binary search over the sorted leaf ids.
+class MetricFeeds {
+public:
+    using Slots = std::pair<const std::uint32_t*, const std::uint32_t*>;
+
+    void add(std::int64_t leafId, std::uint32_t column) { m_pairs.emplace_back(leafId, column); }
+
+    // Call once after the last add.
+    void finish()
+    {
+        std::stable_sort(m_pairs.begin(), m_pairs.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::int64_t maxId = 0;
+        for (const auto& [id, column] : m_pairs) {
+            if (m_ids.empty() || m_ids.back() != id) {
+                m_ids.push_back(id);
+                m_begin.push_back(static_cast<std::uint32_t>(m_slots.size()));
+            }
+            m_slots.push_back(column);
+            maxId = std::max(maxId, id);
+        }
+        m_begin.push_back(static_cast<std::uint32_t>(m_slots.size()));
+        m_pairs.clear();
+        if (maxId < kDirectLimit) {
+            m_direct.assign(static_cast<std::size_t>(maxId) + 1, kNone);
+            for (std::size_t k = 0; k < m_ids.size(); ++k)
+                if (m_ids[k] >= 0)
+                    m_direct[static_cast<std::size_t>(m_ids[k])] = static_cast<std::uint32_t>(k);
+            m_useDirect = true;
+        }
+    }
+
+    // The columns the metric feeds, as [first, last); empty for a metric no column asks for.
+    Slots find(std::int64_t id) const
+    {
+        std::uint32_t k = kNone;
+        if (m_useDirect) {
+            if (id >= 0 && static_cast<std::uint64_t>(id) < m_direct.size())
+                k = m_direct[static_cast<std::size_t>(id)];
+        } else {
+            auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+            if (it != m_ids.end() && *it == id)
+                k = static_cast<std::uint32_t>(it - m_ids.begin());
+        }
+        if (k == kNone)
+            return {nullptr, nullptr};
+        return {m_slots.data() + m_begin[k], m_slots.data() + m_begin[k + 1]};
+    }
+
+private:
+    static constexpr std::int64_t kDirectLimit = 1 << 16;
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+    std::vector<std::pair<std::int64_t, std::uint32_t>> m_pairs;
+    std::vector<std::int64_t> m_ids;    // distinct leaf ids, ascending
+    std::vector<std::uint32_t> m_begin; // per leaf id, its first slot; one more at the end
+    std::vector<std::uint32_t> m_slots;
+    std::vector<std::uint32_t> m_direct; // by id: index into m_ids, or kNone
+    bool m_useDirect = false;
+};
+
+// Which leaves feed each column: a column of a parent metric sums its leaves.
+MetricFeeds metricFeeds(const std::vector<Metric>& metrics, const std::vector<const Metric*>& columns)
+{
+    MetricFeeds feeds;
+    std::vector<const Metric*> pending;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        pending.assign(1, columns[c]);
+        while (!pending.empty()) {
+            const Metric* m = pending.back();
+            pending.pop_back();
+            if (m->isLeaf())
+                feeds.add(m->id, static_cast<std::uint32_t>(c));
+            for (std::size_t child : m->children)
+                pending.push_back(&metrics[child]);
+        }
+    }
+    feeds.finish();
+    return feeds;
+}
+
+// One running sum: the column's value type says which member is in use. Zero bits are zero in
+// both.
+union Accumulator {
+    std::int64_t integer;
+    double real;
+};
+
+using Place = std::pair<std::int64_t, std::uint64_t>;
+
+// The sums of every place in one flat array, places x columns, with a set flag per cell for
+// "has a sample". Places come from the SQL in ascending order within a run, and the runs of
+// several ranges mostly follow one another, so while places keep ascending a new one is just
+// appended; one seen before is found by a binary search. Only a place that would break the order
+// switches to a hash index, built then.
+class PlaceSums {
+public:
+    explicit PlaceSums(std::size_t width) : m_width(width) {}
+
+    std::size_t size() const { return m_places.size(); }
+    const Place& place(std::size_t index) const { return m_places[index]; }
+    Accumulator* row(std::size_t index) { return m_sums.data() + index * m_width; }
+    const Accumulator* row(std::size_t index) const { return m_sums.data() + index * m_width; }
+    unsigned char* setFlags(std::size_t index) { return m_set.data() + index * m_width; }
+    const unsigned char* setFlags(std::size_t index) const { return m_set.data() + index * m_width; }
+
+    // The index of the place's sums, added with nothing set when new.
+    std::size_t placeIndex(const Place& place)
+    {
+        if (m_ascending) {
+            if (m_places.empty() || m_places.back() < place)
+                return append(place);
+            auto it = std::lower_bound(m_places.begin(), m_places.end(), place);
+            if (*it == place)
+                return static_cast<std::size_t>(it - m_places.begin());
+            m_ascending = false;
+            m_index.reserve(m_places.size() * 2);
+            for (std::size_t i = 0; i < m_places.size(); ++i)
+                m_index.emplace(m_places[i], i);
+        }
+        const auto [it, added] = m_index.try_emplace(place, m_places.size());
+        if (added)
+            append(place);
+        return it->second;
+    }
+
+    // Indices of the places in ascending order.
+    std::vector<std::size_t> ascendingOrder() const
+    {
+        std::vector<std::size_t> order(m_places.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        if (!m_ascending)
+            std::sort(order.begin(), order.end(),
+                      [this](std::size_t a, std::size_t b) { return m_places[a] < m_places[b]; });
+        return order;
+    }
+
+private:
+    struct PlaceHash {
+        std::size_t operator()(const Place& p) const noexcept
+        {
+            return std::hash<std::int64_t>()(p.first) * 31u ^ std::hash<std::uint64_t>()(p.second);
+        }
+    };
+
+    std::size_t append(const Place& place)
+    {
+        m_places.push_back(place);
+        m_sums.resize(m_sums.size() + m_width, Accumulator{0});
+        m_set.resize(m_set.size() + m_width, 0);
+        return m_places.size() - 1;
+    }
+
+    std::size_t m_width;
+    std::vector<Place> m_places;
+    std::vector<Accumulator> m_sums;
+    std::vector<unsigned char> m_set;
+    bool m_ascending = true;
+    std::unordered_map<Place, std::size_t, PlaceHash> m_index; // once not ascending
 };
 
 } // namespace
@@ -443,12 +608,34 @@ status_t Result::getInstructions(const CodeRange& range, std::vector<Instruction
     return cursor.status();
 }
 
-status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, const cancel_check_t& cancel) const
-{
-    out = GroupedMetrics{};
-    out.groupBy = query.groupBy;
+// The sums of one query before they become variants: the value columns and every place's sums.
+struct Result::Sums {
+    explicit Sums(std::size_t width) : places(width) {}
+    std::vector<const Metric*> columns;
+    std::vector<unsigned char> integerColumn; // per column
+    PlaceSums places;
 
-    // Which columns each leaf metric's samples feed: a column of a parent metric sums its leaves.
+    // Writes the cells of place p into values[0, columns.size()), leaving those without a sample
+    // as they are.
+    void values(std::size_t p, olmix2::variant_t* values) const
+    {
+        const Accumulator* sums = places.row(p);
+        const unsigned char* set = places.setFlags(p);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (!set[c])
+                continue;
+            if (integerColumn[c])
+                values[c] = olmix2::variant_t(static_cast<unsigned long long>(sums[c].integer));
+            else
+                values[c] = olmix2::variant_t(sums[c].real);
+        }
+    }
+};
+
+status_t Result::sumMetrics(const MetricQuery& query, std::unique_ptr<Sums>& out, const cancel_check_t& cancel) const
+{
+    out.reset();
+    // The value columns, in their order.
     std::vector<const Metric*> columns;
     if (query.metricIds.empty()) {
         for (const Metric& m : m_metrics)
@@ -462,18 +649,11 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, con
             columns.push_back(m);
         }
     }
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> feeds;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        std::vector<const Metric*> pending{columns[c]};
-        while (!pending.empty()) {
-            const Metric* m = pending.back();
-            pending.pop_back();
-            if (m->isLeaf())
-                feeds[m->id].push_back(c);
-            for (std::size_t child : m->children)
-                pending.push_back(&m_metrics[child]);
-        }
-    }
+    const std::size_t width = columns.size();
+    const MetricFeeds feeds = metricFeeds(m_metrics, columns);
+    std::vector<unsigned char> integerColumn(width);
+    for (std::size_t c = 0; c < width; ++c)
+        integerColumn[c] = columns[c]->valueType == VT_INTEGER;
 
     const std::vector<CodeRange> ranges = normalizedRanges(query.ranges);
     const bool byFile = query.groupBy == GB_LINE && query.ranges.empty();
@@ -481,10 +661,11 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, con
         (query.groupBy != GB_ADDRESS && query.groupBy != GB_LINE && query.groupBy != GB_MODULE))
         return TN_INVALID_ARGUMENT;
 
-    const char* sql = query.groupBy == GB_ADDRESS  ? kByAddressSql
-                      : query.groupBy == GB_MODULE ? kByModuleSql
-                      : byFile                     ? kLineInFileSql
-                                                   : kLineInRangeSql;
+    const bool byThread = !query.threadIds.empty();
+    const char* sql = query.groupBy == GB_ADDRESS  ? (byThread ? kByAddressThreadSql : kByAddressSql)
+                      : query.groupBy == GB_MODULE ? (byThread ? kByModuleThreadSql : kByModuleSql)
+                      : byFile                     ? (byThread ? kLineInFileThreadSql : kLineInFileSql)
+                                                   : (byThread ? kLineInRangeThreadSql : kLineInRangeSql);
     Connection* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
     status_t status = prepare(sql, cancel, db, stmt);
@@ -497,18 +678,8 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, con
         threads.emplace_back(id);
     if (threads.empty())
         threads.emplace_back();
-    // Several ranges or threads can meet in one row (lines, modules): sum them by key. The SQL rows
-    // of one run come ordered by place, one per metric, so consecutive rows mostly share their
-    // place: only a change of place looks the place up.
-    using Place = std::pair<std::int64_t, std::uint64_t>;
-    struct PlaceHash {
-        std::size_t operator()(const Place& p) const noexcept
-        {
-            return std::hash<std::int64_t>()(p.first) * 31u ^ std::hash<std::uint64_t>()(p.second);
-        }
-    };
-    std::vector<std::pair<Place, std::vector<Sum>>> sums;
-    std::unordered_map<Place, std::size_t, PlaceHash> placeIndex;
+    auto result = std::make_unique<Sums>(width);
+    PlaceSums& sums = result->places;
     std::size_t current = 0;
     Place currentPlace{};
     bool haveCurrent = false;
@@ -524,27 +695,26 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, con
             cursor.bind(1, query.sourceFileId);
             threadParam = 2;
         }
-        bindThread(cursor, threadParam, thread);
+        if (thread)
+            cursor.bind(threadParam, *thread);
         while (cursor.next()) {
-            auto fed = feeds.find(cursor.int64At(2));
-            if (fed == feeds.end())
+            const auto [first, last] = feeds.find(cursor.int64At(2));
+            if (first == last)
                 continue;
             const Place place{cursor.int64At(0), cursor.uint64At(1)};
             if (!haveCurrent || place != currentPlace) {
-                const auto [it, added] = placeIndex.try_emplace(place, sums.size());
-                if (added)
-                    sums.emplace_back(place, std::vector<Sum>(columns.size()));
-                current = it->second;
+                current = sums.placeIndex(place);
                 currentPlace = place;
                 haveCurrent = true;
             }
-            auto& row = sums[current].second;
-            for (std::size_t c : fed->second) {
-                row[c].set = true;
-                if (columns[c]->valueType == VT_INTEGER)
-                    row[c].integer += cursor.int64At(3);
+            Accumulator* row = sums.row(current);
+            unsigned char* set = sums.setFlags(current);
+            for (const std::uint32_t* c = first; c != last; ++c) {
+                set[*c] = 1;
+                if (integerColumn[*c])
+                    row[*c].integer += cursor.int64At(3);
                 else
-                    row[c].real += cursor.doubleAt(3);
+                    row[*c].real += cursor.doubleAt(3);
             }
         }
         return cursor.status();
@@ -560,25 +730,55 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, con
         if (status != TN_OK)
             return status;
     }
+    result->columns = std::move(columns);
+    result->integerColumn = std::move(integerColumn);
+    out = std::move(result);
+    return TN_OK;
+}
 
-    for (const Metric* m : columns)
+status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, const cancel_check_t& cancel) const
+{
+    out = GroupedMetrics{};
+    out.groupBy = query.groupBy;
+    std::unique_ptr<Sums> sums;
+    const status_t status = sumMetrics(query, sums, cancel);
+    if (status != TN_OK)
+        return status;
+    const std::size_t width = sums->columns.size();
+    out.metricIds.reserve(width);
+    for (const Metric* m : sums->columns)
         out.metricIds.push_back(m->id);
     // Rows ascend by place; runs over several ranges or threads may have added places out of order.
-    if (!std::is_sorted(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
-        std::sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    out.rows.reserve(sums.size());
-    for (auto& [place, values] : sums) {
-        MetricRow row{place.first, place.second, {}};
-        row.values.resize(columns.size());
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (!values[c].set)
-                continue;
-            if (columns[c]->valueType == VT_INTEGER)
-                row.values[c] = olmix2::variant_t(static_cast<unsigned long long>(values[c].integer));
-            else
-                row.values[c] = olmix2::variant_t(values[c].real);
-        }
-        out.rows.push_back(std::move(row));
+    const std::vector<std::size_t> order = sums->places.ascendingOrder();
+    out.rows.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        MetricRow& row = out.rows[i];
+        row.group = sums->places.place(order[i]).first;
+        row.key = sums->places.place(order[i]).second;
+        row.values.resize(width);
+        sums->values(order[i], row.values.data());
+    }
+    return TN_OK;
+}
+
+status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricTable& out, const cancel_check_t& cancel) const
+{
+    out = GroupedMetricTable{};
+    out.groupBy = query.groupBy;
+    std::unique_ptr<Sums> sums;
+    const status_t status = sumMetrics(query, sums, cancel);
+    if (status != TN_OK)
+        return status;
+    const std::size_t width = sums->columns.size();
+    out.metricIds.reserve(width);
+    for (const Metric* m : sums->columns)
+        out.metricIds.push_back(m->id);
+    const std::vector<std::size_t> order = sums->places.ascendingOrder();
+    out.places.resize(order.size());
+    out.values.resize(order.size() * width);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        out.places[i] = {sums->places.place(order[i]).first, sums->places.place(order[i]).second};
+        sums->values(order[i], out.values.data() + i * width);
     }
     return TN_OK;
 }

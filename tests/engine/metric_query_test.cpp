@@ -103,3 +103,16 @@ TEST_F(MetricQueryTest, QueriesThatCannotBeAnsweredSaySo)
         EXPECT_TRUE(out.rows.empty());
     }
 }
+
+TEST_F(MetricQueryTest, PlacesArrivingOutOfOrderAcrossThreadsAndRangesSumAsOne)
+{
+    // The worker's samples come first and lie after some of main's, and the ranges are given in
+    // descending order: places arrive out of order and must still sum into one ascending answer.
+    const GroupedMetrics all = run({GB_ADDRESS, {addRange(), spinRange()}, 0, {}, {}});
+    const GroupedMetrics mixed =
+        run({GB_ADDRESS, {spinRange(), addRange()}, 0, {m_ids.workerThread, m_ids.mainThread}, {}});
+    EXPECT_EQ(dump(mixed), dump(all));
+    const GroupedMetrics lines =
+        run({GB_LINE, {spinRange(), addRange()}, 0, {m_ids.workerThread, m_ids.mainThread}, {}});
+    EXPECT_EQ(dump(lines), dump(run({GB_LINE, {addRange(), spinRange()}, 0, {}, {}})));
+}
