@@ -1,6 +1,7 @@
 #include "tarn/result.h"
 
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -740,23 +741,20 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, con
 {
     out = GroupedMetrics{};
     out.groupBy = query.groupBy;
-    std::unique_ptr<Sums> sums;
-    const status_t status = sumMetrics(query, sums, cancel);
+    GroupedMetricTable table;
+    const status_t status = queryMetrics(query, table, cancel);
     if (status != TN_OK)
         return status;
-    const std::size_t width = sums->columns.size();
-    out.metricIds.reserve(width);
-    for (const Metric* m : sums->columns)
-        out.metricIds.push_back(m->id);
-    // Rows ascend by place; runs over several ranges or threads may have added places out of order.
-    const std::vector<std::size_t> order = sums->places.ascendingOrder();
-    out.rows.resize(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t width = table.metricIds.size();
+    out.metricIds = std::move(table.metricIds);
+    out.rows.resize(table.places.size());
+    for (std::size_t i = 0; i < table.places.size(); ++i) {
         MetricRow& row = out.rows[i];
-        row.group = sums->places.place(order[i]).first;
-        row.key = sums->places.place(order[i]).second;
-        row.values.resize(width);
-        sums->values(order[i], row.values.data());
+        row.group = table.places[i].group;
+        row.key = table.places[i].key;
+        const auto first = table.values.begin() + static_cast<std::ptrdiff_t>(i * width);
+        row.values.assign(std::make_move_iterator(first),
+                          std::make_move_iterator(first + static_cast<std::ptrdiff_t>(width)));
     }
     return TN_OK;
 }
