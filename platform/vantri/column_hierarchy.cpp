@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "quor/field_naming.h"
+#include "zindel/c_header_vis_model.h"
 
 namespace vantri_1_4 {
 
@@ -84,6 +85,10 @@ std::vector<int> ColumnHierarchy::getNextLevelChildren(int index) const
     for (int i = 0; i < getColumnCount(); ++i)
         if (m_columns[std::size_t(i)].m_parent == index && !m_columns[std::size_t(i)].m_removed)
             children.push_back(i);
+    // Siblings by their place, which a header drag may have changed; index order otherwise.
+    std::stable_sort(children.begin(), children.end(), [this](int a, int b) {
+        return m_columns[std::size_t(a)].m_order < m_columns[std::size_t(b)].m_order;
+    });
     return children;
 }
 
@@ -173,6 +178,7 @@ int ColumnHierarchy::insertColumn(int position, const std::vector<std::wstring>&
         column.m_plainName = bottom && !plainName.empty() ? plainName : naming::join(joined);
         column.m_parent = parent;
         column.m_visible = visible;
+        column.m_order = getColumnCount();
         m_columns.push_back(column);
         const int index = getColumnCount() - 1;
         if (parent < 0) {
@@ -223,6 +229,7 @@ void ColumnHierarchy::prepareIndices(bool keepRemoved)
     for (int old : order) {
         Column c = m_columns[std::size_t(old)];
         c.m_parent = c.m_parent >= 0 ? newIndex[std::size_t(c.m_parent)] : -1;
+        c.m_order = int(columns.size());
         if (c.m_parent < 0)
             tops.push_back(int(columns.size()));
         columns.push_back(std::move(c));
@@ -242,6 +249,98 @@ bool ColumnHierarchy::setVisibility(int index, bool shown)
 bool ColumnHierarchy::isVisible(int index) const
 {
     return valid(index) && m_columns[std::size_t(index)].m_visible;
+}
+
+bool ColumnHierarchy::setFolded(int index, bool folded)
+{
+    if (!valid(index) || !hasChildren(index) || m_columns[std::size_t(index)].m_folded == folded)
+        return false;
+    m_columns[std::size_t(index)].m_folded = folded;
+    return true;
+}
+
+bool ColumnHierarchy::isFolded(int index) const
+{
+    return valid(index) && m_columns[std::size_t(index)].m_folded;
+}
+
+namespace {
+
+using zindelgrid_61::CHeaderVisItem;
+using zindelgrid_61::IHeaderVisItem;
+
+} // namespace
+
+template <class Node> void ColumnHierarchy::addHeaderItem(Node& parent, int index) const
+{
+    std::vector<int> shown;
+    for (int child : getNextLevelChildren(index))
+        if (m_columns[std::size_t(child)].m_visible)
+            shown.push_back(child);
+    const int kind = shown.empty()                            ? IHeaderVisItem::KIND_COLUMN
+                     : m_columns[std::size_t(index)].m_folded ? IHeaderVisItem::KIND_FOLDED
+                                                              : IHeaderVisItem::KIND_GROUP;
+    CHeaderVisItem& item = parent.AddChild(CHeaderVisItem(index, kind));
+    for (int child : shown)
+        addHeaderItem(item, child);
+}
+
+void ColumnHierarchy::fillToDataModel(zindelgrid_61::CHeaderVisModel& root) const
+{
+    root.RemoveAllChildren();
+    for (int top : getTopLevelColumns())
+        if (m_columns[std::size_t(top)].m_visible)
+            addHeaderItem(root, top);
+}
+
+void ColumnHierarchy::readHeaderLevel(const IHeaderVisItem& node, int parent, std::vector<bool>& seen)
+{
+    std::vector<int> present;
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        const IHeaderVisItem* item = node.GetChildConst(i);
+        const int column = item ? item->GetColumn() : -1;
+        if (!valid(column) || m_columns[std::size_t(column)].m_removed || seen[std::size_t(column)] ||
+            m_columns[std::size_t(column)].m_parent != parent)
+            continue;
+        seen[std::size_t(column)] = true;
+        present.push_back(column);
+        Column& c = m_columns[std::size_t(column)];
+        c.m_visible = true;
+        if (item->GetKind() == IHeaderVisItem::KIND_FOLDED && hasChildren(column))
+            c.m_folded = true;
+        else if (item->GetKind() == IHeaderVisItem::KIND_GROUP)
+            c.m_folded = false;
+        readHeaderLevel(*item, column, seen);
+    }
+
+    const std::vector<int> siblings = parent < 0 ? getTopLevelColumns() : getNextLevelChildren(parent);
+    for (int sibling : siblings)
+        if (std::find(present.begin(), present.end(), sibling) == present.end())
+            m_columns[std::size_t(sibling)].m_visible = false;
+
+    // The places the present columns held are handed out again in the header's order; the
+    // missing columns keep theirs.
+    if (parent < 0) {
+        std::size_t next = 0;
+        for (int& top : m_topOrder)
+            if (std::find(present.begin(), present.end(), top) != present.end())
+                top = present[next++];
+    } else {
+        std::vector<int> places;
+        for (int column : present)
+            places.push_back(m_columns[std::size_t(column)].m_order);
+        std::sort(places.begin(), places.end());
+        for (std::size_t i = 0; i < present.size(); ++i)
+            m_columns[std::size_t(present[i])].m_order = places[i];
+    }
+}
+
+void ColumnHierarchy::fillFromDataModel(const zindelgrid_61::IHeaderVisItem* root)
+{
+    if (!root)
+        return;
+    std::vector<bool> seen(m_columns.size(), false);
+    readHeaderLevel(*root, -1, seen);
 }
 
 namespace {
@@ -347,6 +446,7 @@ bool ColumnHierarchy::fromText(const std::wstring& text, ColumnHierarchy& out)
         if (c.m_parent < -1 || c.m_parent >= built.getColumnCount())
             return false;
         c.m_visible = visible == 1;
+        c.m_order = built.getColumnCount();
         if (c.m_parent < 0)
             built.m_topOrder.push_back(built.getColumnCount());
         built.m_columns.push_back(std::move(c));

@@ -12,6 +12,11 @@
 
 #include "olmix/variant.h"
 
+namespace zindelgrid_61 {
+class CHeaderVisModel;
+class IHeaderVisItem;
+} // namespace zindelgrid_61
+
 namespace vantri_1_4 {
 
 struct Column {
@@ -45,6 +50,11 @@ struct Column {
     int m_parent = -1;
     bool m_visible = true;
     bool m_removed = false;
+    // Shown as one column with its children folded into it (header kind 2).
+    bool m_folded = false;
+    // Place among its siblings: children are listed by it (then by index), so a header drag can
+    // reorder them without changing any column index. prepareIndices renumbers it.
+    int m_order = 0;
 };
 
 class ColumnHierarchy {
@@ -97,6 +107,22 @@ public:
     // True when it changed something.
     bool setVisibility(int index, bool shown);
     bool isVisible(int index) const;
+    // Folding applies to columns with children; true when it changed something.
+    bool setFolded(int index, bool folded);
+    bool isFolded(int index) const;
+
+    // The grid's header tree from the columns: the root's children are replaced by one item per
+    // visible top-level column in order, each holding items for its visible children in order,
+    // recursively. A column with visible children is a group (kind 1), or kind 2 when folded (its
+    // children's items are kept under it); any other column is kind 0.
+    void fillToDataModel(zindelgrid_61::CHeaderVisModel& root) const;
+    // Reads a header tree back (after the user dragged or folded columns): the order of the
+    // items among their siblings becomes the columns' order (columns missing from the tree keep
+    // their places), kinds 1 and 2 set the folded state, and a column missing under a parent that
+    // is in the tree (or at the top) becomes hidden while every column in the tree becomes
+    // visible. Items naming no column of this tree, a column twice, or a column under another
+    // parent than its own are ignored. Column indexes never change. Null does nothing.
+    void fillFromDataModel(const zindelgrid_61::IHeaderVisItem* root);
     void clear()
     {
         m_columns.clear();
@@ -110,6 +136,8 @@ public:
 
 private:
     bool valid(int index) const { return index >= 0 && index < int(m_columns.size()); }
+    template <class Node> void addHeaderItem(Node& parent, int index) const;
+    void readHeaderLevel(const zindelgrid_61::IHeaderVisItem& node, int parent, std::vector<bool>& seen);
     int findChild(int parent, const std::wstring& name) const;
     void collect(int index, std::vector<int>& out) const;
 

@@ -1,9 +1,12 @@
 #include "vantri/formatter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "quor/field_naming.h"
+#include "zindel/painter.h"
+#include "zindel/sys_palette.h"
 
 namespace vantri_1_4 {
 
@@ -101,11 +104,187 @@ double Formatter::barFraction(const olmix2::variant_t& value) const
 {
     if (!isNumber(value))
         return 0.0;
-    const double reference = isNumber(m_totalMax) ? m_totalMax.toDouble() : m_max.toDouble();
+    // Time columns share the total maximum as their scale; a count or another quantity against
+    // seconds would say nothing, so those measure against their own column.
+    const bool sharedScale =
+        m_headerType < 0 || m_headerType == quor4_2::FT_TIME || m_headerType == quor4_2::FT_TIME_RATIO;
+    double reference = 0.0;
+    if (sharedScale && isNumber(m_totalMax) && (m_headerType < 0 || m_totalMax.toDouble() > 0.0))
+        reference = m_totalMax.toDouble();
+    else
+        reference = m_max.toDouble();
     if (reference <= 0.0)
         return 0.0;
     const double share = value.toDouble() / reference;
     return share < 0.0 ? 0.0 : share > 1.0 ? 1.0 : share;
+}
+
+namespace {
+
+using zindel_61::IPainter;
+
+bool hasNumberPart(const std::wstring& format)
+{
+    return format == L"TimeAndBar" || format == L"CountsAndBar" || format == L"PercentsAndBar";
+}
+
+double textWidth(IPainter& painter, const std::wstring& text)
+{
+    return painter.GetTextSize(zindel_61::TextStyle(), text, -1, false, true).width;
+}
+
+// Writes text right-aligned against right, vertically centred in rect.
+void drawRightAligned(IPainter& painter, const std::wstring& text, double right, const ulmo::rectangle<double>& rect)
+{
+    if (text.empty())
+        return;
+    const ulmo::size<double> size = painter.GetTextSize(zindel_61::TextStyle(), text, -1, false, true);
+    painter.DrawText(text, right - size.width, rect.top + (rect.height() - size.height) / 2);
+}
+
+// The text right-aligned against right, clipped to the cell.
+void drawCellText(IPainter& painter, const std::wstring& text, double right, const ulmo::rectangle<double>& rect)
+{
+    painter.SetClip(rect.left, rect.top, rect.right, rect.bottom);
+    drawRightAligned(painter, text, right, rect);
+    painter.ResetClip();
+}
+
+constexpr Colour kDefaultBarColour{52, 115, 212, 255, 0};
+
+// The bar area of a cell, after the number area when the format has one; the number is written
+// on the way.
+ulmo::rectangle<double> layoutCell(const Formatter& formatter, IPainter& painter, const ulmo::rectangle<double>& rect,
+                                   const std::wstring& text)
+{
+    const double pad = Formatter::kPadding;
+    ulmo::rectangle<double> inner{rect.left + pad, rect.top + pad, rect.right - pad, rect.bottom - pad};
+    if (hasNumberPart(formatter.getCurrentFormat())) {
+        const double numberWidth = formatter.getNumericalOptimalWidth() > 0
+                                       ? formatter.getNumericalOptimalWidth()
+                                       : (text.empty() ? 0.0 : textWidth(painter, text) + 2 * pad);
+        drawCellText(painter, text, std::min(inner.left + numberWidth - pad, inner.right), rect);
+        inner.left = std::min(inner.left + numberWidth, inner.right);
+    }
+    return inner;
+}
+
+void drawBar(IPainter& painter, double left, double top, double right, double bottom, const Colour& colour,
+             int lightness, bool selected)
+{
+    if (right <= left || bottom <= top)
+        return;
+    const Colour fill = lightness > 0 ? ulmo::lightenHsl(colour, lightness) : colour;
+    painter.SetBrush(fill, IPainter::BRUSH_SOLID);
+    if (selected) {
+        painter.SetPen(zindel_61::GetSysPalette().GetColour(zindel_61::SysPalette::SYS_WINDOW), 1);
+        painter.DrawRectangle(left, top, right, bottom);
+    } else {
+        painter.FillRect(left, top, right, bottom);
+    }
+}
+
+} // namespace
+
+bool Formatter::format(const olmix2::variant_t& value, IPainter& painter, const ulmo::rectangle<double>& rect,
+                       const Colour& colour, bool selected) const
+{
+    if (value.isEmpty())
+        return true;
+    if (!isNumber(value))
+        return false;
+    if (value.toDouble() == 0.0)
+        return true;
+    std::wstring text;
+    format(value, text);
+    if (!isGraphicalFormat(m_format)) {
+        drawCellText(painter, text, rect.right - kPadding, rect);
+        return true;
+    }
+    const ulmo::rectangle<double> bar = layoutCell(*this, painter, rect, text);
+    drawBar(painter, bar.left, bar.top, bar.left + barFraction(value) * bar.width(), bar.bottom, colour, m_lightness,
+            selected);
+    return true;
+}
+
+bool Formatter::format(const std::vector<olmix2::variant_t>& values, IPainter& painter,
+                       const ulmo::rectangle<double>& rect, const std::vector<Colour>& colours, bool selected) const
+{
+    double sum = 0.0;
+    bool anyNumber = false;
+    for (const olmix2::variant_t& v : values) {
+        if (!isNumber(v))
+            continue;
+        anyNumber = true;
+        if (v.toDouble() > 0.0)
+            sum += v.toDouble();
+    }
+    if (!anyNumber)
+        return false;
+    if (sum <= 0.0)
+        return true;
+    std::wstring text;
+    format(olmix2::variant_t(sum), text);
+    if (!isGraphicalFormat(m_format)) {
+        drawCellText(painter, text, rect.right - kPadding, rect);
+        return true;
+    }
+    const ulmo::rectangle<double> bar = layoutCell(*this, painter, rect, text);
+    const double length = barFraction(olmix2::variant_t(sum)) * bar.width();
+    double left = bar.left;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!isNumber(values[i]) || values[i].toDouble() <= 0.0)
+            continue;
+        const double right = left + length * values[i].toDouble() / sum;
+        drawBar(painter, left, bar.top, right, bar.bottom, i < colours.size() ? colours[i] : kDefaultBarColour,
+                m_lightness, selected);
+        left = right;
+    }
+    return true;
+}
+
+int Formatter::calculateNumericalOptimalWidth(IPainter& painter) const
+{
+    double widest = 0.0;
+    std::wstring text;
+    for (const olmix2::variant_t* v : {&m_max, &m_min}) {
+        format(*v, text);
+        if (!text.empty())
+            widest = std::max(widest, textWidth(painter, text));
+    }
+    if (m_format == L"Percents" || m_format == L"PercentsAndBar")
+        widest = std::max(widest, textWidth(painter, L"100.0%"));
+    return widest > 0.0 ? int(std::ceil(widest + 2 * kPadding)) : 0;
+}
+
+void Formatter::drawColumnLegend(IPainter& painter, const ulmo::rectangle<double>& rect,
+                                 const std::vector<std::wstring>& names, const std::vector<Colour>& colours,
+                                 int highlighted) const
+{
+    if (rect.empty())
+        return;
+    painter.SetClip(rect.left, rect.top, rect.right, rect.bottom);
+    const double swatch = std::max(0.0, std::min(rect.height() - 2.0, 10.0));
+    const double centre = (rect.top + rect.bottom) / 2;
+    double x = rect.left + kPadding;
+    const zindel_61::TextStyle font = painter.GetFont();
+    for (std::size_t i = 0; i < names.size() && x < rect.right; ++i) {
+        painter.SetBrush(i < colours.size() ? colours[i] : kDefaultBarColour, IPainter::BRUSH_SOLID);
+        painter.FillRect(x, centre - swatch / 2, x + swatch, centre + swatch / 2);
+        x += swatch + 3;
+        const bool bold = int(i) == highlighted;
+        if (bold) {
+            zindel_61::TextStyle strong = font;
+            strong.m_flags |= zindel_61::TextStyle::FLAG_BOLD;
+            painter.SetFont(strong);
+        }
+        const ulmo::size<double> size = painter.GetTextSize(zindel_61::TextStyle(), names[i], -1, false, true);
+        painter.DrawText(names[i], x, centre - size.height / 2);
+        if (bold)
+            painter.SetFont(font);
+        x += size.width + 8;
+    }
+    painter.ResetClip();
 }
 
 } // namespace vantri_1_4

@@ -1,0 +1,3 @@
+list(APPEND BRISEL_SOURCES
+  model/common_grid_pane.cpp
+)
