@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_timing.h"
 #include "direct_sqlite.h"
 #include "olmix/notype_ptr.h"
 #include "olmix/ref_counter.h"
@@ -156,13 +157,6 @@ std::vector<ComparisonOutcome> g_outcomes;
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Each iteration runs both sides, in turns first, and its time is the provider's. The machine may

@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   xvfb xauth
+  libxml2-utils  # xmllint: the export tests read the saved HTML back through a strict parser
 )
 
 missing=()

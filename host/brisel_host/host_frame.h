@@ -47,6 +47,8 @@ public:
     // Some task the pane published has not run its last step yet.
     bool hasPendingTasks() const { return m_runner && m_runner->pendingTasks() > 0; }
     wxPanel* getPanePanel() const { return m_panePanel; }
+    // The pane the window shows; null before open and once the window has let it go.
+    brisel_2_9::sptr_t<brisel_2_9::Pane> getPane() const { return m_pane; }
     // The texts of the status bar's state and message fields.
     wxString getStateText() const;
     wxString getMessageText() const;

@@ -51,6 +51,19 @@ public:
 protected:
     ~ref_counter_t() override = default;
 
+    // Gives back a reference unless it is the last one. Answers the count left, or 0 with nothing
+    // changed when the reference is the last: a class whose objects must be destroyed on one
+    // thread hands that last release over to it.
+    unsigned release_unless_last() const noexcept
+    {
+        std::uint32_t refs = m_refCount.load(std::memory_order_relaxed);
+        while (refs > 1) {
+            if (m_refCount.compare_exchange_weak(refs, refs - 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                return refs - 1;
+        }
+        return 0;
+    }
+
 private:
     mutable std::atomic<std::uint32_t> m_refCount;
 };

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 
 #include "olmix/type_registry.h"
 #include "quor/factory.h"
@@ -67,6 +68,19 @@ std::vector<std::wstring> splitLines(const std::wstring& text)
         start = next;
     }
     return lines;
+}
+
+// A path that names a file without the working directory's help. Only those are read: a bare name
+// from a result would show whatever file of that name the process happens to sit beside.
+bool isAbsolute(const std::wstring& path)
+{
+    return !path.empty() && path.front() == L'/';
+}
+
+bool isRegularFile(const std::wstring& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(SOVA_2_9::strings::utf16_to_utf8(path), error) && !error;
 }
 
 bool cancelled(const olmix2::sptr_t<IProgress>& progress)
@@ -170,43 +184,23 @@ private:
 class DataProvider : public olmix2::ref_counter_t<IDataProvider> {
 public:
     DataProvider(olmix2::sptr_t<detail::TargetImpl> target, const olmix2::variant_bag_t& properties)
-        : m_target(std::move(target))
+        : m_target(std::move(target)), m_clientName(properties.getText(kClientNameProperty)),
+          m_callerSourceFile(properties.getText(kSourceFileProperty))
     {
         const detail::TargetInfo& info = m_target->info();
+        // The file finder is asked when the source view is asked for: it may ask the user, and
+        // that belongs to loading the source view, not to making a provider. Until then the
+        // source file is the first candidate already on disk.
         std::wstring sourceFile;
         if (info.sourceFile) {
-            // The client's file finder decides first: it searches the user's folders and asks the
-            // user when nothing usable is found.
-            const std::wstring client = properties.getText(kClientNameProperty);
-            if (!client.empty()) {
-                if (auto finder = TV_2_8::findManipulatorOfClient(client.c_str())) {
-                    const std::wstring& wanted =
-                        info.resolvedSourcePath.empty() ? info.sourceFile->path : info.resolvedSourcePath;
-                    if (auto found = finder->findFile(client.c_str(), TV_2_8::FILE_TYPE_SOURCE, wanted.c_str()))
-                        m_sourceOnDisk = found->getPath();
-                }
-            }
+            sourceFile = firstRegularFile(sourceCandidates());
+            if (sourceFile.empty())
+                sourceFile = info.sourceFile->path;
         }
-        if (info.sourceFile && m_sourceOnDisk.empty()) {
-            // Where the file is read from: the caller's find, the path the call-site path named,
-            // the recorded path; the first that is a regular file wins.
-            const std::wstring candidates[] = {properties.getText(kSourceFileProperty), info.resolvedSourcePath,
-                                               info.sourceFile->path};
-            for (const std::wstring& candidate : candidates) {
-                std::error_code error;
-                if (!candidate.empty() &&
-                    std::filesystem::is_regular_file(SOVA_2_9::strings::utf16_to_utf8(candidate), error)) {
-                    m_sourceOnDisk = candidate;
-                    break;
-                }
-            }
-        }
-        if (info.sourceFile)
-            sourceFile = m_sourceOnDisk.empty() ? info.sourceFile->path : m_sourceOnDisk;
         m_properties.put(kBinaryFileProperty, info.module ? info.module->path : std::wstring());
         m_properties.put(kSourceFileProperty, sourceFile);
         m_properties.put(kResultDirProperty, properties.getText(kResultDirProperty));
-        m_properties.put(kClientNameProperty, properties.getText(kClientNameProperty));
+        m_properties.put(kClientNameProperty, m_clientName);
     }
 
     int createView(olmix2::sptr_t<IGranularityView>& view, const wchar_t* granularityPath) override
@@ -220,7 +214,11 @@ public:
         return QR_UNKNOWN_LEVEL;
     }
 
-    olmix2::variant_bag_t getProperties() const override { return m_properties; }
+    olmix2::variant_bag_t getProperties() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_properties;
+    }
 
 private:
     int readInstructions(std::vector<Instruction>& out) const
@@ -254,18 +252,14 @@ private:
         return QR_OK;
     }
 
-    int createSourceView(olmix2::sptr_t<IGranularityView>& view) const
+    int createSourceView(olmix2::sptr_t<IGranularityView>& view)
     {
         const detail::TargetInfo& info = m_target->info();
         if (!info.sourceFile)
             return QR_NO_SOURCE_FILE;
-        std::wstring text;
-        if (!readTextFile(m_sourceOnDisk, text)) {
-            if (!info.sourceFile->hasText || info.result->getSourceText(info.sourceFile->id, text) != TN_OK)
-                return QR_SOURCE_UNAVAILABLE;
-        }
         // A function whose code carries no line of this file would show a source view without a
-        // single metric; the layouts go on to the assembly view instead.
+        // single metric; the layouts go on to the assembly view instead, and nobody is asked for
+        // a file that would not be shown.
         if (info.instance) {
             std::vector<Instruction> instructions;
             const int code = readInstructions(instructions);
@@ -277,12 +271,71 @@ private:
             if (!hasLines)
                 return QR_NO_LINE_INFORMATION;
         }
+        std::wstring text;
+        if (!readTextFile(sourceOnDisk(), text)) {
+            if (!info.sourceFile->hasText || info.result->getSourceText(info.sourceFile->id, text) != TN_OK)
+                return QR_SOURCE_UNAVAILABLE;
+        }
         view = new SourceView(std::move(text));
         return QR_OK;
     }
 
+    // The source file on disk, looked for once. The client's file finder decides first: it tries
+    // the path, searches the user's folders and asks the user when nothing usable is found. Then
+    // the first regular file of: the caller's path (the path mapping's answer), the path the
+    // call-site path named, the recorded path. Empty when there is none.
+    std::wstring sourceOnDisk()
+    {
+        // Not under the properties' lock: the finder may wait for the user's answer, and the
+        // GUI thread must be free to read the properties meanwhile.
+        std::lock_guard lookup(m_lookupMutex);
+        if (m_sourceLookedFor)
+            return m_sourceOnDisk;
+        m_sourceLookedFor = true;
+        const std::vector<std::wstring> candidates = sourceCandidates();
+        if (!m_clientName.empty()) {
+            if (auto finder = TV_2_8::findManipulatorOfClient(m_clientName.c_str())) {
+                const std::wstring& wanted =
+                    candidates.empty() ? m_target->info().sourceFile->path : candidates.front();
+                if (auto found = finder->findFile(m_clientName.c_str(), TV_2_8::FILE_TYPE_SOURCE, wanted.c_str()))
+                    m_sourceOnDisk = found->getPath();
+            }
+        }
+        if (m_sourceOnDisk.empty())
+            m_sourceOnDisk = firstRegularFile(candidates);
+        if (!m_sourceOnDisk.empty()) {
+            std::lock_guard lock(m_mutex);
+            m_properties.put(kSourceFileProperty, m_sourceOnDisk);
+        }
+        return m_sourceOnDisk;
+    }
+
+    // Where the source may lie, in the order they are tried: the caller's path, the path the
+    // call-site path named, the recorded path; absolute paths only.
+    std::vector<std::wstring> sourceCandidates() const
+    {
+        const detail::TargetInfo& info = m_target->info();
+        std::vector<std::wstring> candidates;
+        for (const std::wstring* path : {&m_callerSourceFile, &info.resolvedSourcePath, &info.sourceFile->path})
+            if (isAbsolute(*path))
+                candidates.push_back(*path);
+        return candidates;
+    }
+    static std::wstring firstRegularFile(const std::vector<std::wstring>& candidates)
+    {
+        for (const std::wstring& candidate : candidates)
+            if (isRegularFile(candidate))
+                return candidate;
+        return std::wstring();
+    }
+
     olmix2::sptr_t<detail::TargetImpl> m_target;
+    const std::wstring m_clientName;
+    const std::wstring m_callerSourceFile;
+    mutable std::mutex m_mutex; // guards m_properties
     olmix2::variant_bag_t m_properties;
+    std::mutex m_lookupMutex; // guards the two below
+    bool m_sourceLookedFor = false;
     std::wstring m_sourceOnDisk;
 };
 

@@ -19,8 +19,9 @@ inline constexpr const wchar_t* kProgressProperty = L"quor::propIProgress";
 inline constexpr const wchar_t* kTargetProperty = L"quor::propITarget";
 inline constexpr const wchar_t* kResultDirProperty = L"quor::propITarget::resultDir";
 inline constexpr const wchar_t* kClientNameProperty = L"quor::propClient::name";
-// Answered by getProperties; a caller may also pass the source file it found on disk under the
-// source key, which the source view then reads in place of the recorded path.
+// Answered by getProperties; a caller may also pass where the source file lies (its path mapping's
+// answer) under the source key, which the source view then tries before the recorded path. The
+// source key answers the file the source view read once that view has been created.
 inline constexpr const wchar_t* kBinaryFileProperty = L"quor::propITarget::binaryFile";
 inline constexpr const wchar_t* kSourceFileProperty = L"quor::propITarget::sourceFile";
 
@@ -36,6 +37,8 @@ class IDataProvider : public olmix2::object_interface_t {
 public:
     // QR_OK and a view, or a "no data for this view" code: QR_NO_CODE for ".code_loc";
     // QR_NO_SOURCE_FILE, QR_SOURCE_UNAVAILABLE or QR_NO_LINE_INFORMATION for ".code_loc.src_loc".
+    // The first source view looks for the file on disk, through the file finder of the client
+    // named in the properties, which may ask the user; only absolute paths are ever read.
     virtual int createView(olmix2::sptr_t<IGranularityView>& view, const wchar_t* granularityPath) = 0;
     // kBinaryFileProperty and kSourceFileProperty as wide text (empty when the target has none),
     // kResultDirProperty and kClientNameProperty as given.

@@ -347,6 +347,21 @@ int Query::runOne(std::size_t resultIndex, const cancel_check_t& cancel, Grouped
 // Sums of one key across the results: metric-major, one slot per result.
 using Row = std::vector<olmix2::variant_t>;
 
+// Adds an engine value into a cell of a row: one answer may hold a key in several groups (two
+// binaries with code at the same offsets, two binaries of one name), and their sums add up.
+// Integer sums stay unsigned 64-bit, anything else adds as doubles; an empty side takes the other.
+void addInto(olmix2::variant_t& cell, olmix2::variant_t&& value)
+{
+    if (value.isEmpty())
+        return;
+    if (cell.isEmpty())
+        cell = std::move(value);
+    else if (cell.tag() == olmix2::VT_U64 && value.tag() == olmix2::VT_U64)
+        cell = olmix2::variant_t(static_cast<unsigned long long>(cell.asUInt64() + value.asUInt64()));
+    else
+        cell = olmix2::variant_t(cell.toDouble() + value.toDouble());
+}
+
 // One result's engine answer and what of it the record set keeps.
 struct EngineAnswer {
     GroupedMetricTable grouped;
@@ -513,7 +528,7 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
             row->resize(width);
             olmix2::variant_t* values = answer.grouped.row(p);
             for (std::size_t v = 0; v < answer.columns.size() && v < answer.grouped.metricIds.size(); ++v)
-                (*row)[answer.columns[v]] = std::move(values[v]);
+                addInto((*row)[answer.columns[v]], std::move(values[v]));
         }
     }
 
@@ -529,7 +544,7 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
         std::adjacent_find(byKey.begin(), byKey.end(),
                            [](const auto& a, const auto& b) { return a.first == b.first; }) != byKey.end()) {
         std::stable_sort(byKey.begin(), byKey.end(), keyLess);
-        // One row per key: the values of later rows of a key fill and replace the earlier ones.
+        // One row per key: the rows of a key add up.
         std::vector<std::pair<std::uint64_t, Row>> merged;
         for (auto& entry : byKey) {
             if (merged.empty() || merged.back().first != entry.first) {
@@ -539,8 +554,7 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
             Row& into = merged.back().second;
             into.resize(std::max(into.size(), entry.second.size()));
             for (std::size_t i = 0; i < entry.second.size(); ++i)
-                if (!entry.second[i].isEmpty())
-                    into[i] = std::move(entry.second[i]);
+                addInto(into[i], std::move(entry.second[i]));
         }
         byKey = std::move(merged);
     }

@@ -236,7 +236,10 @@ int resolveTarget(const Result& result, const CallsitePath& path, TargetInfo& ou
                 }
             }
         }
-        info.resolvedSourcePath = path.name;
+        // The named path is read before the recorded one only when it names a file by itself: a
+        // bare file name would be looked up in the working directory.
+        if (!path.name.empty() && path.name.front() == L'/')
+            info.resolvedSourcePath = path.name;
         break;
     }
     }

@@ -44,7 +44,7 @@ struct TargetInfo {
     std::optional<std::uint64_t> line;    // the source location
     std::optional<tarn_1_18::Module> module;
     std::optional<tarn_1_18::SourceFile> sourceFile;
-    // A source path the call-site path named after fix-up: read before the recorded one.
+    // An absolute source path the call-site path named after fix-up: read before the recorded one.
     std::wstring resolvedSourcePath;
 };
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "sova/strings.h"
 
@@ -31,6 +33,17 @@ public:
         if (left == 0)
             delete this;
         return left;
+    }
+    // Takes a reference unless the count has already reached zero: an object on its way out is
+    // never revived.
+    bool tryAddRef()
+    {
+        unsigned refs = m_refs.load();
+        while (refs != 0) {
+            if (m_refs.compare_exchange_weak(refs, refs + 1))
+                return true;
+        }
+        return false;
     }
     virtual ~Counted() = default;
 
@@ -67,6 +80,13 @@ std::vector<std::wstring> components(const std::wstring& path)
     if (!cur.empty())
         parts.push_back(cur);
     return parts;
+}
+
+// A path that names a file without the working directory's help. A recorded path is read only
+// when it is one: a bare name would pick up whatever stray file the process happens to sit beside.
+bool isAbsolutePath(const std::wstring& path)
+{
+    return !path.empty() && path.front() == L'/';
 }
 
 bool isReadableFile(const std::wstring& path)
@@ -273,13 +293,6 @@ public:
         registry().manipulators.erase(this);
     }
 
-    // Takes a reference unless the manipulator is already on its way out (count at zero).
-    bool tryAddRef()
-    {
-        addRef();
-        return true;
-    }
-
     void setUseRecordedPath(const wchar_t* client, bool use) override
     {
         edit(client, [&](Client& c) { c.useRecordedPath = use; });
@@ -303,8 +316,17 @@ public:
 
     void removeClient(const wchar_t* client) override
     {
-        std::lock_guard lock(m_mutex);
-        m_clients.erase(text(client));
+        const std::wstring name = text(client);
+        std::unique_lock lock(m_mutex);
+        m_clients.erase(name);
+        // A callback that findFile called before the client went may still run on another thread:
+        // the client's owner frees the callbacks once this returns. A callback that removes its own
+        // client is the one exception, since it cannot wait for itself.
+        m_callEnded.wait(lock, [&] {
+            return std::none_of(m_calls.begin(), m_calls.end(), [&](const RunningCall& call) {
+                return call.client == name && call.thread != std::this_thread::get_id();
+            });
+        });
     }
     bool hasClient(const wchar_t* client) override
     {
@@ -322,12 +344,7 @@ public:
                                    const wchar_t* third) override
     {
         Client client;
-        {
-            std::lock_guard lock(m_mutex);
-            auto it = m_clients.find(text(clientName));
-            if (it != m_clients.end())
-                client = it->second;
-        }
+        const CallScope call(*this, text(clientName), client);
         const std::wstring wanted = text(name);
         ObjectPtr<IFileValidator> validator(new FileValidator(fileType, wanted));
         std::vector<ObjectPtr<IValidFile>> valid;
@@ -342,7 +359,7 @@ public:
             else if (ObjectPtr<IInvalidFile> bad = checked->getInvalidFile(); bad && isReadableFile(path))
                 invalid.push_back(bad); // only files that exist are worth showing
         };
-        if (client.useRecordedPath)
+        if (client.useRecordedPath && isAbsolutePath(wanted))
             consider(wanted);
         consider(m_history->lookup(fileType, name));
         for (const std::wstring& dir : m_dirs->getDirectories(fileType))
@@ -384,6 +401,45 @@ public:
     }
 
 private:
+    struct RunningCall {
+        std::wstring client;
+        std::thread::id thread;
+    };
+
+    // One findFile for a registered client, from copying its settings until the callbacks are
+    // done: removeClient waits for it.
+    class CallScope {
+    public:
+        CallScope(SearchManipulator& owner, std::wstring clientName, Client& client) : m_owner(owner)
+        {
+            std::lock_guard lock(m_owner.m_mutex);
+            auto it = m_owner.m_clients.find(clientName);
+            if (it == m_owner.m_clients.end())
+                return;
+            client = it->second;
+            m_owner.m_calls.push_back(RunningCall{std::move(clientName), std::this_thread::get_id()});
+            m_entry = std::prev(m_owner.m_calls.end());
+            m_registered = true;
+        }
+        ~CallScope()
+        {
+            if (!m_registered)
+                return;
+            {
+                std::lock_guard lock(m_owner.m_mutex);
+                m_owner.m_calls.erase(m_entry);
+            }
+            m_owner.m_callEnded.notify_all();
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        SearchManipulator& m_owner;
+        std::list<RunningCall>::iterator m_entry;
+        bool m_registered = false;
+    };
+
     template <class Edit> void edit(const wchar_t* client, Edit&& e)
     {
         std::lock_guard lock(m_mutex);
@@ -391,18 +447,24 @@ private:
     }
 
     // Tries every tail of the recorded path below the folder (a/b/c.c, b/c.c, c.c); with recursive
-    // also the file name in every subfolder.
+    // also the file name in every subfolder. A tail is joined and normalised as text, and one whose
+    // "." and ".." lead out of the folder is not tried: the user's folders bound the search.
     template <class Consider>
     static void searchFolder(const std::wstring& dir, const std::wstring& wanted, bool recursive, Consider& consider)
     {
         const std::vector<std::wstring> parts = components(wanted);
+        const fs::path folder = fs::path(utf16_to_utf8(dir)).lexically_normal();
         for (std::size_t first = 0; first < parts.size(); ++first) {
-            std::wstring candidate = dir;
+            fs::path candidate = folder;
             for (std::size_t i = first; i < parts.size(); ++i)
-                candidate += L'/' + parts[i];
-            consider(candidate);
+                candidate /= utf16_to_utf8(parts[i]);
+            candidate = candidate.lexically_normal();
+            const fs::path inside = candidate.lexically_relative(folder);
+            if (inside.empty() || *inside.begin() == ".." || inside == ".")
+                continue;
+            consider(utf8_to_utf16(candidate.string()));
         }
-        if (!recursive || parts.empty())
+        if (!recursive || parts.empty() || parts.back() == L"." || parts.back() == L"..")
             return;
         std::error_code ec;
         const std::string leaf = utf16_to_utf8(parts.back());
@@ -416,6 +478,8 @@ private:
 
     std::mutex m_mutex;
     std::map<std::wstring, Client> m_clients;
+    std::list<RunningCall> m_calls;
+    std::condition_variable m_callEnded;
     ObjectPtr<SearchDirContainer> m_dirs;
     ObjectPtr<SearchHistory> m_history;
 };
@@ -429,10 +493,23 @@ ObjectPtr<ISearchManipulator> createSearchManipulator()
 
 ObjectPtr<ISearchManipulator> findManipulatorOfClient(const wchar_t* client)
 {
-    std::lock_guard lock(registry().mutex);
-    for (SearchManipulator* m : registry().manipulators) {
+    // A manipulator whose count has reached zero stays listed until its destructor takes the
+    // registry lock: only those still referenced are taken, and every reference is given back
+    // outside the lock, since the last one runs that destructor.
+    std::vector<ObjectPtr<ISearchManipulator>> live;
+    {
+        std::lock_guard lock(registry().mutex);
+        live.reserve(registry().manipulators.size());
+        for (SearchManipulator* m : registry().manipulators) {
+            if (!m->tryAddRef())
+                continue;
+            live.emplace_back(m);
+            m->releaseRef(); // the holder keeps its own
+        }
+    }
+    for (ObjectPtr<ISearchManipulator>& m : live) {
         if (m->hasClient(client))
-            return ObjectPtr<ISearchManipulator>(m);
+            return m;
     }
     return ObjectPtr<ISearchManipulator>();
 }

@@ -169,15 +169,17 @@ protected:
 
 class ISearchManipulator : public IReferenced {
 public:
-    // Client settings (by client name): look at the path the result recorded first; search the
-    // search folders' subfolders too; never ask the user.
+    // Client settings (by client name): look at the path the result recorded first (an absolute
+    // one: a bare name is not looked up in the working directory); search the search folders'
+    // subfolders too; never ask the user.
     virtual void setUseRecordedPath(const wchar_t* client, bool use) = 0;
     virtual void setRecursiveSearch(const wchar_t* client, bool recursive) = 0;
     virtual void setFilesFoundCallback(const wchar_t* client, IFilesFoundCallback* callback) = 0;
     virtual void setQuiet(const wchar_t* client, bool quiet) = 0;
     virtual void setNoFilesFoundCallback(const wchar_t* client, INoFilesFoundCallback* callback) = 0;
-    // Forgets a client: its callbacks are never called again. A client removes itself before its
-    // callbacks go.
+    // Forgets a client: its callbacks are never called again, and a call of them already running
+    // on another thread has ended when this returns. A client removes itself before its callbacks
+    // go.
     virtual void removeClient(const wchar_t* client) = 0;
     virtual bool hasClient(const wchar_t* client) = 0;
 
@@ -187,6 +189,8 @@ public:
     // Finds the file of that type recorded under name (a path from the result) for the client:
     // the candidates that validate go to the client's files-found callback; when it takes none, or
     // none validates, the no-files-found callback asks the user. Null when nothing was chosen.
+    // Below a search folder the tails of the recorded path are tried, longest first, and none
+    // whose "." and ".." components lead out of the folder.
     // second and third identify symbol and source files further (may be null).
     virtual ObjectPtr<IValidFile> findFile(const wchar_t* client, int fileType, const wchar_t* name,
                                            const wchar_t* second = nullptr, const wchar_t* third = nullptr) = 0;

@@ -2,6 +2,8 @@
 // the user for a missing file this way while the service thread waits for the answer.
 #pragma once
 
+#include <functional>
+
 #include "olmix/object_interface.h"
 #include "olmix/sptr.h"
 #include "vantri/cancelable.h"
@@ -24,5 +26,11 @@ protected:
 // the task until it has run. The integer is reserved (callers pass -1). Answers false, and
 // cancels the task so that nobody waits for it, when there is no task or no application to run it.
 bool scheduleGUITask(const olmix2::sptr_t<IGUITask>& task, int reserved = -1);
+
+// Test seam: receives the tasks scheduleGUITask is given, in place of the application's queue, for
+// tests that play the GUI thread themselves without an application. Its answer is scheduleGUITask's.
+// An empty function restores the application's queue; answers the function in use before.
+using GUITaskQueue = std::function<bool(const olmix2::sptr_t<IGUITask>& task)>;
+GUITaskQueue setGUITaskQueue(GUITaskQueue queue);
 
 } // namespace vantri_1_4

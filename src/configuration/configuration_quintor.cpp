@@ -207,21 +207,30 @@ bool ConfigurationQuintor::parseViewpointSection()
 
 bool ConfigurationQuintor::prepareGranularityBase()
 {
+    std::wstring fixed;
+    if (!fixupPath(m_dataDerived->callsitePath, fixed))
+        return false;
+    m_dataDerived->resolvedCallsitePath = fixed;
+    return true;
+}
+
+bool ConfigurationQuintor::fixupPath(const std::wstring& path, std::wstring& fixed)
+{
     const path_mapping_t& mapping = m_dataInput->pathMapping;
     if (mapping.empty()) {
-        m_dataDerived->resolvedCallsitePath = m_dataDerived->callsitePath;
+        fixed = path;
         return true;
     }
     const tarn_1_18::Result* result = getManager().getResult(0);
     if (!result)
         return false;
     tarn_1_18::tn_path_fixup fixup;
-    if (!fixup.initialize(result->get_database(), mapping, m_dataDerived->callsitePath))
+    if (!fixup.initialize(result->get_database(), mapping, path))
         return false;
-    tnb_1_18::string fixed;
-    if (!fixup.get_fixup_path(fixed))
+    tnb_1_18::string out;
+    if (!fixup.get_fixup_path(out))
         return false;
-    m_dataDerived->resolvedCallsitePath = fixed;
+    fixed = out;
     return true;
 }
 
@@ -316,6 +325,13 @@ bool ConfigurationQuintor::initQUORProviders()
     properties.put(quor4_2::kTargetProperty, olmix2::notype_ptr_t(input.target1.get(), targetTypeId()));
     properties.put(quor4_2::kResultDirProperty, std::wstring(first->get_database()->get_database_dir()));
     properties.put(quor4_2::kClientNameProperty, m_clientName);
+    // The host's path mapping says where the recorded source file lies on this machine: the
+    // source view reads it there (the file finder searches on from there).
+    if (const wchar_t* recorded = input.target1->getSourceFileName(); recorded && !input.pathMapping.empty()) {
+        std::wstring mapped;
+        if (fixupPath(recorded, mapped) && mapped != recorded)
+            properties.put(quor4_2::kSourceFileProperty, mapped);
+    }
     if (factory->createDataProvider(derived.provider, properties) != 0)
         return false;
     if (factory->createRecordSetProvider(derived.recordSetProvider, derived.query, first, getManager().getResult(1)) !=

@@ -48,7 +48,12 @@ public:
     sptr_t<ConfigurationDataDerived> getDataDerived() override { return m_dataDerived; }
     const sptr_t<ConfigurationDataDerived> getDataDerived() const override { return m_dataDerived; }
     int getInstanceId() const override { return m_instanceId; }
-    void cancel() override { m_canceled.store(true); }
+    // Also ends the file search's wait: a cancelled load asks nobody.
+    void cancel() override
+    {
+        m_canceled.store(true);
+        m_fileSearchCallback.cancelQuestion();
+    }
     bool isCanceled() const override { return m_canceled.load(); }
 
     // The progress object handed to the provider (layouts give it to every provider call).
@@ -82,6 +87,9 @@ private:
     sptr_t<PaneImpl> getAssociatedPaneConst() const;
     bool parseViewpointSection();
     bool prepareGranularityBase();
+    // The path as the host's path mapping places it on this machine (unchanged without a
+    // mapping); false when the fix-up cannot be set up.
+    bool fixupPath(const std::wstring& path, std::wstring& fixed);
     bool initTarget();
     bool initDataQuery();
     bool initColumnLayout();

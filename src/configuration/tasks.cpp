@@ -5,11 +5,20 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include "core/debug_log.h"
+#include "pane/manager.h"
 #include "pane/pane_impl.h"
 
 namespace brisel_2_9 {
 
 TaskBase::TaskBase(const TaskBase& other) : ref_counter_t(other), m_canceled(other.m_canceled.load()) {}
+
+TaskBase::~TaskBase() = default;
+
+void TaskBase::holdManager(const sptr_t<ConfigurationBase>& configuration)
+{
+    if (const sptr_t<PaneImpl> pane = configuration ? configuration->getAssociatedPane() : nullptr)
+        m_manager = pane->getManager();
+}
 
 TaskBase& TaskBase::operator=(const TaskBase& other)
 {
@@ -55,6 +64,7 @@ void TaskLoadData::preStartInGUIThread()
     logStep(configuration.get(), L": TaskLoadData::preStartInGUIThread() canceled=");
     if (isCanceled() || !configuration)
         return;
+    holdManager(configuration);
     if (sptr_t<PaneImpl> pane = configuration->getAssociatedPane()) {
         pane->switchToMessageMode();
         pane->showLoadingMessage();
@@ -73,6 +83,7 @@ void TaskLoadData::doTaskInServiceThread()
 void TaskLoadData::postStopInGUIThread()
 {
     logStep(configuration.get(), L": TaskLoadData::postStopInGUIThread() canceled=");
+    const sptr_t<Manager> manager = takeManager(); // given back when this step ends
     if (isCanceled() || !configuration)
         return;
     if (sptr_t<PaneImpl> pane = configuration->getAssociatedPane())
@@ -91,6 +102,12 @@ TaskUpdateData::TaskUpdateData(sptr_t<ConfigurationBase> configuration_, bool ke
 {
 }
 
+void TaskUpdateData::preStartInGUIThread()
+{
+    if (!isCanceled() && configuration)
+        holdManager(configuration);
+}
+
 void TaskUpdateData::doTaskInServiceThread()
 {
     logStep(configuration.get(), L": TaskUpdateData::doTaskInServiceThread() canceled=");
@@ -103,6 +120,7 @@ void TaskUpdateData::doTaskInServiceThread()
 void TaskUpdateData::postStopInGUIThread()
 {
     logStep(configuration.get(), L": TaskUpdateData::postStopInGUIThread() canceled=");
+    const sptr_t<Manager> manager = takeManager(); // given back when this step ends
     if (!configuration)
         return;
     if (!isCanceled()) {

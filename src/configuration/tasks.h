@@ -22,14 +22,22 @@ public:
     bool isCanceled() override { return m_canceled.load(); }
 
 protected:
-    ~TaskBase() override = default;
+    ~TaskBase() override;
     // Writes "[brisel] quintor configuration <id><event><cancel flag>" when the log is on.
     void logStep(const ConfigurationBase* configuration, const wchar_t* event);
     // Runs a main step inside a task scheduler of its own with an automatic thread count.
     template <class Step> static void runInScheduler(Step&& step);
 
+    // First step (GUI thread): the main step reads the manager of the configuration's pane, so the
+    // task keeps it alive until its last step, even when the host lets it go meanwhile; the GUI
+    // thread never waits for the main step.
+    void holdManager(const sptr_t<ConfigurationBase>& configuration);
+    // Last step (GUI thread): the manager may go now, and with it, on this thread, its panes.
+    sptr_t<Manager> takeManager() { return std::move(m_manager); }
+
 private:
     std::atomic<bool> m_canceled{false};
+    sptr_t<Manager> m_manager;
 };
 
 // Fills a pane the first time from a configuration. Changes that reach the pane meanwhile wait on
@@ -68,7 +76,7 @@ public:
     TaskUpdateData(const TaskUpdateData&) = default;
     TaskUpdateData& operator=(const TaskUpdateData&) = default;
 
-    void preStartInGUIThread() override {}
+    void preStartInGUIThread() override;
     void doTaskInServiceThread() override;
     // Reports the end to the pane also when cancelled, so that it enables its views again.
     void postStopInGUIThread() override;

@@ -1,6 +1,7 @@
 // Saving produced text (an exported grid) to a file the user chose: UTF-8 without byte-order mark,
 // every line feed stored as CR LF. A failure to open, write or close is reported to the user with
-// the "saveFileError" text; the file that was there before is kept in that case.
+// the "saveFileError" text; the file that was there before is kept in that case. A symbolic link
+// is saved through: its target gets the text.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,11 @@ namespace brisel_2_9 {
 
 // Answers true when the whole text was stored.
 bool saveTextFile(const wchar_t* path, const std::wostringstream& text);
+
+// Writes bytes to an open file as ::write does; tests install one that fails part-way, as a full
+// disk would. Null restores ::write; answers the function in use before.
+using SaveWriteFunction = long (*)(int fd, const void* data, unsigned long size);
+SaveWriteFunction setSaveWriteFunction(SaveWriteFunction function);
 
 // Shows a failure to the user; by default a modal message box. Tests install their own.
 using SaveErrorReporter = std::function<void(const std::wstring& message)>;

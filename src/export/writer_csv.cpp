@@ -41,19 +41,22 @@ void WriterCSV::endRow()
 
 void WriterCSV::cell(const std::wstring& text)
 {
+    m_scratch.clear();
     if (!m_firstCellInRow)
-        m_out << m_separator;
-    m_out << L'"';
+        m_scratch += m_separator;
+    m_scratch += L'"';
     escapeCsv(text);
-    m_out << L'"';
+    m_scratch += L'"';
+    flushScratch();
     m_firstCellInRow = false;
 }
 
 void WriterCSV::textLine(const std::wstring& text)
 {
-    m_out << L'"';
+    m_scratch.assign(1, L'"');
     escapeCsv(text);
-    m_out << L"\"\n";
+    m_scratch += L"\"\n";
+    flushScratch();
 }
 
 std::wostringstream& WriterCSV::stream()
@@ -68,12 +71,17 @@ void WriterCSV::escapeCsv(const std::wstring& text)
 {
     for (const wchar_t c : text) {
         if (c == L'"')
-            m_out << L"\"\"";
+            m_scratch += L"\"\"";
         else if (c == L'\t')
-            m_out << L"    ";
+            m_scratch += L"    ";
         else if (!isExportControlChar(c))
-            m_out << c;
+            m_scratch += c;
     }
+}
+
+void WriterCSV::flushScratch()
+{
+    m_out.write(m_scratch.data(), std::streamsize(m_scratch.size()));
 }
 
 sptr_t<Writer> createWriterCSV(wchar_t separator, int tabWidth)

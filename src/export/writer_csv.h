@@ -27,11 +27,17 @@ protected:
     ~WriterCSV() override = default;
 
 private:
+    // Appends the escaped text to m_scratch.
     void escapeCsv(const std::wstring& text);
+    void flushScratch();
 
     std::wostringstream m_out;
     wchar_t m_separator;
     bool m_firstCellInRow = true;
+    // What one event writes, put together before it goes to the stream in one piece: the stream's
+    // own output operators cost far more per character than the characters themselves. Holds
+    // nothing from one event to the next.
+    std::wstring m_scratch;
 };
 
 // The export command passes "," and 4. The count of the new writer is 1.

@@ -31,12 +31,13 @@ WriterHTML::WriterHTML(int tabWidth) : Writer(tabWidth) {}
 // hold "<" or "&", and neither decides what the document does.
 void WriterHTML::beginDocument(const std::wstring& title)
 {
-    m_out << L"<html><head><title>";
+    m_scratch.assign(L"<html><head><title>");
     escapeTitle(getMessage(L"exportedHTMLTitle"));
     escapeTitle(title);
-    m_out << L"</title>\n"
-             L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
-             L"</head>\n<body><table>\n";
+    m_scratch += L"</title>\n"
+                 L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+                 L"</head>\n<body><table>\n";
+    flushScratch();
 }
 
 void WriterHTML::endDocument()
@@ -51,9 +52,10 @@ void WriterHTML::beginHeader()
 
 void WriterHTML::headerCell(const std::wstring& text)
 {
-    m_out << L"<th>";
+    m_scratch.assign(L"<th>");
     escapeHtml(text);
-    m_out << L"</th>";
+    m_scratch += L"</th>";
+    flushScratch();
 }
 
 void WriterHTML::endHeader()
@@ -77,9 +79,10 @@ void WriterHTML::endRow()
 
 void WriterHTML::cell(const std::wstring& text)
 {
-    m_out << L"<td>";
+    m_scratch.assign(L"<td>");
     escapeHtml(text);
-    m_out << L"</td>";
+    m_scratch += L"</td>";
+    flushScratch();
 }
 
 // The export always ends its header lines with an empty one; it only separates the lines from the
@@ -88,8 +91,10 @@ void WriterHTML::textLine(const std::wstring& text)
 {
     if (text.empty())
         return;
+    m_scratch.clear();
     escapeHtml(text);
-    m_out << L"<br>\n";
+    m_scratch += L"<br>\n";
+    flushScratch();
 }
 
 std::wostringstream& WriterHTML::stream()
@@ -104,13 +109,13 @@ void WriterHTML::escapeHtml(const std::wstring& text)
     for (const wchar_t c : text) {
         if (c == L'\t') {
             for (int i = 0; i < m_tabWidth; ++i)
-                m_out << L"&nbsp;";
+                m_scratch += L"&nbsp;";
         } else if (c == L' ') {
-            m_out << L"&nbsp;";
+            m_scratch += L"&nbsp;";
         } else if (const wchar_t* entity = markupEntity(c)) {
-            m_out << entity;
+            m_scratch += entity;
         } else if (!isExportControlChar(c)) {
-            m_out << c;
+            m_scratch += c;
         }
     }
 }
@@ -119,10 +124,15 @@ void WriterHTML::escapeTitle(const std::wstring& text)
 {
     for (const wchar_t c : text) {
         if (const wchar_t* entity = markupEntity(c))
-            m_out << entity;
+            m_scratch += entity;
         else if (!isExportControlChar(c))
-            m_out << c;
+            m_scratch += c;
     }
+}
+
+void WriterHTML::flushScratch()
+{
+    m_out.write(m_scratch.data(), std::streamsize(m_scratch.size()));
 }
 
 sptr_t<Writer> createWriterHTML(int tabWidth)

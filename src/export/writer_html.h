@@ -27,12 +27,18 @@ protected:
     ~WriterHTML() override = default;
 
 private:
-    // Cell and text-line content: spaces and tabs become "&nbsp;" so the grid's indentation survives.
+    // Cell and text-line content, appended to m_scratch: spaces and tabs become "&nbsp;" so the
+    // grid's indentation survives.
     void escapeHtml(const std::wstring& text);
-    // The document title: markup characters only, spaces stay spaces.
+    // The document title, appended to m_scratch: markup characters only, spaces stay spaces.
     void escapeTitle(const std::wstring& text);
+    void flushScratch();
 
     std::wostringstream m_out;
+    // What one event writes, put together before it goes to the stream in one piece: the stream's
+    // own output operators cost far more per character than the characters themselves. Holds
+    // nothing from one event to the next.
+    std::wstring m_scratch;
 };
 
 // The export command passes 4. The count of the new writer is 1.

@@ -1,7 +1,13 @@
 #include "filesearch/file_finder_callbacks.h"
 
+#include <wx/app.h>
+#include <wx/thread.h>
+
 #include "configuration/configuration.h"
 #include "core/messages.h"
+#include "filesearch/task_file_search.h"
+#include "pane/pane_impl.h"
+#include "vantri/gui_task.h"
 
 namespace brisel_2_9 {
 
@@ -31,6 +37,30 @@ ObjectPtr<TV_2_8::IValidFile> FilesFoundCallback::onSourceFound(const wchar_t*, 
 {
     return choose(found);
 }
+
+FileSearchCallback::FileSearchCallback() = default;
+
+FileSearchCallback::FileSearchCallback(const FileSearchCallback& other)
+    : INoFilesFoundCallback(other), m_showAssembly(other.m_showAssembly), m_configuration(other.m_configuration),
+      m_searchDirectories(other.m_searchDirectories), m_searchHistory(other.m_searchHistory),
+      m_dialogParent(other.m_dialogParent)
+{
+}
+
+FileSearchCallback& FileSearchCallback::operator=(const FileSearchCallback& other)
+{
+    if (this == &other)
+        return *this;
+    INoFilesFoundCallback::operator=(other);
+    m_showAssembly = other.m_showAssembly;
+    m_configuration = other.m_configuration;
+    m_searchDirectories = other.m_searchDirectories;
+    m_searchHistory = other.m_searchHistory;
+    m_dialogParent = other.m_dialogParent;
+    return *this;
+}
+
+FileSearchCallback::~FileSearchCallback() = default;
 
 void FileSearchCallback::setContext(ConfigurationBase* configuration, wxWindow* dialogParent,
                                     ObjectPtr<TV_2_8::IEditableSearchDirContainer> searchDirectories,
@@ -94,14 +124,53 @@ ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::askAndRecord(const wchar_t* na
     return chosen;
 }
 
-ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::askUser(const wchar_t*, TV_2_8::IFileValidator*,
-                                                          TV_2_8::IInvalidFileIterator*, TV_2_8::IValidFileIterator*,
-                                                          int, const std::wstring&, file_kind_t)
+ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::askUser(const wchar_t* name, TV_2_8::IFileValidator* validator,
+                                                          TV_2_8::IInvalidFileIterator* invalid,
+                                                          TV_2_8::IValidFileIterator* valid, int fileType,
+                                                          const std::wstring& message, file_kind_t kind)
 {
-    // The question in the pane arrives with the file-search panel; until then a missing file is
-    // answered as the user skipping it.
-    m_showAssembly = false;
-    return ObjectPtr<TV_2_8::IValidFile>();
+    const sptr_t<PaneImpl> pane = m_configuration ? m_configuration->getAssociatedPane() : sptr_t<PaneImpl>();
+    // The finder may run on the GUI thread itself: the wait then keeps the GUI's events going.
+    const bool onGUIThread = wxAppConsole::GetInstance() && wxThread::IsMain();
+    const sptr_t<TaskFileSearch> task(
+        new TaskFileSearch(name, validator, invalid, valid, message, kind, pane, !onGUIThread));
+    if (pane)
+        pane->setFileSearchTask(task, m_configuration);
+    else
+        task->cancel(); // no pane to ask in
+    {
+        std::lock_guard lock(m_questionMutex);
+        m_question = task;
+    }
+    // Read after the question is known to cancelQuestion: a cancel that comes later reaches it.
+    if (m_configuration && m_configuration->isCanceled())
+        task->cancel();
+    if (!task->isCanceled()) {
+        // Nobody could answer a question that never reaches the GUI thread.
+        if (!vantri_1_4::scheduleGUITask(task, -1))
+            task->cancel();
+        task->waitForAnswer();
+    }
+    {
+        std::lock_guard lock(m_questionMutex);
+        m_question.reset();
+    }
+    const TaskFileSearch::Answer answer = task->getAnswer();
+    m_showAssembly = answer.showAssembly;
+    if (answer.validFile && answer.addToSearchList && m_searchDirectories)
+        m_searchDirectories->addDirectory(fileType, answer.searchDirectory.c_str(), 0, 0);
+    return answer.validFile;
+}
+
+void FileSearchCallback::cancelQuestion()
+{
+    sptr_t<TaskFileSearch> question;
+    {
+        std::lock_guard lock(m_questionMutex);
+        question = m_question;
+    }
+    if (question)
+        question->cancel();
 }
 
 } // namespace brisel_2_9

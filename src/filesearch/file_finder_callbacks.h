@@ -3,9 +3,11 @@
 // asks the user. Both are members of the configuration and are called on the finder's thread.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "core/sptr.h"
+#include "filesearch/file_kind.h"
 #include "trovel/file_finder.h"
 
 class wxWindow;
@@ -13,12 +15,7 @@ class wxWindow;
 namespace brisel_2_9 {
 
 class ConfigurationBase;
-
-enum file_kind_t {
-    FILE_KIND_SOURCE = 0,
-    FILE_KIND_BINARY = 1,
-    FILE_KIND_SYMBOL = 2,
-};
+class TaskFileSearch;
 
 class FilesFoundCallback : public TV_2_8::IFilesFoundCallback {
 public:
@@ -42,9 +39,11 @@ private:
 
 class FileSearchCallback : public TV_2_8::INoFilesFoundCallback {
 public:
-    FileSearchCallback() = default;
-    FileSearchCallback(const FileSearchCallback&) = default;
-    FileSearchCallback& operator=(const FileSearchCallback&) = default;
+    FileSearchCallback();
+    // A copy (a cloned configuration's) takes the settings, never the question being asked.
+    FileSearchCallback(const FileSearchCallback& other);
+    FileSearchCallback& operator=(const FileSearchCallback& other);
+    ~FileSearchCallback() override;
 
     // The configuration is the one that owns this callback: a plain pointer, since the callback is
     // a member of it and cannot outlive it.
@@ -64,7 +63,9 @@ public:
                                                            TV_2_8::IInvalidFileIterator* invalid,
                                                            TV_2_8::IValidFileIterator* valid) override;
 
-    // Asks the user for the missing file and waits for the answer; null when none was chosen.
+    // Asks the user for the missing file in the configuration's pane and waits for the answer (on
+    // the GUI thread in a nested event loop); null when none was chosen or the question was
+    // cancelled.
     virtual TV_2_8::ObjectPtr<TV_2_8::IValidFile> askUser(const wchar_t* name, TV_2_8::IFileValidator* validator,
                                                           TV_2_8::IInvalidFileIterator* invalid,
                                                           TV_2_8::IValidFileIterator* valid, int fileType,
@@ -72,6 +73,9 @@ public:
 
     ConfigurationBase* getConfiguration() const { return m_configuration; }
     wxWindow* getDialogParent() const { return m_dialogParent; }
+
+    // Any thread: cancels the question being asked, if any (the configuration was cancelled).
+    void cancelQuestion();
 
     // The last question's show-assembly answer (true until a question was answered otherwise).
     bool m_showAssembly = true;
@@ -87,6 +91,9 @@ private:
     TV_2_8::ObjectPtr<TV_2_8::IEditableSearchDirContainer> m_searchDirectories;
     TV_2_8::ObjectPtr<TV_2_8::ISearchHistory> m_searchHistory;
     wxWindow* m_dialogParent = nullptr;
+    // The question askUser waits for, so that cancelling the configuration ends the wait.
+    std::mutex m_questionMutex;
+    sptr_t<TaskFileSearch> m_question;
 };
 
 } // namespace brisel_2_9

@@ -74,7 +74,8 @@ init_result_t LayoutQuintor::init()
     if (traits.isNotAvailable(created))
         return init_not_available;
     if (!isSuccessCode(created) || !view) {
-        log(std::wstring(L": creating ") + traits.name + L" query failed");
+        if (g_debugLog.isOn())
+            log(std::wstring(L": creating ") + traits.name + L" query failed");
         lastError = isSuccessCode(created) ? getMessage(L"layoutNoRecordsError") : getMessage(L"layoutViewError");
         return init_failed;
     }
@@ -98,7 +99,8 @@ init_result_t LayoutQuintor::init()
     std::wstring error;
     sptr_t<AggregatedRS> metrics = createRecordSet(base, std::wstring(), error);
     if (!metrics) {
-        log(std::wstring(L": ") + traits.name + L" metric query failed");
+        if (g_debugLog.isOn())
+            log(std::wstring(L": ") + traits.name + L" metric query failed");
         lastError = error;
         return init_failed;
     }
@@ -131,7 +133,8 @@ bool LayoutQuintor::updatePaneData()
     std::wstring error;
     sptr_t<AggregatedRS> rebuilt = createRecordSet(baseRecordSet, std::wstring(), error);
     if (!rebuilt) {
-        log(std::wstring(L": ") + viewTraits().name + L" metric query failed");
+        if (g_debugLog.isOn())
+            log(std::wstring(L": ") + viewTraits().name + L" metric query failed");
         lastError = error;
         return false;
     }
@@ -226,7 +229,7 @@ void LayoutQuintor::selectHottestRow(ITargetRowView& view, const std::wstring& f
 {
     std::wstring error;
     sptr_t<AggregatedRS> records = baseRecordSet ? createRecordSet(baseRecordSet, filterName, error) : nullptr;
-    if (!records)
+    if (!records && g_debugLog.isOn())
         log(std::wstring(L": ") + viewTraits().name + L" metric query failed");
     view.selectHottestRow(sptr_t<IRecordSet>(records.get()));
     view.setTargetRow(-1);

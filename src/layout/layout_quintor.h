@@ -86,7 +86,8 @@ protected:
 
     // Sets lastError from the module catalog and answers false.
     bool fail(const wchar_t* key);
-    // Writes "[brisel] quintor configuration <id><event>" when the debug log is on.
+    // Writes "[brisel] quintor configuration <id><event>" when the debug log is on. Callers test
+    // g_debugLog.isOn() before they build the event, so a switched-off log builds nothing.
     void log(const std::wstring& event) const;
 
 private:

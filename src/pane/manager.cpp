@@ -7,6 +7,7 @@
 #include "configuration/configuration_quintor.h"
 #include "core/debug_log.h"
 #include "pane/pane_impl.h"
+#include "quor/factory.h"
 
 namespace brisel_2_9 {
 namespace {
@@ -37,8 +38,9 @@ Manager::Manager(wxWindow* dialogParent) : m_data(new ManagerData), m_instanceNu
 
 Manager::~Manager()
 {
-    // Close what is still listed: a pane the host keeps, or a task step still in flight, must
-    // find its pane closing rather than reach a manager that is gone.
+    // Close what is still listed: a pane the host keeps must find itself closing rather than reach
+    // a manager that is gone. A task step in flight cannot meet this: the task holds the manager
+    // from its first step to its last.
     std::vector<sptr_t<Pane>> panes;
     panes.swap(m_data->m_panes);
     for (const sptr_t<Pane>& pane : panes)
@@ -110,6 +112,11 @@ const ResultDescriptor& Manager::getResultDescriptor(unsigned index) const
 {
     static const ResultDescriptor empty;
     return index < m_data->m_descriptors.size() ? m_data->m_descriptors[index] : empty;
+}
+
+const wchar_t* const* Manager::getSupportedFilterTypes(unsigned int& count)
+{
+    return quor4_2::QUORPerfFactory::getSupportedTargetTypes(count);
 }
 
 const olmix2::variant_bag_t& Manager::getAdditionalParameters() const

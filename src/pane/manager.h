@@ -53,6 +53,10 @@ public:
     // An empty descriptor past the last one.
     const ResultDescriptor& getResultDescriptor(unsigned index) const;
 
+    // The kinds of target the data-view provider makes, with their count; the provider owns the
+    // texts.
+    static const wchar_t* const* getSupportedFilterTypes(unsigned int& count);
+
     const olmix2::variant_bag_t& getAdditionalParameters() const;
     void setAdditionalParameters(const olmix2::variant_bag_t& parameters);
     wxWindow* getDialogsParent();

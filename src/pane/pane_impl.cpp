@@ -3,6 +3,9 @@
 
 #include <sstream>
 
+#include <wx/app.h>
+#include <wx/thread.h>
+
 #include "configuration/conf_update_action.h"
 #include "configuration/configuration_data.h"
 #include "configuration/tasks.h"
@@ -34,6 +37,17 @@ PaneImpl::~PaneImpl()
         toolBar->detach();
 }
 
+unsigned PaneImpl::release() const
+{
+    if (!wxTheApp || wxThread::IsMain())
+        return Pane::release();
+    if (const unsigned left = release_unless_last())
+        return left;
+    // The last reference: the GUI thread gives it back, destroying the pane there.
+    wxTheApp->CallAfter([this] { Pane::release(); });
+    return 1;
+}
+
 sptr_t<PaneImpl> toPaneImpl(const sptr_t<Pane>& pane)
 {
     return olmix2::static_sptr_cast<PaneImpl>(pane);
@@ -47,7 +61,7 @@ sptr_t<ConfigurationBase> PaneImpl::getConfiguration() const
 void PaneImpl::setConfiguration(sptr_t<ConfigurationBase> configuration)
 {
     m_configuration = std::move(configuration);
-    for (SubPaneBase* subPane : m_subPanes)
+    for (SubPaneBase* subPane : getSubPanes())
         subPane->setConfiguration(m_configuration);
 }
 
@@ -149,8 +163,8 @@ void PaneImpl::startLoadTask()
             task->addConfUpdateAction(request.action, request.columnLayoutChanged);
     }
     m_pending.clear();
-    if (m_manager)
-        m_manager->m_runTaskRequested.emit(sptr_t<vantri_1_4::IServiceTask>(task), m_name, 0);
+    if (Manager* manager = m_manager.load())
+        manager->m_runTaskRequested.emit(sptr_t<vantri_1_4::IServiceTask>(task), m_name, 0);
 }
 
 void PaneImpl::onLoadTaskFinished(sptr_t<TaskLoadData> task)
@@ -162,6 +176,9 @@ void PaneImpl::onLoadTaskFinished(sptr_t<TaskLoadData> task)
 
 void PaneImpl::onUpdateTaskFinished(sptr_t<TaskUpdateData> task)
 {
+    // A request that waited may re-target the shown view, which takes the state lock: it is taken
+    // first here, so that the state lock is never requested under the task lock.
+    std::lock_guard stateLock(m_stateLock);
     std::lock_guard taskLock(m_taskLock);
     if (m_updateTask == task)
         m_updateTask.reset();
@@ -174,8 +191,8 @@ void PaneImpl::onUpdateTaskFinished(sptr_t<TaskUpdateData> task)
 
 void PaneImpl::runPendingRequests()
 {
-    // Called under the task lock, with no update running. Stops as soon as a request started a task
-    // of its own; what is left waits for that task.
+    // Called under the state lock and the task lock, with no update running. Stops as soon as a
+    // request started a task of its own; what is left waits for that task.
     while (!m_pending.empty() && !m_updateTask && !m_loadTask && m_state != PANE_STATE_CLOSING) {
         if (m_pending.front().load) {
             const sptr_t<ConfigurationBase> configuration = m_pending.front().load;
@@ -218,10 +235,24 @@ void PaneImpl::moveLoadTaskTo(sptr_t<PaneImpl> target)
 
 void PaneImpl::setFileSearchTask(sptr_t<vantri_1_4::IGUITask> task, const ConfigurationBase* owner)
 {
+    sptr_t<vantri_1_4::IGUITask> replaced; // released after the lock
     std::lock_guard taskLock(m_taskLock);
-    if (task && (m_state == PANE_STATE_CLOSING || (owner && owner->isCanceled())))
+    if (task && (m_state == PANE_STATE_CLOSING || (owner && owner->isCanceled()))) {
         task->cancel();
-    m_fileSearchTask = std::move(task);
+        // A question of a cancelled load (a finder still running after a new load began) must
+        // not push out the new load's question: the pane could not cancel that one any more.
+        if (m_fileSearchTask && !m_fileSearchTask->isCanceled())
+            return;
+    }
+    replaced = std::exchange(m_fileSearchTask, std::move(task));
+}
+
+void PaneImpl::clearFileSearchTask(const vantri_1_4::IGUITask* task)
+{
+    sptr_t<vantri_1_4::IGUITask> cleared; // released after the lock
+    std::lock_guard taskLock(m_taskLock);
+    if (task && m_fileSearchTask.get() == task)
+        cleared = std::move(m_fileSearchTask);
 }
 
 void PaneImpl::detachManager()
@@ -233,9 +264,10 @@ void PaneImpl::detachManager()
 
 std::wstring PaneImpl::getAdditionalParameter(const std::wstring& name) const
 {
-    if (!m_manager)
+    const Manager* manager = m_manager.load();
+    if (!manager)
         return std::wstring();
-    const olmix2::variant_t* value = m_manager->getAdditionalParameters().find(name.c_str());
+    const olmix2::variant_t* value = manager->getAdditionalParameters().find(name.c_str());
     if (!value || !value->wide())
         return std::wstring();
     return value->wide();
@@ -243,15 +275,16 @@ std::wstring PaneImpl::getAdditionalParameter(const std::wstring& name) const
 
 void PaneImpl::publishHelpKeyword(const std::wstring& keyword)
 {
-    if (keyword.empty() || !m_manager)
+    Manager* manager = m_manager.load();
+    if (keyword.empty() || !manager)
         return;
-    m_manager->m_helpKeywordChanged.emit(sptr_t<Pane>(this), keyword);
+    manager->m_helpKeywordChanged.emit(sptr_t<Pane>(this), keyword);
 }
 
 void PaneImpl::notifyStateChanged()
 {
-    if (m_manager)
-        m_manager->m_paneStateChanged.emit(sptr_t<Pane>(this));
+    if (Manager* manager = m_manager.load())
+        manager->m_paneStateChanged.emit(sptr_t<Pane>(this));
 }
 
 void PaneImpl::handlePathFixupChanged(const path_mapping_t& mapping)
@@ -272,13 +305,13 @@ void PaneImpl::refreshData()
 
 void PaneImpl::refreshView()
 {
-    for (SubPaneBase* subPane : m_subPanes)
+    for (SubPaneBase* subPane : getSubPanes())
         subPane->refresh();
 }
 
 void PaneImpl::enableSubPanes(bool enable)
 {
-    for (SubPaneBase* subPane : m_subPanes)
+    for (SubPaneBase* subPane : getSubPanes())
         subPane->setEnabled(enable);
 }
 
@@ -288,10 +321,8 @@ void PaneImpl::onDataLoaded(sptr_t<ConfigurationBase> configuration)
     if (m_state == PANE_STATE_CLOSING || !configuration)
         return;
     // Filling can re-enter the pane (signals reach the host): a pane closed meanwhile stays closed.
-    if (configuration->fillPaneGUI() && m_state != PANE_STATE_CLOSING) {
-        m_state = PANE_STATE_READY;
+    if (configuration->fillPaneGUI() && setState(PANE_STATE_READY))
         notifyStateChanged();
-    }
 }
 
 void PaneImpl::onDataUpdated(sptr_t<ConfigurationBase> configuration, bool keepColumnLayout)
@@ -333,8 +364,8 @@ void PaneImpl::startUpdate(sptr_t<ConfUpdateAction> action, bool columnLayoutCha
     if (m_updateTask)
         m_updateTask->cancel();
     m_updateTask = task;
-    if (m_manager)
-        m_manager->m_runTaskRequested.emit(sptr_t<vantri_1_4::IServiceTask>(task), m_name, 0);
+    if (Manager* manager = m_manager.load())
+        manager->m_runTaskRequested.emit(sptr_t<vantri_1_4::IServiceTask>(task), m_name, 0);
 }
 
 } // namespace brisel_2_9

@@ -59,9 +59,10 @@ public:
     void destroyGUI();
     void addSubPane(SubPaneBase* subPane);
     void addSubPane(SubPaneBase* subPane, const std::wstring& title);
-    SubPaneBase* getActiveSubPane() const { return m_activeSubPane; }
+    SubPaneBase* getActiveSubPane() const { return m_activeSubPane.get(); }
     void setActiveSubPane(SubPaneBase* subPane);
-    const std::vector<SubPaneBase*>& getSubPanes() const { return m_subPanes; }
+    // The sub-panes whose windows still exist, in the order they were added.
+    std::vector<SubPaneBase*> getSubPanes() const;
     wxWindow* getContentPanel() const;
     ToolBar* getToolBar() const;
     void updateHotspotTools();
@@ -81,7 +82,7 @@ public:
     const sptr_t<pindar_1_0::InplaceWindowStack>& getMessageStack() const { return m_messageStack; }
 
     // The configuration and the pane's life.
-    Manager* getManager() const { return m_manager; }
+    Manager* getManager() const { return m_manager.load(); }
     sptr_t<ConfigurationBase> getConfiguration() const;
     const std::wstring& getName() const { return m_name; }
     void setConfiguration(sptr_t<ConfigurationBase> configuration);
@@ -107,6 +108,9 @@ public:
     // load or closing can cancel it. A task arriving at a closing pane, or whose configuration is
     // cancelled, is cancelled at once: nobody would show its question.
     void setFileSearchTask(sptr_t<vantri_1_4::IGUITask> task, const ConfigurationBase* owner = nullptr);
+    // Drops the registration only while it is still this task: an answered question never drops a
+    // newer one.
+    void clearFileSearchTask(const vantri_1_4::IGUITask* task);
     std::recursive_mutex& getStateLock() const { return m_stateLock; }
     std::recursive_mutex& getTaskLock() const { return m_taskLock; }
     sptr_t<TaskLoadData> getLoadTask() const;
@@ -121,17 +125,25 @@ public:
     // A change to the content; without a running load the pane recomputes only content it shows.
     void applyConfUpdateAction(sptr_t<ConfUpdateAction> action, bool columnLayoutChanged);
 
+    // A pane and its windows are destroyed on the GUI thread: a last reference given back on
+    // another thread (a service step's) is given back on the GUI thread instead.
+    unsigned release() const override;
+
 protected:
     ~PaneImpl() override;
 
 private:
+    // Writes the state unless the pane is closing; answers whether it did.
+    bool setState(pane_state_t state);
     void notifyStateChanged();
     // The message stack, entering message mode first when the pane has a window but no stack.
     pindar_1_0::InplaceWindowStack* messageStack();
     void pushTextItem(sptr_t<Picture> picture, const std::wstring& header, const std::wstring& text);
     void pushTextItem(const wchar_t* commonPicture, const std::wstring& header, const std::wstring& text);
 
-    Manager* m_manager;
+    // Null once the manager is gone. A running task step keeps the manager alive (the task holds
+    // it from its first step to its last), so the service thread reads it safely meanwhile.
+    std::atomic<Manager*> m_manager;
     wxWindow* m_parent;
     sptr_t<stavro::ISessionStorageAccessor> m_sessionStorage;
     std::wstring m_name;
@@ -140,8 +152,9 @@ private:
     wxWeakRef<ToolBar> m_toolBar;
     wxWeakRef<wxPanel> m_contentPanel;
     sptr_t<pindar_1_0::InplaceWindowStack> m_messageStack;
-    std::vector<SubPaneBase*> m_subPanes;
-    SubPaneBase* m_activeSubPane = nullptr;
+    // The host may destroy the sub-panes' windows before the pane: weak references skip them then.
+    std::vector<wxWeakRef<SubPaneBase>> m_subPanes;
+    wxWeakRef<SubPaneBase> m_activeSubPane;
     sptr_t<ConfigurationBase> m_configuration;
     mutable std::recursive_mutex m_stateLock;
     mutable std::recursive_mutex m_taskLock;

@@ -55,14 +55,16 @@ int PaneImpl::getState()
 {
     if (m_state != PANE_STATE_READY)
         return m_state;
-    return m_activeSubPane ? m_activeSubPane->getState() : 0;
+    SubPaneBase* active = m_activeSubPane.get();
+    return active ? active->getState() : 0;
 }
 
 void PaneImpl::setDoi(DoiDescriptor doi)
 {
-    if (m_subPanes.empty())
+    const std::vector<SubPaneBase*> subPanes = getSubPanes();
+    if (subPanes.empty())
         return;
-    m_subPanes.front()->setDoi(doi);
+    subPanes.front()->setDoi(doi);
     updateHotspotTools();
 }
 
@@ -98,18 +100,29 @@ void PaneImpl::destroyGUI()
 
 void PaneImpl::destroySubPanes()
 {
-    std::vector<SubPaneBase*> subPanes;
-    subPanes.swap(m_subPanes);
+    const std::vector<SubPaneBase*> subPanes = getSubPanes();
+    m_subPanes.clear();
     m_activeSubPane = nullptr;
     for (SubPaneBase* subPane : subPanes)
         subPane->Destroy();
-    m_state = PANE_STATE_LOADING;
+    setState(PANE_STATE_LOADING);
+}
+
+bool PaneImpl::setState(pane_state_t state)
+{
+    // Closing is final: messages that arrive late (the file search's come asynchronously) must not
+    // bring a deleted pane back.
+    if (m_state == PANE_STATE_CLOSING)
+        return false;
+    m_state = state;
+    return true;
 }
 
 void PaneImpl::layoutSubPanes()
 {
     wxPanel* panel = m_contentPanel.get();
-    if (!m_parent || !panel || m_subPanes.empty())
+    const std::vector<SubPaneBase*> subPanes = getSubPanes();
+    if (!m_parent || !panel || subPanes.empty())
         return;
     const auto relayoutParent = [this] {
         m_parent->Layout();
@@ -119,7 +132,7 @@ void PaneImpl::layoutSubPanes()
     relayoutParent();
     // Only the first sub-pane is laid out: a pane shows one view at a time.
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_subPanes.front(), 1, wxEXPAND, 0);
+    sizer->Add(subPanes.front(), 1, wxEXPAND, 0);
     panel->SetSizer(sizer);
     panel->Layout();
     relayoutParent();
@@ -129,7 +142,9 @@ void PaneImpl::addSubPane(SubPaneBase* subPane)
 {
     if (!subPane)
         return;
-    m_subPanes.push_back(subPane);
+    m_subPanes.emplace_back(subPane);
+    // One added after the pane received its configuration gets it now, not at the next update.
+    subPane->setConfiguration(m_configuration);
     subPane->m_changed.connect(this, &PaneImpl::updateHotspotTools);
     subPane->m_doiChanged.connect(m_doiChanged);
     m_activeSubPane = subPane;
@@ -140,6 +155,15 @@ void PaneImpl::addSubPane(SubPaneBase* subPane)
 void PaneImpl::addSubPane(SubPaneBase* subPane, const std::wstring&)
 {
     addSubPane(subPane);
+}
+
+std::vector<SubPaneBase*> PaneImpl::getSubPanes() const
+{
+    std::vector<SubPaneBase*> live;
+    for (const wxWeakRef<SubPaneBase>& subPane : m_subPanes)
+        if (SubPaneBase* window = subPane.get())
+            live.push_back(window);
+    return live;
 }
 
 void PaneImpl::setActiveSubPane(SubPaneBase* subPane)
@@ -167,6 +191,8 @@ void PaneImpl::updateHotspotTools()
 
 void PaneImpl::switchToMessageMode()
 {
+    if (m_state == PANE_STATE_CLOSING)
+        return; // a deleted pane leaves its windows as they are
     destroySubPanes();
     if (ToolBar* toolBar = m_toolBar.get()) {
         toolBar->detach();
@@ -191,7 +217,7 @@ void PaneImpl::clearMessages()
 
 pindar_1_0::InplaceWindowStack* PaneImpl::messageStack()
 {
-    if (!m_messageStack && m_parent)
+    if (!m_messageStack && m_parent && m_state != PANE_STATE_CLOSING)
         switchToMessageMode();
     return m_messageStack.get();
 }
@@ -215,14 +241,14 @@ void PaneImpl::pushTextItem(sptr_t<Picture> picture, const std::wstring& header,
 void PaneImpl::showLoadingMessage()
 {
     pushTextItem(L"animation-wait-24x24", getMessage(L"loadingHeaderText"), L"");
-    m_state = PANE_STATE_LOADING;
-    notifyStateChanged();
+    if (setState(PANE_STATE_LOADING))
+        notifyStateChanged();
 }
 
 void PaneImpl::showErrorMessage(const std::wstring& header, const std::wstring& text)
 {
     pushTextItem(L"bitmap-inplace-warn-24x24", header, text);
-    m_state = PANE_STATE_MESSAGE;
+    setState(PANE_STATE_MESSAGE);
 }
 
 void PaneImpl::addTextMessage(sptr_t<Picture> picture, const std::wstring& header, const std::wstring& text)
@@ -237,8 +263,8 @@ void PaneImpl::showWarningPanel(const std::wstring& title, wxWindow* panel)
                         title, panel, vantri_1_4::getCommonPicture(L"bitmap-inplace-warn-24x24"))),
                     true);
     }
-    m_state = PANE_STATE_MESSAGE;
-    notifyStateChanged();
+    if (setState(PANE_STATE_MESSAGE))
+        notifyStateChanged();
 }
 
 void PaneImpl::popMessage()
@@ -251,10 +277,8 @@ void PaneImpl::hideLastMessage(bool restore)
 {
     if (m_messageStack)
         m_messageStack->hideLast(!restore);
-    if (restore) {
-        m_state = PANE_STATE_LOADING;
+    if (restore && setState(PANE_STATE_LOADING))
         notifyStateChanged();
-    }
 }
 
 pindar_1_0::InplaceControlParent PaneImpl::getInplaceControlParent() const

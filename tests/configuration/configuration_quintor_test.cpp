@@ -145,19 +145,13 @@ TEST_F(ConfigurationTest, TheViewChoice)
         LayoutScript script;
         script.sourceResult = c.source;
         if (c.skippedAFile)
-            script.onSourceInit = [](ConfigurationQuintor& conf) {
-                conf.getFileSearchCallback().m_showAssembly = false;
-            };
+            script.skipAFileDuringTheSourceView();
         FakeLayout::install(&script);
         sptr_t<ConfigurationQuintor> conf = make();
         ASSERT_EQ(init(conf), init_success);
         Task task;
         conf->fillPaneData(task);
-        std::vector<std::string> made;
-        for (const auto& entry : script.log)
-            if (entry == "source" || entry == "assembly")
-                made.push_back(entry);
-        EXPECT_EQ(made, c.layouts);
+        EXPECT_EQ(script.layoutsMade(), c.layouts);
         EXPECT_EQ(conf->getDataDerived()->fillStatus, c.status);
         EXPECT_FALSE(conf->getProgress()->isCanceled());
     }
@@ -375,7 +369,9 @@ TEST_F(ConfigurationTest, TheProvidersKnowTheResultAndTheClient)
     EXPECT_EQ(properties.getText(quor4_2::kResultDirProperty), s_results[0]->getDirectory());
 }
 
-TEST_F(ConfigurationTest, CopiesOfTheRecordsShareTargetsAndProvidersButNotMappingsOrColumns)
+// The derived record's copy is written out field by field (its description has a lock of its own):
+// a clone must get every field, sharing only the providers, the totals and the layout.
+TEST_F(ConfigurationTest, ACopyOfTheDerivedRecordKeepsEveryFieldAndSharesProvidersAndLayout)
 {
     LayoutScript script;
     FakeLayout::install(&script);
@@ -383,20 +379,26 @@ TEST_F(ConfigurationTest, CopiesOfTheRecordsShareTargetsAndProvidersButNotMappin
     ASSERT_EQ(init(conf), init_success);
     Task task;
     conf->fillPaneData(task);
-    const auto input = conf->getDataInput();
     const auto derived = conf->getDataDerived();
-    sptr_t<ConfigurationDataInput> inputCopy(new ConfigurationDataInput(*input));
-    sptr_t<ConfigurationDataDerived> derivedCopy(new ConfigurationDataDerived(*derived));
-    EXPECT_EQ(inputCopy->target1, input->target1);
-    inputCopy->pathMapping.add(L"/x", L"/y");
-    EXPECT_TRUE(input->pathMapping.empty());
-    EXPECT_EQ(derivedCopy->provider, derived->provider);
-    EXPECT_EQ(derivedCopy->recordSetProvider, derived->recordSetProvider);
-    EXPECT_EQ(derivedCopy->totals, derived->totals);
-    EXPECT_EQ(derivedCopy->layout, derived->layout);
-    EXPECT_EQ(derivedCopy->getDesc(), derived->getDesc());
-    derivedCopy->columns.clear();
+    derived->resolvedCallsitePath = L"function:add@resolved"; // unlike the call-site path
+    ASSERT_FALSE(derived->columns.empty());
+    ASSERT_NE(derived->fillStatus, 0);
+    sptr_t<ConfigurationDataDerived> copy(new ConfigurationDataDerived(*derived));
+    EXPECT_EQ(copy->callsitePath, derived->callsitePath);
+    EXPECT_EQ(copy->resolvedCallsitePath, derived->resolvedCallsitePath);
+    EXPECT_EQ(copy->columns, derived->columns);
+    EXPECT_EQ(copy->query, derived->query);
+    EXPECT_EQ(copy->fillStatus, derived->fillStatus);
+    EXPECT_EQ(copy->getDesc(), derived->getDesc());
+    EXPECT_EQ(copy->getDesc().getMode(), derived->getDesc().getMode());
+    vantri_1_4::ColumnHierarchy fromParser;
+    EXPECT_TRUE(copy->parser.getColumnLayout(fromParser, std::wstring())); // the parser keeps its viewpoint
+    EXPECT_EQ(copy->provider, derived->provider);
+    EXPECT_EQ(copy->recordSetProvider, derived->recordSetProvider);
+    EXPECT_EQ(copy->totals, derived->totals);
+    EXPECT_EQ(copy->layout, derived->layout);
+    copy->columns.clear();
     EXPECT_FALSE(derived->columns.empty());
-    derivedCopy->layout.reset();
+    copy->layout.reset();
     EXPECT_TRUE(derived->layout); // the source keeps its own reference
 }

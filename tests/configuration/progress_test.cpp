@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/bounded_wait.h"
 #include "support/test_task.h"
 
 #include <atomic>
@@ -63,16 +64,14 @@ TEST(Progress, ReadFromAnotherThreadWhileTheStepRuns)
 {
     sptr_t<Progress> progress(new Progress);
     Task task;
-    std::atomic<bool> stop{false};
-    std::thread provider([&] {
-        while (!progress->isCanceled() && !stop) {
-        }
-    });
+    std::atomic<bool> sawTheCancel{false};
+    std::thread provider([&] { sawTheCancel = brisel_test::waitUntil([&] { return progress->isCanceled(); }); });
     {
         ProgressScope scope(progress.get(), &task);
         task.cancel();
         provider.join();
     }
+    EXPECT_TRUE(sawTheCancel) << "the provider's thread never saw the step cancelled";
     EXPECT_FALSE(progress->isCanceled());
     olmix2::variant_bag_t bag;
     registerProgressType(bag, progress);

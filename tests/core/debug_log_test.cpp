@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <thread>
 
 #include "core/debug_log.h"
@@ -90,4 +93,26 @@ TEST(DebugLog, AFailedWriteDropsLaterLines)
     ASSERT_TRUE(full.isOn());
     full.write(L"line\n"); // must neither throw nor crash
     full.write(L"line\n");
+
+    // A file that stops growing for a while (the file-size limit stands in for a full disk): once
+    // a line failed, no later line reaches the file, not even after the space came back.
+    brisel_test::TempDir dir;
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not a killed process
+    {
+        DebugLog log(dir.wfile("limited.log"));
+        ASSERT_TRUE(log.isOn());
+        log.write(L"before\n");
+        rlimit limited = previous;
+        limited.rlim_cur = 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        log.write(L"[brisel] this line does not fit\n");
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+        log.write(L"after\n");
+    }
+    std::signal(SIGXFSZ, previousSignal);
+    const std::string text = brisel_test::readBytes(dir.file("limited.log"));
+    EXPECT_EQ(text.rfind("before\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("after"), std::string::npos) << text;
 }

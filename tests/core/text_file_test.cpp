@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 #include "core/text_file.h"
 #include "support/test_files.h"
@@ -85,4 +91,112 @@ TEST_F(TextFileTest, EmptyPathIsReported)
     EXPECT_FALSE(saveTextFile(L"", out));
     EXPECT_FALSE(saveTextFile(nullptr, out));
     EXPECT_EQ(m_reports.size(), 2u);
+}
+
+namespace {
+
+// A write that stores the first few bytes of a save and then fails as a full disk does.
+long failAfterFirstBytes(int fd, const void* data, unsigned long size)
+{
+    static thread_local bool wrote = false;
+    if (wrote) {
+        wrote = false;
+        errno = ENOSPC;
+        return -1;
+    }
+    wrote = true;
+    return static_cast<long>(::write(fd, data, size < 3 ? size : 3));
+}
+
+std::size_t entries(const std::filesystem::path& dir)
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+} // namespace
+
+TEST_F(TextFileTest, ASaveThatFailsPartWayKeepsTheOldFileWhole)
+{
+    const auto previous = brisel_2_9::setSaveWriteFunction(&failAfterFirstBytes);
+    const auto existing = m_dir.file("kept.csv");
+    brisel_test::writeBytes(existing, "the old content, line 1\r\nline 2\r\n");
+    EXPECT_FALSE(save(existing, L"new text that does not fit"));
+    EXPECT_EQ(brisel_test::readBytes(existing), "the old content, line 1\r\nline 2\r\n");
+    // A new file that cannot be written whole is not left behind half-written.
+    EXPECT_FALSE(save(m_dir.file("new.csv"), L"new text that does not fit"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("new.csv")));
+    EXPECT_EQ(entries(m_dir.path()), 1u); // no temporary file either
+    EXPECT_EQ(m_reports.size(), 2u);
+    brisel_2_9::setSaveWriteFunction(previous);
+    ASSERT_TRUE(save(existing, L"x"));
+    EXPECT_EQ(brisel_test::readBytes(existing), "x");
+}
+
+TEST_F(TextFileTest, ASymbolicLinkIsSavedThrough)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(m_dir.file("real"));
+    brisel_test::writeBytes(m_dir.file("real/target.csv"), "old");
+    ::chmod(m_dir.file("real/target.csv").c_str(), 0600);
+    fs::create_symlink("real/target.csv", m_dir.file("link.csv"));       // relative
+    fs::create_symlink(m_dir.file("link.csv"), m_dir.file("chain.csv")); // a link to a link
+    fs::create_symlink("real/created.csv", m_dir.file("dangling.csv"));
+
+    struct Case {
+        const char* saved;
+        const char* target;
+        std::wstring text;
+    } cases[] = {
+        {"link.csv", "real/target.csv", L"through the link"},
+        {"chain.csv", "real/target.csv", L"through two links"},
+        {"dangling.csv", "real/created.csv", L"a new target"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        ASSERT_TRUE(save(m_dir.file(c.saved), c.text));
+        EXPECT_TRUE(fs::is_symlink(m_dir.file(c.saved)));
+        EXPECT_EQ(brisel_test::readBytes(m_dir.file(c.target)), std::string(c.text.begin(), c.text.end()));
+    }
+    struct stat st {};
+    ::stat(m_dir.file("real/target.csv").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(m_dir.file("real")), 2u);
+    EXPECT_TRUE(m_reports.empty());
+}
+
+TEST_F(TextFileTest, SavingNeverTouchesTheProcessUmask)
+{
+    // Files that another thread creates while saves run get the mode the umask allows: a save
+    // that set the umask to 0 for a moment would let one through with 0666.
+    const ::mode_t previousMask = ::umask(027);
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        for (int i = 0; i < 400; ++i) {
+            std::wostringstream out;
+            out << L"x";
+            saveTextFile(m_dir.file("saved" + std::to_string(i) + ".csv").wstring().c_str(), out);
+        }
+        done = true;
+    });
+    int created = 0, wrongMode = 0;
+    const auto probe = m_dir.file("probe").string();
+    while (!done) {
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        ::fstat(fd, &st);
+        if ((st.st_mode & 0777) != 0640)
+            ++wrongMode;
+        ++created;
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    saver.join();
+    ::umask(previousMask);
+    EXPECT_GT(created, 0);
+    EXPECT_EQ(wrongMode, 0);
+    struct stat st {};
+    ::stat(m_dir.file("saved0.csv").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // a new file gets what the umask allows
+    EXPECT_TRUE(m_reports.empty());
 }

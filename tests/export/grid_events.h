@@ -1,12 +1,14 @@
 // A small grid and the event sequence the grid export sends for it, so the writers can be checked
-// document by document without a grid model.
+// document by document without a grid model; the saved bytes; the catalog the HTML title comes from.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/text_file.h"
 #include "export/writer.h"
+#include "stavro/stavro.h"
 #include "support/test_files.h"
 
 namespace brisel_test {
@@ -50,6 +52,16 @@ inline std::string savedBytes(brisel_2_9::Writer& writer)
     const bool saved = brisel_2_9::saveTextFile(file.c_str(), writer.stream());
     brisel_2_9::setSaveErrorReporter(before);
     return saved ? readBytes(dir.file("export.out")) : "<not saved>";
+}
+
+// Makes product the product folder, holding the module catalog text (or no catalog for null). A
+// catalog is loaded once per product folder, so each text needs a folder of its own.
+inline void useCatalog(const TempDir& product, const char* text)
+{
+    std::filesystem::create_directories(product.file("catalogs"));
+    if (text)
+        writeBytes(product.file("catalogs") / "brisel.cat", text);
+    stavro::setProductDirectory(product.path().wstring());
 }
 
 } // namespace brisel_test

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "export/writer_html.h"
 #include "grid_events.h"
 #include "stavro/stavro.h"
@@ -15,15 +13,7 @@ const std::wstring kHeadRest = L"</title>\n"
                                L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"></head>\n"
                                L"<body><table>\n";
 
-// Makes product the product folder, holding the module catalog text (or no catalog for null). A
-// catalog is loaded once per product folder, so each text needs a folder of its own.
-void useCatalog(const brisel_test::TempDir& product, const char* text)
-{
-    std::filesystem::create_directories(product.file("catalogs"));
-    if (text)
-        brisel_test::writeBytes(product.file("catalogs") / "brisel.cat", text);
-    stavro::setProductDirectory(product.path().wstring());
-}
+using brisel_test::useCatalog;
 
 // Each test names its own module catalog, so the document title does not depend on the build.
 class WriterHtmlTest : public ::testing::Test {

@@ -3,17 +3,23 @@
 // can do; the last two run the real views, in process and as the program `make run` starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/weakref.h>
 
 #include "configuration/configuration_quintor.h"
+#include "core/messages.h"
 #include "host/brisel_host/host_frame.h"
 #include "hostapp/run_host.h"
 #include "pane/pane.h"
+#include "pindar/inplace_static_text.h"
 #include "support/fake_layout.h"
 #include "support/result_fixture.h"
 #include "support/test_files.h"
+#include "support/warning_recorder.h"
 #include "support/wx_wait.h"
 
 using brisel_2_9::ConfigurationQuintor;
@@ -27,6 +33,25 @@ constexpr long kTimeoutMs = 20000;
 std::string narrow(const std::wstring& text)
 {
     return wxString(text.c_str()).utf8_string();
+}
+
+// The texts a window shows below itself: labels, and the texts of in-place message bodies.
+std::vector<std::wstring> textsBelow(const wxWindow* window)
+{
+    std::vector<std::wstring> texts;
+    for (const wxWindow* child : window->GetChildren()) {
+        if (!child->IsShown())
+            continue;
+        if (const auto* body = dynamic_cast<const pindar_1_0::InplaceStaticText*>(child)) {
+            texts.push_back(body->getText()); // its label holds the same text with line breaks
+            continue;
+        }
+        if (const auto* label = dynamic_cast<const wxStaticText*>(child))
+            texts.push_back(label->GetLabel().ToStdWstring());
+        const std::vector<std::wstring> below = textsBelow(child);
+        texts.insert(texts.end(), below.begin(), below.end());
+    }
+    return texts;
 }
 
 class HostFrameTest : public ::testing::Test {
@@ -83,6 +108,8 @@ protected:
     brisel_test::TempDir m_dir;
     brisel_test::LayoutScript m_script;
     HostOptions m_options;
+    // The real views may warn: never with the modal window, which nobody here would close.
+    brisel_test::WarningRecorder m_warnings;
     wxWeakRef<HostFrame> m_frame;
     std::wstring m_error;
     int m_finishedCode = -1;
@@ -206,10 +233,29 @@ TEST_F(HostFrameTest, ResultsAndTargetsThatCannotBeUsedAreRefusedWithTheirReason
 
 TEST_F(HostFrameTest, WithTheRealViewsThePaneReachesAFinalState)
 {
+    // The source file where a search folder has it: a file the finder cannot find would be asked
+    // for in the pane, and the load would wait for the answer.
+    brisel_test::writeBytes(m_dir.file("kernels.c"), "int add(int a, int b)\n{\n    return a + b;\n}\n");
+    m_options.searchDirs = {m_dir.path().wstring()};
     ASSERT_TRUE(openFrame()) << narrow(m_error);
     ASSERT_TRUE(waitForTheLoad());
-    EXPECT_TRUE(m_frame->hasLoaded()) << "pane state " << m_frame->getPaneState();
+    ASSERT_TRUE(m_frame->hasLoaded()) << "pane state " << m_frame->getPaneState();
     EXPECT_EQ(m_frame->GetTitle(), "kernels.c");
+    std::vector<std::wstring> shown = textsBelow(m_frame->getPanePanel());
+    if (m_frame->getPaneState() == brisel_2_9::PANE_STATE_READY) {
+        EXPECT_EQ(m_frame->getStateText(), "Ready");
+        EXPECT_FALSE(m_frame->getPanePanel()->GetChildren().IsEmpty()) << "the pane's frame sits in the panel";
+    } else {
+        // The data loaded, and only the missing grid view of this build keeps the view from
+        // showing: any other message (a failed data step, no data) is a fault.
+        EXPECT_EQ(m_frame->getPaneState(), brisel_2_9::PANE_STATE_MESSAGE);
+        std::vector<std::wstring> expected = {brisel_2_9::getMessage(L"errorHeaderText"),
+                                              brisel_2_9::getMessage(L"gridViewMissingText")};
+        std::sort(expected.begin(), expected.end());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, expected);
+    }
+    EXPECT_EQ(brisel_test::WarningRecorder::count(), 0) << narrow(brisel_test::WarningRecorder::last().message);
     EXPECT_TRUE(closeFrame());
 }
 

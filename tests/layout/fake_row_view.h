@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "layout/target_row_view.h"
-#include "mirelle/warning.h"
 #include "pane/manager.h"
 #include "pane/pane_impl.h"
 #include "support/fake_sub_pane.h"
+#include "support/warning_recorder.h"
 
 class wxFrame;
 
@@ -59,22 +59,6 @@ public:
 private:
     brisel_2_9::Manager& m_manager;
     wxFrame* m_frame;
-};
-
-// Counts the warnings shown while it lives, in place of the modal window.
-class WarningRecorder {
-public:
-    WarningRecorder();
-    ~WarningRecorder();
-    WarningRecorder(const WarningRecorder&) = delete;
-    WarningRecorder& operator=(const WarningRecorder&) = delete;
-
-    static int count();
-    static const mirelle_1_0::Warning& last();
-    static wxWindow* lastParent();
-
-private:
-    mirelle_1_0::WarningShower m_previous;
 };
 
 } // namespace brisel_test

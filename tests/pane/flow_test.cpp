@@ -4,6 +4,7 @@
 #include "pane/fixup_path_changed_action.h"
 #include "pane/manager.h"
 #include "support/fake_configuration.h"
+#include "support/fake_gui_task.h"
 #include "support/task_recorder.h"
 
 using namespace brisel_2_9;
@@ -30,15 +31,7 @@ private:
     bool m_result;
 };
 
-class GuiTask : public ref_counter_t<vantri_1_4::IGUITask> {
-public:
-    void cancel() override { m_canceled = true; }
-    bool isCanceled() override { return m_canceled; }
-    void doTask() override {}
-
-private:
-    bool m_canceled = false;
-};
+using GuiTask = brisel_test::FakeGuiTask;
 
 // A headless pane (no parent window) of a manager whose tasks the test runs.
 class FlowTest : public ::testing::Test {

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "configuration/tasks.h"
 #include "pane/manager.h"
 #include "pane/pane_impl.h"
 #include "support/fake_configuration.h"
 #include "support/result_fixture.h"
+#include "support/task_recorder.h"
 #include "support/test_files.h"
 
 using namespace brisel_2_9;
@@ -28,8 +30,7 @@ public:
     bool hasClient(const wchar_t*) override { return false; }
     ObjectPtr<TV_2_8::IEditableSearchDirContainer> getSearchDirContainer() override { return {}; }
     ObjectPtr<TV_2_8::ISearchHistory> getSearchHistory() override { return {}; }
-    ObjectPtr<TV_2_8::IValidFile> findFile(const wchar_t*, int, const wchar_t*, const wchar_t*,
-                                           const wchar_t*) override
+    ObjectPtr<TV_2_8::IValidFile> findFile(const wchar_t*, int, const wchar_t*, const wchar_t*, const wchar_t*) override
     {
         return {};
     }
@@ -174,28 +175,78 @@ TEST_F(ManagerTest, DeletePaneClosesOnceAndOnlyListedPanes)
 
 TEST_F(ManagerTest, ReleasingTheManagerClosesItsPanes)
 {
+    brisel_test::TaskRecorder tasks(*m_manager);
+    // One pane the host keeps, showing content; one only the manager holds, tied to its
+    // configuration in both directions, as a load leaves them.
     sptr_t<Pane> kept = m_manager->createPane(nullptr, nullptr, L"kept");
-    m_manager->createPane(nullptr, nullptr, L"dropped"); // only the manager holds it
+    sptr_t<FakeConfiguration> shown(new FakeConfiguration(*m_manager));
+    shown->showSource(L"/src/a.c");
+    toPaneImpl(kept)->loadConfiguration(shown);
+    tasks.runAll();
+    ASSERT_EQ(kept->getState(), PANE_STATE_READY);
+    sptr_t<FakeConfiguration> tied(new FakeConfiguration(*m_manager));
+    {
+        sptr_t<Pane> dropped = m_manager->createPane(nullptr, nullptr, L"dropped");
+        toPaneImpl(dropped)->setConfiguration(tied);
+        tied->setAssociatedPane(toPaneImpl(dropped));
+    }
+    tasks.m_published.clear();
+    const unsigned tiedRefs = tied->ref_count();
+
     m_manager.reset();
     EXPECT_EQ(kept->getState(), PANE_STATE_CLOSING);
     EXPECT_EQ(toPaneImpl(kept)->getManager(), nullptr);
-    kept->handleFilterChanged(); // reaches no manager
+    // Closing broke the dropped pane's tie to its configuration, so the pane went.
+    EXPECT_FALSE(tied->getAssociatedPane());
+    EXPECT_EQ(tied->ref_count(), tiedRefs - 1);
+    // A closed pane takes no change any more: nothing is cloned, nothing published.
+    shown->m_calls.clear();
+    kept->handleFilterChanged();
+    EXPECT_TRUE(shown->m_calls.empty());
+    EXPECT_EQ(toPaneImpl(kept)->getConfiguration(), shown);
+    EXPECT_TRUE(tasks.m_published.empty());
 }
 
+// Each pane takes the change as its state allows: a pane that shows content starts its update, a
+// pane whose load runs queues it on the load, a pane with nothing loaded drops it.
 TEST_F(ManagerTest, FilterChangesReachEveryPane)
 {
-    sptr_t<Pane> a = m_manager->createPane(nullptr, nullptr, L"a");
-    sptr_t<Pane> b = m_manager->createPane(nullptr, nullptr, L"b");
-    int published = 0;
-    struct Host : olmix2::subscriber_base_t {
-        int* count;
-        void onTask(sptr_t<vantri_1_4::IServiceTask>, std::wstring, int) { ++*count; }
-    } host;
-    host.count = &published;
-    m_manager->m_runTaskRequested.connect(&host, &Host::onTask);
-    m_manager->handleFilterChanged(); // both panes are loading without a load: dropped
-    EXPECT_EQ(published, 0);
-    EXPECT_EQ(a->getState(), PANE_STATE_LOADING);
+    brisel_test::TaskRecorder tasks(*m_manager);
+    const auto load = [&](const wchar_t* name) {
+        sptr_t<Pane> pane = m_manager->createPane(nullptr, nullptr, name);
+        sptr_t<FakeConfiguration> c(new FakeConfiguration(*m_manager));
+        c->showSource(std::wstring(L"/src/") + name + L".c");
+        toPaneImpl(pane)->loadConfiguration(c);
+        return pane;
+    };
+    sptr_t<Pane> a = load(L"a"), b = load(L"b");
+    tasks.runAll();
+    ASSERT_EQ(a->getState(), PANE_STATE_READY);
+    ASSERT_EQ(b->getState(), PANE_STATE_READY);
+    sptr_t<Pane> loading = load(L"loading"); // its load is published, not run yet
+    sptr_t<Pane> empty = m_manager->createPane(nullptr, nullptr, L"empty");
+    const sptr_t<TaskLoadData> pendingLoad = toPaneImpl(loading)->getLoadTask();
+    ASSERT_TRUE(pendingLoad);
+    const sptr_t<ConfigurationBase> shownByA = toPaneImpl(a)->getConfiguration();
+    const std::size_t before = tasks.m_published.size();
+
+    m_manager->handleFilterChanged();
+    std::vector<std::wstring> updated;
+    for (std::size_t i = before; i < tasks.m_published.size(); ++i) {
+        EXPECT_TRUE(dynamic_cast<TaskUpdateData*>(tasks.m_published[i].task.get())) << i;
+        updated.push_back(tasks.m_published[i].paneName);
+    }
+    EXPECT_EQ(updated, (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_NE(toPaneImpl(a)->getConfiguration(), shownByA); // the update works on a clone
+    EXPECT_EQ(pendingLoad->getActions().size(), 1u);
+    EXPECT_EQ(empty->getState(), PANE_STATE_LOADING);
+
+    tasks.runAll(); // the load, then the update its queued change starts
+    ASSERT_FALSE(tasks.m_published.empty());
+    EXPECT_EQ(tasks.m_published.back().paneName, L"loading");
+    EXPECT_TRUE(dynamic_cast<TaskUpdateData*>(tasks.m_published.back().task.get()));
+    for (const sptr_t<Pane>& pane : {a, b, loading, empty})
+        m_manager->deletePane(pane);
 }
 
 TEST_F(ManagerTest, EditorRequestsOfAPaneReachTheHost)

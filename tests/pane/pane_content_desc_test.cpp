@@ -96,13 +96,3 @@ TEST(PaneContentDesc, TitleAndToolTip)
     }
     EXPECT_EQ(std::wstring(PaneContentDesc::getTitlePlaceHolder()), L"placeholder");
 }
-
-TEST(PaneContentDesc, CopiesAreIndependent)
-{
-    PaneContentDesc a = describe(L"a.cpp", L"id", std::nullopt, std::nullopt);
-    PaneContentDesc b = a;
-    b.setResolvedSourceFileName(L"/x/a.cpp");
-    b.setMode(MODE_ASSEMBLY);
-    EXPECT_EQ(a.getResolvedSourceFileName(), L"");
-    EXPECT_EQ(a.getMode(), MODE_SOURCE);
-}

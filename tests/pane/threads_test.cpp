@@ -9,6 +9,7 @@
 
 #include "configuration/tasks.h"
 #include "pane/manager.h"
+#include "support/bounded_wait.h"
 #include "support/fake_configuration.h"
 #include "support/task_recorder.h"
 
@@ -57,10 +58,10 @@ TEST(PaneThreads, QuestionsRegisteredWhileLoadsStartAndThePaneCloses)
     }
     manager->deletePane(pane);
     closed = true;
-    while (registeredAfterClose < 5)
-        std::this_thread::yield();
+    const bool finderWentOn = brisel_test::waitUntil([&] { return registeredAfterClose >= 5; });
     stop = true;
     finder.join();
+    EXPECT_TRUE(finderWentOn) << "the finder thread could not register questions after the pane closed";
     for (const auto& q : afterClose)
         EXPECT_TRUE(q->isCanceled()); // nobody will ever show them
     // Every load but the last was replaced and cancelled.
@@ -80,14 +81,16 @@ TEST(PaneThreads, ALoadCancelledWhileItsMainStepRuns)
     ASSERT_EQ(tasks.m_published.size(), 1u);
     const auto task = tasks.m_published[0].task;
     task->preStartInGUIThread();
+    std::atomic<bool> sawTheCancel{false};
     std::thread service([&] {
-        while (!task->isCanceled())
-            std::this_thread::yield(); // a provider polling its progress object
+        // A provider polling its progress object.
+        sawTheCancel = brisel_test::waitUntil([&] { return task->isCanceled(); });
         task->doTaskInServiceThread();
     });
     manager->deletePane(pane);
     service.join();
     task->postStopInGUIThread();
+    EXPECT_TRUE(sawTheCancel) << "closing the pane did not cancel its load";
     EXPECT_TRUE(c->isCanceled());
     EXPECT_TRUE(c->m_calls.empty());
     EXPECT_EQ(pane->getState(), PANE_STATE_CLOSING);

@@ -89,20 +89,43 @@ TEST_F(ToolBarTest, NothingHappensWithoutAnActiveSubPaneOrAfterThePaneIsGone)
 {
     m_impl->createGUI(L"t");
     ToolBar* toolBar = m_impl->getToolBar();
+    int reachedParent = 0;
+    m_frame->Bind(wxEVT_TOOL, [&](wxCommandEvent&) { ++reachedParent; });
+    const auto toolStates = [&] {
+        std::vector<bool> states;
+        for (int id = TOOL_LARGEST_HOTSPOT; id <= TOOL_OPEN_SOURCE_EDITOR; ++id)
+            states.push_back(toolBar->GetToolEnabled(id));
+        return states;
+    };
     toolBar->EnableTool(TOOL_NEXT_HOTSPOT, false);
+    const std::vector<bool> before = toolStates();
     m_impl->updateHotspotTools(); // no sub-pane: states stay
     toolBar->updateEditorTool();
-    EXPECT_FALSE(toolBar->GetToolEnabled(TOOL_NEXT_HOTSPOT));
-    click(toolBar, TOOL_NEXT_HOTSPOT);
+    EXPECT_EQ(toolStates(), before);
+    EXPECT_TRUE(click(toolBar, TOOL_NEXT_HOTSPOT)); // taken, and dropped
+    EXPECT_EQ(reachedParent, 0);
+    EXPECT_EQ(m_impl->getState(), PANE_STATE_LOADING);
 
-    auto* sub = new FakeSubPane(m_impl->getContentPanel());
+    // Sub-panes, none of them active: a click moves none of them.
+    auto* sub = new FakeSubPane(m_impl->getContentPanel(), FakeSubPane::Kind::SOURCE);
     m_impl->addSubPane(sub);
+    m_impl->setActiveSubPane(nullptr);
+    sub->setHotspots(false, false, false, false);
+    m_impl->updateHotspotTools();
+    for (int id : {TOOL_LARGEST_HOTSPOT, TOOL_NEXT_HOTSPOT, TOOL_OPEN_SOURCE_EDITOR})
+        EXPECT_TRUE(click(toolBar, id));
+    EXPECT_TRUE(sub->moves().empty());
+    EXPECT_TRUE(toolBar->GetToolEnabled(TOOL_LARGEST_HOTSPOT)); // not the inactive sub-pane's answer
+
+    m_impl->setActiveSubPane(sub);
     m_manager->deletePane(m_pane);
     m_impl.reset();
     m_pane.reset(); // the pane is gone; its toolbar and sub-pane stay with the frame
     EXPECT_EQ(toolBar->getOwner(), nullptr);
-    click(toolBar, TOOL_LARGEST_HOTSPOT);
+    EXPECT_TRUE(click(toolBar, TOOL_LARGEST_HOTSPOT));
     toolBar->updateHotspotTools();
     toolBar->launchNativeEditor();
     EXPECT_TRUE(sub->moves().empty());
+    EXPECT_TRUE(toolBar->GetToolEnabled(TOOL_LARGEST_HOTSPOT));
+    EXPECT_EQ(reachedParent, 0);
 }

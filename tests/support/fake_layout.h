@@ -20,6 +20,23 @@ struct LayoutScript {
     std::function<void(brisel_2_9::ConfigurationQuintor&)> onSourceInit;
     // "source" or "assembly" for every layout made, then its calls ("init", "update", ...).
     std::vector<std::string> log;
+
+    // During the source view the user skips a missing file without asking for the assembly view.
+    void skipAFileDuringTheSourceView()
+    {
+        onSourceInit = [](brisel_2_9::ConfigurationQuintor& conf) {
+            conf.getFileSearchCallback().m_showAssembly = false;
+        };
+    }
+    // The layouts made, "source" or "assembly", in order.
+    std::vector<std::string> layoutsMade() const
+    {
+        std::vector<std::string> made;
+        for (const std::string& entry : log)
+            if (entry == "source" || entry == "assembly")
+                made.push_back(entry);
+        return made;
+    }
 };
 
 class FakeLayout : public brisel_2_9::LayoutQuintor {

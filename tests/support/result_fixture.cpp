@@ -51,6 +51,11 @@ CodeIds addCode(ResultWriter& w, std::int64_t module, std::int64_t sourceFile)
 
 status_t write(const std::filesystem::path& directory, Ids& ids, std::wstring* errorText)
 {
+    return write(directory, ids, Program(), errorText);
+}
+
+status_t write(const std::filesystem::path& directory, Ids& ids, const Program& program, std::wstring* errorText)
+{
     ResultWriter w;
     w.create(SOVA_2_9::strings::utf8_to_utf16(directory.string()), kDisplayName);
 
@@ -61,8 +66,8 @@ status_t write(const std::filesystem::path& directory, Ids& ids, std::wstring* e
     ids.instructionsRetired =
         w.addMetric({L"InstructionsRetired", L"Instructions Retired", HT_COUNT, VT_INTEGER, 0, std::nullopt});
 
-    ids.module = w.addModule(kModuleName, kModulePath);
-    ids.sourceFile = w.addSourceFile(kSourceName, kSourcePath, std::wstring(kSourceText));
+    ids.module = w.addModule(program.moduleName, program.modulePath);
+    ids.sourceFile = w.addSourceFile(kSourceName, program.sourcePath, std::wstring(kSourceText));
     const CodeIds code = addCode(w, ids.module, ids.sourceFile);
     ids.addFunction = code.addFunction;
     ids.spinFunction = code.spinFunction;

@@ -62,6 +62,17 @@ struct Ids {
 // writer's code and errorText says why.
 tarn_1_18::status_t write(const std::filesystem::path& directory, Ids& ids, std::wstring* errorText = nullptr);
 
+// The files a result says its program was built from. Two results of one program name the same
+// source file and binary; change any of them for a result of another program (same functions,
+// code and samples).
+struct Program {
+    std::wstring sourcePath = kSourcePath;
+    std::wstring moduleName = kModuleName;
+    std::wstring modulePath = kModulePath;
+};
+tarn_1_18::status_t write(const std::filesystem::path& directory, Ids& ids, const Program& program,
+                          std::wstring* errorText = nullptr);
+
 // Writes the two functions of the source file (instances, code ranges and the twelve instructions)
 // into the module; other fixtures that run the same program use it too.
 struct CodeIds {

@@ -21,4 +21,14 @@ inline bool waitFor(const std::function<bool()>& pred, long ms = 3000)
     return true;
 }
 
+// Pumps the GUI for ms milliseconds: pending paints and queued calls run.
+inline void pumpFor(long ms)
+{
+    wxStopWatch sw;
+    while (sw.Time() < ms) {
+        wxYield();
+        wxMilliSleep(5);
+    }
+}
+
 } // namespace brisel_test

@@ -123,6 +123,43 @@ TEST_F(FinderTest, SearchFoldersTryEveryTailOfTheRecordedPath)
     EXPECT_EQ(m_callbacks.offered, std::vector<std::wstring>{path(m_dir, "kernels.c")});
 }
 
+// One search folder holding several tails of the recorded path: the longest tail is the surest
+// match, so it is offered first and taken when nobody chooses; with recursive search the file name
+// found elsewhere below the folder comes after every tail, and no path is offered twice.
+TEST_F(FinderTest, TheLongestTailOfTheRecordedPathComesFirst)
+{
+    const char* const tails[] = {"lib/build/host/src/kernels.c", "lib/host/src/kernels.c", "lib/src/kernels.c",
+                                 "lib/kernels.c"};
+    // Created shortest first, so that no order of the file system hands them over longest first.
+    for (auto it = std::rbegin(tails); it != std::rend(tails); ++it) {
+        std::filesystem::create_directories(m_dir.file(*it).parent_path());
+        brisel_test::writeBytes(m_dir.file(*it), "int x;\n");
+    }
+    std::vector<std::wstring> longestFirst;
+    for (const char* tail : tails)
+        longestFirst.push_back(path(m_dir, tail));
+    m_finder->getSearchDirContainer()->addDirectory(FILE_TYPE_SOURCE, path(m_dir, "lib").c_str(), 0, 0);
+    const wchar_t* const recorded = L"/build/host/src/kernels.c";
+
+    ObjectPtr<IValidFile> f = m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, recorded);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(m_callbacks.offered, longestFirst);
+    EXPECT_EQ(std::wstring(f->getPath()), longestFirst.front());
+
+    // A client without a files-found callback gets the first candidate: the longest tail.
+    f = m_finder->findFile(L"nobody", FILE_TYPE_SOURCE, recorded);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::wstring(f->getPath()), longestFirst.front());
+
+    std::filesystem::create_directories(m_dir.file("lib/elsewhere"));
+    brisel_test::writeBytes(m_dir.file("lib/elsewhere/kernels.c"), "int z;\n");
+    m_finder->setRecursiveSearch(L"quor.1", true);
+    ASSERT_TRUE(m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, recorded));
+    std::vector<std::wstring> withSubfolders = longestFirst;
+    withSubfolders.push_back(path(m_dir, "lib/elsewhere/kernels.c"));
+    EXPECT_EQ(m_callbacks.offered, withSubfolders);
+}
+
 TEST_F(FinderTest, NothingFoundAsksTheUserAndTheHistoryRemembers)
 {
     m_callbacks.userChoice = path(m_dir, "kernels.c");

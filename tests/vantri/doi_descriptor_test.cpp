@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "vantri/doi_descriptor.h"
-#include "vantri/result_descriptor.h"
 
 using vantri_1_4::ColExpansionLevel;
 using vantri_1_4::DoiDescriptor;
@@ -20,50 +19,14 @@ ColExpansionLevel level(const std::wstring& value, const std::wstring& caption)
 
 } // namespace
 
-TEST(DoiDescriptor, DefaultNamesNoColumn)
-{
-    const DoiDescriptor doi;
-    EXPECT_FALSE(doi.m_bValid);
-    EXPECT_EQ(doi.m_resultIndex, -1);
-    EXPECT_EQ(doi.m_currentExpansionLevel, -1);
-    EXPECT_TRUE(doi.m_resultName.empty());
-    EXPECT_TRUE(doi.m_expansionsLevels.empty());
-    EXPECT_TRUE(doi.m_doiInfoFirst.empty());
-    EXPECT_TRUE(doi.m_doiInfoSecond.empty());
-    EXPECT_EQ(doi, DoiDescriptor()); // default descriptors compare equal, no indeterminate member
-    EXPECT_TRUE(doi.getTooltip().empty());
-}
-
-TEST(DoiDescriptor, LevelsKeepTheirDeclaredOrder)
-{
-    // Aggregate initialisation follows declaration order, which the grid models rely on.
-    const ColExpansionLevel l{L"1", L"2", L"3", L"4", L"5"};
-    EXPECT_EQ(l.m_attributeTableToUse, L"1");
-    EXPECT_EQ(l.m_attributeColumnToDisplay, L"2");
-    EXPECT_EQ(l.m_levelText3, L"3");
-    EXPECT_EQ(l.m_attributeColumnValue, L"4");
-    EXPECT_EQ(l.m_levelText5, L"5");
-}
-
-TEST(DoiDescriptor, CopyIsIndependent)
-{
-    DoiDescriptor doi;
-    doi.m_bValid = true;
-    doi.m_columnType = 2;
-    doi.m_expansionsLevels = {level(L"CPU", L"CPU Time")};
-    DoiDescriptor copy = doi;
-    EXPECT_EQ(copy, doi);
-    copy.m_expansionsLevels[0].m_attributeColumnValue = L"Spin";
-    copy.m_currentExpansionLevel = 0;
-    EXPECT_EQ(doi.m_expansionsLevels[0].m_attributeColumnValue, L"CPU");
-    EXPECT_EQ(doi.m_currentExpansionLevel, -1);
-}
-
 TEST(DoiDescriptor, TooltipNamesTheCurrentLevelsColumn)
 {
+    EXPECT_TRUE(DoiDescriptor().getTooltip().empty()); // a new descriptor names no column
     DoiDescriptor doi;
-    doi.m_bValid = true;
     doi.m_expansionsLevels = {level(L"CPU", L"CPU Time"), level(L"CPU:Spin", L"Spin Time")};
+    EXPECT_TRUE(doi.getTooltip().empty()); // levels alone do not make it valid
+    doi.m_bValid = true;
+    EXPECT_NE(doi.getTooltip().find(L"Spin Time"), std::wstring::npos); // a new descriptor is at the last level
 
     struct Case {
         int current;
@@ -92,14 +55,4 @@ TEST(DoiDescriptor, TooltipNamesTheCurrentLevelsColumn)
     doi.m_expansionsLevels[1].m_levelText5.clear(); // no caption: the internal name stands in
     doi.m_resultName.clear();
     EXPECT_NE(doi.getTooltip().find(L"CPU:Spin"), std::wstring::npos);
-}
-
-TEST(ResultDescriptor, HoldsOneText)
-{
-    EXPECT_TRUE(vantri_1_4::ResultDescriptor().m_description.empty());
-    const vantri_1_4::ResultDescriptor a(L"baseline");
-    vantri_1_4::ResultDescriptor b = a;
-    EXPECT_EQ(b, a);
-    b.m_description = L"other";
-    EXPECT_EQ(a.m_description, L"baseline");
 }

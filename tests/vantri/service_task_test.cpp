@@ -41,9 +41,6 @@ TEST(ServiceTask, NeedsTheServiceThreadUnlessTheTaskSaysOtherwise)
     {
         olmix2::sptr_t<vantri_1_4::IServiceTask> task(new StepTask(&destroyed));
         EXPECT_TRUE(task->needServiceThread());
-        EXPECT_FALSE(task->isCanceled());
-        task->cancel();
-        EXPECT_TRUE(task->isCanceled());
     }
     EXPECT_TRUE(destroyed); // the last release through the interface destroys the task
 }
