@@ -19,6 +19,7 @@
 #include "olmix/environ.h"
 #include "subpane/heat_map.h"
 #include "subpane/sub_pane_tabular.h"
+#include "support/wx_capture.h"
 #include "support/wx_wait.h"
 #include "zindel/clipboard.h"
 #include "zindel/kryn_grid.h"
@@ -255,18 +256,7 @@ protected:
         return bitmap.ConvertToImage();
     }
     // What the window shows, read back from the display (for looking at, not for checks).
-    static wxImage capture(wxWindow& window)
-    {
-        window.Update();
-        const wxSize size = window.GetClientSize();
-        wxBitmap bitmap(size);
-        {
-            wxMemoryDC memory(bitmap);
-            wxClientDC client(&window);
-            memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-        }
-        return bitmap.ConvertToImage();
-    }
+    static wxImage capture(wxWindow& window) { return captureFromDisplay(window); }
     static wxColour colourAt(const wxImage& image, int x, int y)
     {
         return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
