@@ -25,9 +25,12 @@ tsan: deps
 # The demo: brisel-host on the bundled sample result, from a build of its own without tests. Without
 # a display it runs under Xvfb, saves a screenshot of its window once the pane has loaded, and
 # says where the picture is.
+# The target is the hottest line of the sample's hottest function (hotspots::multiplyRows, the
+# inner loop at samples/hotspots/main.cpp:49): the view spans the function, selects that line and
+# marks it as the target.
 RUN_DIR := build/run
-RUN_FUNCTION := hotspots::multiplyRows(double const*, double const*, double*, int, int, int)
-RUN_ARGS = $(RUN_DIR)/product/samples/hotspots-a --function "$(RUN_FUNCTION)" --search-dir "$(CURDIR)/samples/hotspots"
+RUN_TARGET := main.cpp:49
+RUN_ARGS = $(RUN_DIR)/product/samples/hotspots-a --source "$(RUN_TARGET)" --search-dir "$(CURDIR)/samples/hotspots"
 RUN_PNG := $(RUN_DIR)/brisel-host.png
 
 run: deps

@@ -1,6 +1,7 @@
-// The yardstick of the benchmarks: the engine's GROUP BY statements prepared on a connection of our
-// own and stepped to the end, keeping each row's four columns, which is what a caller pays when it
-// asks SQLite directly.
+// The yardsticks of the benchmarks, run on a connection of our own and stepped to the end, keeping
+// each row's four columns in one flat array: the best plain reader of the stored sums (what a
+// caller pays when it reads them straight through SQLite's C API, unpacking each place's sums),
+// and the GROUP BY over the samples that results without stored sums need.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,17 @@ struct sqlite3_stmt;
 
 namespace brisel_bench {
 
-// Samples of a code range by address: ?1 module, ?2 start, ?3 end.
+// Stored sums of every thread: a code range by address (?1 module, ?2 start, ?3 end), a code range
+// by source line (the same parameters), every line of a source file (?1 source file), every binary.
+extern const char* const kStoredByAddressSql;
+extern const char* const kStoredLineInRangeSql;
+extern const char* const kStoredLineInFileSql;
+extern const char* const kStoredByModuleSql;
+// The samples grouped by SQLite, with the same parameters.
 extern const char* const kByAddressSql;
-// Samples of a code range by source line: ?1 module, ?2 start, ?3 end.
 extern const char* const kLineInRangeSql;
-// Samples of every line of a source file: ?1 source file.
 extern const char* const kLineInFileSql;
+extern const char* const kByModuleSql;
 
 struct RawRow {
     std::int64_t group;
@@ -34,7 +40,8 @@ public:
     DirectSqlite(const DirectSqlite&) = delete;
     DirectSqlite& operator=(const DirectSqlite&) = delete;
 
-    // Answers the number of rows (one per place and metric), or -1 on an error.
+    // Answers the number of rows (one per place and metric), or -1 on an error. A statement of
+    // three columns reads stored sums: place, key and the packed sums.
     long run(const char* sql, const std::vector<std::int64_t>& parameters, std::vector<RawRow>& rows);
 
 private:

@@ -1,17 +1,19 @@
-// bench_engine: the engine's grouped metric queries on one large function against the same
-// GROUP BY run directly in SQLite on the same result.db (the synthetic result of
-// synthetic_result.h, written once per run). At the end the program prints the engine-to-SQLite
-// time ratio of each query.
+// bench_engine: the engine's grouped metric queries against the best plain reader of the same
+// data, the stored sums read straight through SQLite's C API into a flat array, on the synthetic
+// results of synthetic_result.h in every shape (realistic, sparse, dense, large). Each round runs
+// both sides, in turns first, so both see the same load on a shared machine; the report ends with
+// the median of the rounds' ratios, and with what the same sums cost from the samples once (what
+// a result without stored sums pays).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "bench_timing.h"
 #include "direct_sqlite.h"
 #include "synthetic_result.h"
 
@@ -19,109 +21,112 @@ namespace {
 
 using namespace tarn_1_18;
 using namespace brisel_bench;
+using Clock = std::chrono::steady_clock;
 
-SyntheticResults g_data;
+struct QueryKind {
+    const char* name;
+    const char* readerSql;
+    const char* scanSql;
+    bool byRange; // parameters: the big function's range; else the source file (or none)
+    group_by_t groupBy;
+};
 
-const Result& result()
+const QueryKind kQueries[] = {
+    {"byAddress", kStoredByAddressSql, kByAddressSql, true, GB_ADDRESS},
+    {"byLineOfFunction", kStoredLineInRangeSql, kLineInRangeSql, true, GB_LINE},
+    {"byLineOfFile", kStoredLineInFileSql, kLineInFileSql, false, GB_LINE},
+    {"byModule", kStoredByModuleSql, kByModuleSql, false, GB_MODULE},
+};
+
+struct Outcome {
+    std::string name;
+    double engineMs, readerMs, ratio, scanMs;
+    std::size_t places;
+};
+std::vector<Outcome> g_outcomes;
+
+std::vector<std::unique_ptr<SyntheticResults>> g_results;
+
+MetricQuery engineQuery(const SyntheticResults& data, const QueryKind& kind)
 {
-    return g_data.result(0);
+    MetricQuery query;
+    query.groupBy = kind.groupBy;
+    if (kind.byRange)
+        query.ranges = {data.range()};
+    else if (kind.groupBy == GB_LINE)
+        query.sourceFileId = data.sourceFileId();
+    return query;
 }
 
-void runEngine(benchmark::State& state, const MetricQuery& query)
+std::vector<std::int64_t> parameters(const SyntheticResults& data, const QueryKind& kind)
 {
-    GroupedMetrics out;
-    for (auto _ : state) {
-        if (result().queryMetrics(query, out) != TN_OK) {
-            state.SkipWithError("queryMetrics failed");
-            return;
-        }
-        benchmark::DoNotOptimize(out.rows.data());
-    }
-    // Grouped rows; the direct runs count SQL rows (one per place and metric).
-    state.counters["rows"] = static_cast<double>(out.rows.size());
+    if (kind.byRange)
+        return {data.range().moduleId, static_cast<std::int64_t>(data.range().start),
+                static_cast<std::int64_t>(data.range().end)};
+    if (kind.groupBy == GB_LINE)
+        return {data.sourceFileId()};
+    return {};
 }
 
-void runSqlite(benchmark::State& state, const char* sql, const std::vector<std::int64_t>& parameters)
+void compare(benchmark::State& state, const SyntheticResults* data, const QueryKind* kind)
 {
-    DirectSqlite db(g_data.databaseFile(0));
+    DirectSqlite reader(data->databaseFile());
+    const MetricQuery query = engineQuery(*data, *kind);
+    const std::vector<std::int64_t> params = parameters(*data, *kind);
     std::vector<RawRow> rows;
-    long count = 0;
+    std::vector<double> ratios;
+    double engineTotal = 0, readerTotal = 0;
+    std::size_t places = 0;
     for (auto _ : state) {
-        if ((count = db.run(sql, parameters, rows)) < 0) {
-            state.SkipWithError("SQLite query failed");
+        double engine = 0, direct = 0;
+        auto runEngine = [&] {
+            // The typed form: what the data-view provider reads.
+            GroupedMetricColumns out;
+            const Clock::time_point start = Clock::now();
+            const bool ok = data->result(0).queryMetrics(query, out) == TN_OK;
+            engine = millisecondsSince(start);
+            places = out.places.size();
+            return ok;
+        };
+        auto runReader = [&] {
+            const Clock::time_point start = Clock::now();
+            const bool ok = reader.run(kind->readerSql, params, rows) >= 0;
+            benchmark::DoNotOptimize(rows.data());
+            direct = millisecondsSince(start);
+            return ok;
+        };
+        const bool engineFirst = ratios.size() % 2 == 0;
+        if (!(engineFirst ? runEngine() && runReader() : runReader() && runEngine())) {
+            state.SkipWithError("the engine's query or the plain reader failed");
             return;
         }
-        benchmark::DoNotOptimize(rows.data());
+        state.SetIterationTime(engine / 1000.0);
+        engineTotal += engine;
+        readerTotal += direct;
+        ratios.push_back(direct > 0 ? engine / direct : 0);
     }
-    state.counters["rows"] = static_cast<double>(count);
+    if (ratios.empty())
+        return;
+    // What the same sums cost from the samples, once.
+    const Clock::time_point start = Clock::now();
+    reader.run(kind->scanSql, params, rows);
+    const double scan = millisecondsSince(start);
+    const double n = static_cast<double>(ratios.size());
+    g_outcomes.push_back({std::string(data->shape().name) + "/" + kind->name, engineTotal / n, readerTotal / n,
+                          median(ratios), scan, places});
+    state.counters["reader_ms"] = readerTotal / n;
+    state.counters["ratio"] = median(ratios);
+    state.counters["places"] = static_cast<double>(places);
 }
 
-std::vector<std::int64_t> rangeParameters()
+void printSummary()
 {
-    return {g_data.range().moduleId, static_cast<std::int64_t>(g_data.range().start),
-            static_cast<std::int64_t>(g_data.range().end)};
+    std::printf("\nengine / plain reader of the stored sums, median of paired rounds (goal: at most 1.5); the last\n"
+                "column is the same sums grouped by SQLite from the samples, once:\n");
+    for (const Outcome& o : g_outcomes)
+        std::printf("  %-36s engine %9.2f ms  reader %9.2f ms  ratio %5.2f  places %8zu  from samples %9.1f ms\n",
+                    o.name.c_str(), o.engineMs, o.readerMs, o.ratio, o.places, o.scanMs);
 }
-
-void engineByAddress(benchmark::State& state)
-{
-    runEngine(state, {GB_ADDRESS, {g_data.range()}, 0, {}, {}});
-}
-void sqliteByAddress(benchmark::State& state)
-{
-    runSqlite(state, kByAddressSql, rangeParameters());
-}
-void engineByLineOfFunction(benchmark::State& state)
-{
-    runEngine(state, {GB_LINE, {g_data.range()}, 0, {}, {}});
-}
-void sqliteByLineOfFunction(benchmark::State& state)
-{
-    runSqlite(state, kLineInRangeSql, rangeParameters());
-}
-void engineByLineOfFile(benchmark::State& state)
-{
-    runEngine(state, {GB_LINE, {}, g_data.sourceFileId(), {}, {}});
-}
-void sqliteByLineOfFile(benchmark::State& state)
-{
-    runSqlite(state, kLineInFileSql, {g_data.sourceFileId()});
-}
-
-// The pairs whose ratio the report ends with: engine first, SQLite second.
-const std::pair<const char*, const char*> kPairs[] = {
-    {"engineByAddress", "sqliteByAddress"},
-    {"engineByLineOfFunction", "sqliteByLineOfFunction"},
-    {"engineByLineOfFile", "sqliteByLineOfFile"},
-};
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nengine / direct SQLite (same GROUP BY, same file; goal: at most 1.5):\n");
-        for (const auto& [engine, direct] : kPairs) {
-            const auto e = m_times.find(engine), d = m_times.find(direct);
-            if (e == m_times.end() || d == m_times.end() || d->second <= 0)
-                continue;
-            std::printf("  %-24s %9.2f ms  %-24s %9.2f ms  ratio %.2f\n", engine, e->second, direct, d->second,
-                        e->second / d->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 } // namespace
 
@@ -130,22 +135,23 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (!g_data.create("bench_engine", 1))
-        return 1;
-
-    benchmark::RegisterBenchmark("engineByAddress", engineByAddress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("sqliteByAddress", sqliteByAddress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("engineByLineOfFunction", engineByLineOfFunction)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark("sqliteByLineOfFunction", sqliteByLineOfFunction)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark("engineByLineOfFile", engineByLineOfFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-    benchmark::RegisterBenchmark("sqliteByLineOfFile", sqliteByLineOfFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const SyntheticShape& shape : {kRealistic, kSparse, kDense, kLargeSparse, kLarge}) {
+        auto data = std::make_unique<SyntheticResults>();
+        if (!data->create("bench_engine", 1, shape))
+            return 1;
+        g_results.push_back(std::move(data));
+    }
+    for (const auto& data : g_results) {
+        const bool large = data->shape().instructions >= 1000000;
+        for (const QueryKind& kind : kQueries)
+            benchmark::RegisterBenchmark((std::string(data->shape().name) + "/" + kind.name).c_str(), compare,
+                                         data.get(), &kind)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(large ? 5 : 9);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
     benchmark::Shutdown();
     return 0;
 }

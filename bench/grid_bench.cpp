@@ -25,6 +25,7 @@
 #include <wx/grid.h>
 #include <wx/log.h>
 
+#include "bench_display.h"
 #include "support/grid_test_model.h"
 #include "zindel/kryn_grid.h"
 #include "zindel/sys_window.h"
@@ -221,42 +222,14 @@ private:
     std::map<std::string, double> m_ms;
 };
 
-// Without a display the program starts again under xvfb-run.
-int runUnderXvfb(int argc, char** argv)
-{
-    if (std::getenv("BRISEL_BENCH_XVFB")) {
-        std::fprintf(stderr, "bench_grid: no display, even under xvfb-run\n");
-        return 1;
-    }
-    setenv("BRISEL_BENCH_XVFB", "1", 1);
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1280x1024x24")};
-    for (int i = 0; i < argc; ++i)
-        args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-    std::perror("bench_grid: xvfb-run");
-    return 1;
-}
-
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return runUnderXvfb(argc, argv);
-    setenv("GDK_BACKEND", "x11", 0);
-    setenv("NO_AT_BRIDGE", "1", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxTheApp->CallOnInit();
+    if (const int exitCode = brisel_bench::startWindowedBenchmark("bench_grid", argc, argv); exitCode >= 0)
+        return exitCode;
 
     g_setup.frame = new wxFrame(nullptr, wxID_ANY, "bench_grid", wxPoint(0, 0), wxSize(900, 700));
     g_setup.control = new zindelgrid_61::KrynGrid(*zindel_61::CreateWrapperForWx(g_setup.frame));

@@ -1,10 +1,16 @@
-// bench_provider: what a layout pays for the metric records of one large function, measured on
-// the synthetic result of synthetic_result.h and a copy of it (the second result of difference
-// mode). Each round puts the metric query together as the layouts do (data path, level, key, the
-// condition that restricts it to the target's binary or source file), executes it and links the
-// answer onto the view's records with AggregatedRS, and runs the same sums as a plain SQLite
-// GROUP BY, the yardstick; the program ends with the ratio of the two. A last benchmark cancels
-// the assembly query while it runs and measures how long it takes to come back.
+// bench_provider: what a layout pays for the records of one large function, on the synthetic
+// results of synthetic_result.h in every shape. Each comparison runs its two sides in turns first
+// within one round, so both see the same load on a shared machine, and reports the median of the
+// rounds' ratios:
+//   (a) the view's whole metric query (the query put together as the layouts do, executed and
+//       linked onto the view's records with AggregatedRS) against the best plain reader of the
+//       same data: the stored sums read straight through SQLite's C API into a flat array;
+//   (b) that metric query on the function with 10M samples against the same function with 1M;
+//   (c) the view records of 1M instructions against those of 100k;
+//   (d) a whole load of a 147-instruction function (open, target, views, totals, metric queries)
+//       in a result of 1M samples against the same function in a result of 10k samples.
+// It also prints the peak memory the view records of the 1M-instruction function take, and how
+// long a cancelled assembly query takes to come back.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +36,7 @@
 #include "quor/aggregated_rs.h"
 #include "quor/factory.h"
 #include "quor/result_codes.h"
+#include "sova/strings.h"
 #include "synthetic_result.h"
 
 namespace {
@@ -72,6 +80,7 @@ struct ViewCase {
     std::vector<Condition> difference;
 };
 
+// Everything one shape's comparisons need.
 struct Setup {
     SyntheticResults results;
     std::wstring dataPath;
@@ -83,15 +92,30 @@ struct Setup {
     ViewCase source{kSourceLineLevel, L"line", false, nullptr, {}, {}};
 };
 
-Setup g_setup;
+std::vector<std::unique_ptr<Setup>> g_setups;
+
+Setup* setupOf(const char* shapeName)
+{
+    for (const auto& s : g_setups)
+        if (std::string(s->results.shape().name) == shapeName)
+            return s.get();
+    return nullptr;
+}
+
+struct Outcome {
+    std::string name;
+    double firstMs, secondMs, ratio;
+    double goal;
+};
+std::vector<Outcome> g_outcomes;
 
 struct CancelLatency {
     double meanMs = -1;
     double maxMs = -1;
     int early = 0; // rounds whose query returned before its flag was set
 };
-
 CancelLatency g_cancel;
+double g_bytesPerInstruction = -1;
 
 // The type ids the property bags carry; the module registers them when it loads, this process
 // has to do it itself.
@@ -101,151 +125,215 @@ unsigned typeId(const wchar_t* name)
     return id ? id : olmix2::register_type(name, false);
 }
 
-sptr_t<IRecordSetQuery> makeQuery(const ViewCase& view, bool difference)
+sptr_t<IRecordSetQuery> makeQuery(IRecordSetProvider& provider, const std::wstring& dataPath, const ViewCase& view,
+                                  const std::vector<Condition>& conditions)
 {
-    IRecordSetProvider& provider = difference ? *g_setup.difference : *g_setup.single;
     sptr_t<IRecordSetQuery> query;
     if (!isSuccess(provider.createQuery(query, nullptr)) || !query)
         return nullptr;
     sptr_t<IQueryLevel> level;
     sptr_t<IQueryFilter> filter;
-    if (query->setDataPath(g_setup.dataPath.c_str()) != QR_OK || query->addLevel(level, view.level, 0) != QR_OK ||
+    if (query->setDataPath(dataPath.c_str()) != QR_OK || query->addLevel(level, view.level, 0) != QR_OK ||
         level->addField(view.keyField, kKeyFieldValue, true) != QR_OK || query->createFilter(filter, nullptr) != QR_OK)
         return nullptr;
-    for (const Condition& c : difference ? view.difference : view.single)
+    for (const Condition& c : conditions)
         if (filter->addCondition(c.field.c_str(), c.value, true) != QR_OK)
             return nullptr;
     return query;
 }
 
+sptr_t<IRecordSetQuery> makeQuery(const Setup& setup, const ViewCase& view, bool difference)
+{
+    return makeQuery(difference ? *setup.difference : *setup.single, setup.dataPath, view,
+                     difference ? view.difference : view.single);
+}
+
 // The layout's step after every metric query: the query's answer linked onto the view's records.
-// queried: when the query returned, before the linking.
-int buildRecords(const ViewCase& view, bool difference, sptr_t<AggregatedRS>& out, Clock::time_point& queried)
+int buildRecords(const sptr_t<IRecordSetQuery>& query, const sptr_t<IRecordSet>& records, bool byAddressRange,
+                 sptr_t<AggregatedRS>& out)
 {
     const sptr_t<IProgress> progress(new BenchProgress);
-    const sptr_t<IRecordSetQuery> query = makeQuery(view, difference);
     if (!query)
         return QR_INVALID_ARGUMENT;
     sptr_t<IRecordSet> metrics;
     const int code = query->execute(metrics, progress, false);
-    queried = Clock::now();
     if (code != QR_OK)
         return code;
-    out = new AggregatedRS(view.records, 0, metrics, view.byAddressRange, true);
+    out = new AggregatedRS(records, 0, metrics, byAddressRange, true);
     return out->init(progress);
 }
 
-// One comparison: the provider's records of a view against the same sums straight from SQLite,
-// once per result.
-struct Comparison {
-    const char* name;
-    const ViewCase* view;
-    bool difference;
-    const char* sql;
-    std::vector<std::int64_t> parameters;
-};
-
-struct ComparisonOutcome {
-    std::string name;
-    double providerMs;
-    double sqliteMs;
-    double ratio;
-};
-
-std::vector<ComparisonOutcome> g_outcomes;
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Each iteration runs both sides, in turns first, and its time is the provider's. The machine may
-// be busy with other work that comes and goes: a ratio taken within one iteration sees both sides
-// under the same load, and the median of those ratios is what the report gives. The counters split
-// the provider's time into the query and the linking.
-void compare(benchmark::State& state, const Comparison& c)
-{
-    std::vector<std::unique_ptr<DirectSqlite>> databases;
-    for (std::size_t i = 0; i < (c.difference ? 2u : 1u); ++i)
-        databases.push_back(std::make_unique<DirectSqlite>(g_setup.results.databaseFile(i)));
-    std::vector<RawRow> rows;
-    std::vector<double> ratios;
-    double queryMs = 0, linkMs = 0, providerMs = 0, sqliteMs = 0;
-    std::size_t records = 0;
-    for (auto _ : state) {
-        double provider = 0, direct = 0;
-        auto runProvider = [&] {
-            sptr_t<AggregatedRS> linked;
-            Clock::time_point queried;
-            const Clock::time_point start = Clock::now();
-            const int code = buildRecords(*c.view, c.difference, linked, queried);
-            const Clock::time_point end = Clock::now();
-            if (code != QR_OK)
-                return false;
-            queryMs += millisecondsBetween(start, queried);
-            linkMs += millisecondsBetween(queried, end);
-            provider = millisecondsBetween(start, end);
-            records = linked->getRecordCount();
-            return true;
-        };
-        auto runDirect = [&] {
-            const Clock::time_point start = Clock::now();
-            for (const auto& db : databases) {
-                if (db->run(c.sql, c.parameters, rows) < 0)
-                    return false;
-                benchmark::DoNotOptimize(rows.data());
-            }
-            direct = millisecondsBetween(start, Clock::now());
-            return true;
-        };
-        const bool providerFirst = ratios.size() % 2 == 0;
-        const bool ok = providerFirst ? runProvider() && runDirect() : runDirect() && runProvider();
-        if (!ok) {
-            state.SkipWithError(("the provider's records or the direct query failed: " + std::string(c.name)).c_str());
-            return;
-        }
-        state.SetIterationTime(provider / 1000.0);
-        providerMs += provider;
-        sqliteMs += direct;
-        ratios.push_back(direct > 0 ? provider / direct : 0);
-    }
-    if (ratios.empty())
-        return;
-    const double n = static_cast<double>(ratios.size());
-    const ComparisonOutcome outcome{c.name, providerMs / n, sqliteMs / n, median(ratios)};
-    g_outcomes.push_back(outcome);
-    state.counters["query_ms"] = queryMs / n;
-    state.counters["link_ms"] = linkMs / n;
-    state.counters["sqlite_ms"] = outcome.sqliteMs;
-    state.counters["ratio"] = outcome.ratio;
-    state.counters["records"] = static_cast<double>(records);
-}
-
-std::vector<std::int64_t> rangeParameters()
-{
-    const tarn_1_18::CodeRange& range = g_setup.results.range();
-    return {range.moduleId, static_cast<std::int64_t>(range.start), static_cast<std::int64_t>(range.end)};
-}
-
-// What a layout's init adds before its first metric query: the view's own records.
-void viewRecords(benchmark::State& state, const wchar_t* level)
+// A view's records, built as the layouts build them.
+int viewRecords(IDataProvider& provider, const wchar_t* level, sptr_t<IRecordSet>& out)
 {
     olmix2::variant_bag_t properties;
     const sptr_t<IProgress> progress(new BenchProgress);
     properties.put(kProgressProperty, olmix2::notype_ptr_t(progress.get(), typeId(kProgressTypeName)));
-    std::size_t count = 0;
+    sptr_t<IGranularityView> view;
+    const int code = provider.createView(view, level);
+    if (!isSuccess(code) || !view)
+        return code == QR_OK ? QR_INVALID_ARGUMENT : code;
+    const int init = view->init(properties);
+    if (!isSuccess(init))
+        return init;
+    return view->getRecordSet(out);
+}
+
+// Runs both sides of a comparison once per iteration, in turns first; the iteration's time is the
+// first side's.
+void paired(benchmark::State& state, const std::string& name, double goal, const std::function<bool(double&)>& first,
+            const std::function<bool(double&)>& second)
+{
+    std::vector<double> ratios;
+    double firstTotal = 0, secondTotal = 0;
     for (auto _ : state) {
-        sptr_t<IGranularityView> view;
-        sptr_t<IRecordSet> records;
-        if (!isSuccess(g_setup.provider->createView(view, level)) || !view || !isSuccess(view->init(properties)) ||
-            view->getRecordSet(records) != QR_OK || !records) {
-            state.SkipWithError("building the view failed");
+        double a = 0, b = 0;
+        const bool firstFirst = ratios.size() % 2 == 0;
+        const bool ok = firstFirst ? first(a) && second(b) : second(b) && first(a);
+        if (!ok) {
+            state.SkipWithError(("a side failed: " + name).c_str());
             return;
         }
-        count = records->getRecordCount();
-        benchmark::DoNotOptimize(records.get());
+        state.SetIterationTime(a / 1000.0);
+        firstTotal += a;
+        secondTotal += b;
+        ratios.push_back(b > 0 ? a / b : 0);
     }
-    state.counters["rows"] = static_cast<double>(count);
+    if (ratios.empty())
+        return;
+    const double n = static_cast<double>(ratios.size());
+    g_outcomes.push_back({name, firstTotal / n, secondTotal / n, median(ratios), goal});
+    state.counters["other_ms"] = secondTotal / n;
+    state.counters["ratio"] = median(ratios);
+}
+
+template <class F> bool timed(double& ms, F&& work)
+{
+    const Clock::time_point start = Clock::now();
+    const bool ok = work();
+    ms = millisecondsSince(start);
+    return ok;
+}
+
+// (a) The view's metric query against the plain reader of its stored sums.
+void compareWithReader(benchmark::State& state, Setup* setup, bool assembly, bool difference)
+{
+    const ViewCase& view = assembly ? setup->assembly : setup->source;
+    std::vector<std::unique_ptr<DirectSqlite>> readers;
+    for (std::size_t i = 0; i < (difference ? 2u : 1u); ++i)
+        readers.push_back(std::make_unique<DirectSqlite>(setup->results.databaseFile(i)));
+    const tarn_1_18::CodeRange& range = setup->results.range();
+    const std::vector<std::int64_t> parameters =
+        assembly ? std::vector<std::int64_t>{range.moduleId, static_cast<std::int64_t>(range.start),
+                                             static_cast<std::int64_t>(range.end)}
+                 : std::vector<std::int64_t>{setup->results.sourceFileId()};
+    std::vector<RawRow> rows;
+    std::size_t records = 0;
+    paired(
+        state,
+        std::string(setup->results.shape().name) + "/" + (assembly ? "assembly" : "source") +
+            (difference ? "Difference" : ""),
+        1.5,
+        [&](double& ms) {
+            sptr_t<AggregatedRS> linked;
+            return timed(ms, [&] {
+                const bool ok = buildRecords(makeQuery(*setup, view, difference), view.records, view.byAddressRange,
+                                             linked) == QR_OK;
+                records = ok ? linked->getRecordCount() : 0;
+                return ok;
+            });
+        },
+        [&](double& ms) {
+            return timed(ms, [&] {
+                for (const auto& reader : readers) {
+                    if (reader->run(assembly ? kStoredByAddressSql : kStoredLineInFileSql, parameters, rows) < 0)
+                        return false;
+                    benchmark::DoNotOptimize(rows.data());
+                }
+                return true;
+            });
+        });
+    state.counters["records"] = static_cast<double>(records);
+}
+
+// (b) The assembly view's metric query on the 10M-sample function against the 1M-sample one.
+void compareSampleCounts(benchmark::State& state)
+{
+    Setup* many = setupOf(kLarge.name);
+    Setup* fewer = setupOf(kLargeSparse.name);
+    auto run = [](Setup* setup) {
+        return [setup](double& ms) {
+            sptr_t<AggregatedRS> linked;
+            return timed(ms, [&] {
+                return buildRecords(makeQuery(*setup, setup->assembly, false), setup->assembly.records, true, linked) ==
+                       QR_OK;
+            });
+        };
+    };
+    paired(state, "assembly: 10M samples / 1M samples", 2.0, run(many), run(fewer));
+}
+
+// (c) The assembly view's records of 1M instructions against those of 100k.
+void compareViewSizes(benchmark::State& state)
+{
+    auto run = [](Setup* setup) {
+        return [setup](double& ms) {
+            sptr_t<IDataProvider> provider;
+            sptr_t<IRecordSet> records;
+            return timed(ms, [&] { return viewRecords(*setup->provider, kInstructionLevel, records) == QR_OK; });
+        };
+    };
+    paired(state, "view records: 1M / 100k instructions", 12.0, run(setupOf(kLarge.name)), run(setupOf(kDense.name)));
+}
+
+// (d) A whole load of the small function, as a pane does it: the result opened, the target, its
+// data provider, both views' records, the totals and both metric queries linked onto the views.
+bool wholeLoad(const Setup& setup)
+{
+    std::unique_ptr<tarn_1_18::Result> result;
+    if (tarn_1_18::Result::open(SOVA_2_9::strings::utf8_to_utf16(setup.results.directory().string()), result) !=
+        tarn_1_18::TN_OK)
+        return false;
+    QUORPerfFactory& factory = *createQUORPerfFactory();
+    const std::wstring path = std::wstring(L"function:") + kSmallFunctionName;
+    sptr_t<ITarget> target;
+    if (factory.createTarget(target, path.c_str(), path.c_str(), nullptr, nullptr, result.get()) != QR_OK)
+        return false;
+    olmix2::variant_bag_t bag;
+    bag.put(kTargetProperty, olmix2::notype_ptr_t(target.get(), typeId(kTargetTypeName)));
+    sptr_t<IDataProvider> provider;
+    sptr_t<IRecordSetProvider> sets;
+    if (factory.createDataProvider(provider, bag) != QR_OK ||
+        factory.createRecordSetProvider(sets, {}, result.get(), nullptr) != QR_OK)
+        return false;
+    sptr_t<IRecordSet> assembly, source, totals;
+    if (viewRecords(*provider, kInstructionLevel, assembly) != QR_OK ||
+        viewRecords(*provider, kSourceLineLevel, source) != QR_OK)
+        return false;
+    const ViewCase byModule{kModuleLevel, L"bin_name", false, nullptr, {}, {}};
+    const sptr_t<IRecordSetQuery> totalsQuery = makeQuery(*sets, path, byModule, {});
+    if (!totalsQuery || totalsQuery->execute(totals, sptr_t<IProgress>(new BenchProgress), false) != QR_OK)
+        return false;
+    const std::int64_t module = result->getModules().front().id;
+    const tarn_1_18::SourceFile* small = result->findSourceFileByPath(L"/src/synthetic/small.cpp");
+    if (!small)
+        return false;
+    const std::int64_t file = small->id;
+    sptr_t<AggregatedRS> linked;
+    const ViewCase assemblyView{kInstructionLevel, L"rva", true, nullptr, {}, {}};
+    const ViewCase sourceView{kSourceLineLevel, L"line", false, nullptr, {}, {}};
+    return buildRecords(makeQuery(*sets, path, assemblyView, {{kModuleLevel, olmix2::variant_t(module)}}), assembly,
+                        true, linked) == QR_OK &&
+           buildRecords(makeQuery(*sets, path, sourceView, {{kSourceFileLevel, olmix2::variant_t(file)}}), source,
+                        false, linked) == QR_OK;
+}
+
+void compareLoads(benchmark::State& state)
+{
+    auto run = [](Setup* setup) {
+        return [setup](double& ms) { return timed(ms, [&] { return wholeLoad(*setup); }); };
+    };
+    paired(state, "small function load: 1M / 10k samples", 1.3, run(setupOf(kDense.name)), run(setupOf(kSparse.name)));
 }
 
 // One thread that runs what it is given, one job after another: the engine keeps a connection per
@@ -330,11 +418,12 @@ private:
 
 void cancelAssemblyQuery(benchmark::State& state)
 {
+    const Setup& setup = *setupOf(kLarge.name);
     Worker worker;
     Clock::time_point returned;
     // A whole query first, so the worker's connection and statements are ready as a service
     // thread's are after the pane's first load.
-    if (const auto warm = makeQuery(g_setup.assembly, false);
+    if (const auto warm = makeQuery(setup, setup.assembly, false);
         !warm || QueryRun(worker, warm, sptr_t<IProgress>(new BenchProgress)).wait(returned) != QR_OK) {
         state.SkipWithError("the assembly query failed");
         return;
@@ -342,7 +431,7 @@ void cancelAssemblyQuery(benchmark::State& state)
     double totalMs = 0, maxMs = 0;
     int rounds = 0, early = 0;
     for (auto _ : state) {
-        const sptr_t<IRecordSetQuery> query = makeQuery(g_setup.assembly, false);
+        const sptr_t<IRecordSetQuery> query = makeQuery(setup, setup.assembly, false);
         const sptr_t<BenchProgress> progress(new BenchProgress);
         if (!query) {
             state.SkipWithError("the assembly query could not be put together");
@@ -373,25 +462,40 @@ void cancelAssemblyQuery(benchmark::State& state)
     state.counters["early"] = early;
 }
 
-bool prepare(std::string& error)
+// The process's resident memory and its peak, in bytes; -1 where /proc does not say.
+void residentMemory(long long& current, long long& peak)
 {
-    if (!g_setup.results.create("bench_provider", 2)) {
+    current = peak = -1;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            current = std::stoll(line.substr(6)) * 1024;
+        else if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::stoll(line.substr(6)) * 1024;
+    }
+}
+
+bool prepare(const SyntheticShape& shape, std::string& error)
+{
+    auto setup = std::make_unique<Setup>();
+    if (!setup->results.create("bench_provider", 2, shape)) {
         error = "no synthetic result";
         return false;
     }
     QUORPerfFactory& factory = *createQUORPerfFactory();
-    const tarn_1_18::Result& first = g_setup.results.result(0);
-    g_setup.dataPath = std::wstring(L"function:") + kFunctionName;
-    if (factory.createTarget(g_setup.target, g_setup.dataPath.c_str(), g_setup.dataPath.c_str(), nullptr, nullptr,
+    const tarn_1_18::Result& first = setup->results.result(0);
+    setup->dataPath = std::wstring(L"function:") + kFunctionName;
+    if (factory.createTarget(setup->target, setup->dataPath.c_str(), setup->dataPath.c_str(), nullptr, nullptr,
                              &first) != QR_OK) {
         error = "no target for the function";
         return false;
     }
     olmix2::variant_bag_t bag;
-    bag.put(kTargetProperty, olmix2::notype_ptr_t(g_setup.target.get(), typeId(kTargetTypeName)));
-    if (factory.createDataProvider(g_setup.provider, bag) != QR_OK ||
-        factory.createRecordSetProvider(g_setup.single, {}, &first, nullptr) != QR_OK ||
-        factory.createRecordSetProvider(g_setup.difference, {}, &first, &g_setup.results.result(1)) != QR_OK) {
+    bag.put(kTargetProperty, olmix2::notype_ptr_t(setup->target.get(), typeId(kTargetTypeName)));
+    if (factory.createDataProvider(setup->provider, bag) != QR_OK ||
+        factory.createRecordSetProvider(setup->single, {}, &first, nullptr) != QR_OK ||
+        factory.createRecordSetProvider(setup->difference, {}, &first, &setup->results.result(1)) != QR_OK) {
         error = "no provider";
         return false;
     }
@@ -399,55 +503,57 @@ bool prepare(std::string& error)
     // The target's files, as the layouts find them.
     sptr_t<IModuleInstance> module;
     sptr_t<IFileEntry> binary, sourceFile;
-    g_setup.target->getModuleInstance(module);
+    setup->target->getModuleInstance(module);
     if (module)
         module->getModuleFile(binary);
-    g_setup.target->getSourceFile(sourceFile);
+    setup->target->getSourceFile(sourceFile);
     if (!binary || !binary->getLevelPath() || !binary->getName() || !sourceFile || !sourceFile->getLevelPath() ||
         !sourceFile->getPath() || !sourceFile->getName()) {
         error = "the target has no binary or source file";
         return false;
     }
     const std::wstring binaryLevel = binary->getLevelPath();
-    g_setup.assembly.single = {{binaryLevel, olmix2::variant_t(binary->getId())}};
-    g_setup.assembly.difference = {{binaryLevel + L".bin_name", olmix2::variant_t(std::wstring(binary->getName()))}};
+    setup->assembly.single = {{binaryLevel, olmix2::variant_t(binary->getId())}};
+    setup->assembly.difference = {{binaryLevel + L".bin_name", olmix2::variant_t(std::wstring(binary->getName()))}};
     const std::wstring sourceLevel = sourceFile->getLevelPath();
-    g_setup.source.single = {{sourceLevel, olmix2::variant_t(sourceFile->getId())}};
-    g_setup.source.difference = {{sourceLevel + L".path", olmix2::variant_t(std::wstring(sourceFile->getPath()))},
-                                 {sourceLevel + L".name", olmix2::variant_t(std::wstring(sourceFile->getName()))}};
+    setup->source.single = {{sourceLevel, olmix2::variant_t(sourceFile->getId())}};
+    setup->source.difference = {{sourceLevel + L".path", olmix2::variant_t(std::wstring(sourceFile->getPath()))},
+                                {sourceLevel + L".name", olmix2::variant_t(std::wstring(sourceFile->getName()))}};
 
-    for (ViewCase* view : {&g_setup.assembly, &g_setup.source}) {
-        sptr_t<IGranularityView> granularity;
-        if (!isSuccess(g_setup.provider->createView(granularity, view->level)) || !granularity ||
-            granularity->getRecordSet(view->records) != QR_OK || !view->records) {
+    // The peak memory of the large function's view records, over what the process holds before.
+    const bool measureMemory = shape.instructions >= 1000000 && g_bytesPerInstruction < 0;
+    long long before = -1, peak = -1, unused = -1;
+    if (measureMemory) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
+        residentMemory(before, unused);
+    }
+    for (ViewCase* view : {&setup->assembly, &setup->source}) {
+        if (viewRecords(*setup->provider, view->level, view->records) != QR_OK || !view->records) {
             error = "no view records";
             return false;
         }
+        if (measureMemory && view == &setup->assembly) {
+            residentMemory(unused, peak);
+            if (before > 0 && peak > 0)
+                g_bytesPerInstruction = double(peak - before) / double(view->records->getRecordCount());
+        }
     }
+    g_setups.push_back(std::move(setup));
     return true;
-}
-
-// Enough paired rounds for a median that one disturbed round cannot move.
-constexpr int kComparisonRounds = 8;
-
-void registerComparison(const Comparison& comparison)
-{
-    benchmark::RegisterBenchmark(comparison.name, compare, comparison)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(kComparisonRounds);
 }
 
 void printSummary()
 {
-    std::printf("\nprovider (metric query + AggregatedRS) / direct SQLite (same sums), median of %d paired rounds "
-                "(goal: at most 1.5):\n",
-                kComparisonRounds);
-    for (const ComparisonOutcome& o : g_outcomes)
-        std::printf("  %-22s provider %9.2f ms  SQLite %9.2f ms  ratio %.2f\n", o.name.c_str(), o.providerMs,
-                    o.sqliteMs, o.ratio);
+    std::printf("\nmedian of paired rounds (first / second, goal):\n");
+    for (const Outcome& o : g_outcomes)
+        std::printf("  %-40s %10.2f ms / %10.2f ms  ratio %5.2f  (goal: at most %.1f)%s\n", o.name.c_str(), o.firstMs,
+                    o.secondMs, o.ratio, o.goal, o.ratio <= o.goal ? "" : "  MISSED");
+    if (g_bytesPerInstruction >= 0)
+        std::printf("\nview records of the 1M-instruction function: peak %.0f bytes per instruction over the process "
+                    "baseline (goal: at most 200)\n",
+                    g_bytesPerInstruction);
     if (g_cancel.meanMs >= 0)
-        std::printf("\ncancelling the assembly query %lld ms after its start (goal: back within 100 ms):\n"
+        std::printf("\ncancelling the large assembly query %lld ms after its start (goal: back within 100 ms):\n"
                     "  mean %.2f ms, max %.2f ms over %d rounds%s\n",
                     static_cast<long long>(kCancelAfter.count()), g_cancel.meanMs, g_cancel.maxMs, kCancelRounds,
                     g_cancel.early ? " (some queries ended before their flag)" : "");
@@ -461,23 +567,38 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::string error;
-    if (!prepare(error)) {
-        std::fprintf(stderr, "bench_provider: %s\n", error.c_str());
-        return 1;
+    // The large shape first: its memory is measured before the others fill the process.
+    for (const SyntheticShape& shape : {kLarge, kLargeSparse, kDense, kSparse, kRealistic}) {
+        if (!prepare(shape, error)) {
+            std::fprintf(stderr, "bench_provider: %s: %s\n", shape.name, error.c_str());
+            return 1;
+        }
     }
-
-    const std::vector<std::int64_t> range = rangeParameters();
-    const std::vector<std::int64_t> file = {g_setup.results.sourceFileId()};
-    benchmark::RegisterBenchmark("assemblyView", viewRecords, kInstructionLevel)
+    for (const auto& setup : g_setups) {
+        const bool large = setup->results.shape().instructions >= 1000000;
+        const int rounds = large ? 5 : 8;
+        for (bool assembly : {true, false})
+            for (bool difference : {false, true})
+                benchmark::RegisterBenchmark((std::string(setup->results.shape().name) + "/" +
+                                              (assembly ? "assembly" : "source") + (difference ? "Difference" : ""))
+                                                 .c_str(),
+                                             compareWithReader, setup.get(), assembly, difference)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(rounds);
+    }
+    benchmark::RegisterBenchmark("sampleCounts", compareSampleCounts)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0);
-    benchmark::RegisterBenchmark("sourceView", viewRecords, kSourceLineLevel)
+        ->UseManualTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("viewSizes", compareViewSizes)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0);
-    registerComparison({"assembly", &g_setup.assembly, false, kByAddressSql, range});
-    registerComparison({"assemblyDifference", &g_setup.assembly, true, kByAddressSql, range});
-    registerComparison({"source", &g_setup.source, false, kLineInFileSql, file});
-    registerComparison({"sourceDifference", &g_setup.source, true, kLineInFileSql, file});
+        ->UseManualTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("smallFunctionLoad", compareLoads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(9);
     benchmark::RegisterBenchmark("cancelAssemblyQuery", cancelAssemblyQuery)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()

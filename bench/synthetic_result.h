@@ -1,7 +1,9 @@
-// The large result the benchmarks measure: one function of 100,000 instructions over a 50,000-line
-// source file and 1,000,000 samples spread over 4 metrics and 8 threads, written once per process
-// through the engine's result writer into a temporary folder that goes away with the process.
-// Extra copies of the same database serve as the second result of difference mode.
+// The results the benchmarks measure: one large function ("bigFunction", two instructions per
+// source line) and a small one of 147 instructions after it, in a source file of its own, with samples of 4 metrics
+// over 8 threads, in several shapes (instructions x samples). Each shape is written once through the engine's result
+// writer into a cache folder outside the repository ($XDG_CACHE_HOME/brisel-bench, else ~/.cache/brisel-bench) and
+// reused by later runs; the folder's name carries the result format's version and the generator's, so a stale result is
+// never measured.
 #pragma once
 
 #include <cstdint>
@@ -15,37 +17,57 @@
 
 namespace brisel_bench {
 
-inline constexpr int kInstructions = 100000;
-inline constexpr int kSamples = 1000000;
-inline constexpr int kLines = 50000;
+struct SyntheticShape {
+    const char* name; // in the cache folder's name and in reports
+    int instructions; // of the large function
+    long samples;
+};
+
+inline constexpr SyntheticShape kRealistic{"realistic", 1000, 10000};
+inline constexpr SyntheticShape kSparse{"sparse", 100000, 10000};
+inline constexpr SyntheticShape kDense{"dense", 100000, 1000000};
+inline constexpr SyntheticShape kLargeSparse{"large-1M-samples", 1000000, 1000000};
+inline constexpr SyntheticShape kLarge{"large", 1000000, 10000000};
+
 inline constexpr int kThreads = 8;
 inline constexpr std::uint64_t kFunctionStart = 0x400000;
 inline constexpr const wchar_t* kFunctionName = L"bigFunction";
+inline constexpr const wchar_t* kSmallFunctionName = L"smallFunction";
+inline constexpr int kSmallInstructions = 147;
 
 class SyntheticResults {
 public:
     SyntheticResults() = default;
     SyntheticResults(const SyntheticResults&) = delete;
     SyntheticResults& operator=(const SyntheticResults&) = delete;
-    // Closes the results before their folder is removed.
     ~SyntheticResults();
 
-    // Writes the result and opens it `copies` times, each from a folder of its own. On failure
-    // it says why on stderr, prefixed with the program's name, and answers false.
-    bool create(const char* program, std::size_t copies);
+    // Writes the shape's result unless the cache holds it, and opens it `opens` times (the second
+    // serves as the other result of difference mode). On failure it says why on stderr, prefixed
+    // with the program's name, and answers false.
+    bool create(const char* program, std::size_t opens, const SyntheticShape& shape = kDense);
 
+    const SyntheticShape& shape() const { return m_shape; }
     std::size_t count() const { return m_results.size(); }
     const tarn_1_18::Result& result(std::size_t index) const { return *m_results[index]; }
-    std::filesystem::path databaseFile(std::size_t index) const;
-    // The code range of the function's only instance (the same in every copy).
+    const std::filesystem::path& directory() const { return m_directory; }
+    std::filesystem::path databaseFile(std::size_t index = 0) const;
+    // The code range of the large function's only instance.
     const tarn_1_18::CodeRange& range() const { return m_range; }
+    const tarn_1_18::CodeRange& smallRange() const { return m_smallRange; }
+    // The large function's source file.
     std::int64_t sourceFileId() const { return m_sourceFileId; }
 
 private:
-    std::filesystem::path m_folder;
+    SyntheticShape m_shape{kDense};
+    std::filesystem::path m_directory;
     std::vector<std::unique_ptr<tarn_1_18::Result>> m_results;
     tarn_1_18::CodeRange m_range;
+    tarn_1_18::CodeRange m_smallRange;
     std::int64_t m_sourceFileId = 0;
 };
+
+// The benchmarks' cache folder, created when missing; empty when it cannot be.
+std::filesystem::path benchCacheFolder();
 
 } // namespace brisel_bench

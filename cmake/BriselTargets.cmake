@@ -7,6 +7,16 @@ function(brisel_platform_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS} Threads::Threads)
 endfunction()
 
+# brisel_link_sanitizer_defaults(<target> ...)
+#   Links the sanitizer build's built-in leak suppressions into the programs (nothing otherwise).
+function(brisel_link_sanitizer_defaults)
+  if(TARGET brisel_sanitizer_defaults)
+    foreach(target ${ARGN})
+      target_link_libraries(${target} PRIVATE brisel_sanitizer_defaults)
+    endforeach()
+  endif()
+endfunction()
+
 # brisel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [ENV VAR=value ...] [RESOURCE_LOCK name])
 #   One test binary per area. GUI binaries start wx through tests/support/wx_test_main.cpp and are
 #   labelled "gui"; the others use GoogleTest's own main. Every test gets a timeout and the
@@ -22,6 +32,7 @@ function(brisel_add_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} brisel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     set(labels unit)
   endif()
+  brisel_link_sanitizer_defaults(${name})
   set(env
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"

@@ -1,5 +1,8 @@
 #include "host_frame.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <iostream>
 
 #include <wx/bitmap.h>
@@ -11,11 +14,16 @@
 
 #include "configuration/configuration_quintor.h"
 #include "host_session.h"
+#include "pane/pane_impl.h"
+#include "pindar/inplace_static_text.h"
+#include "pindar/inplace_window_stack.h"
 #include "quor/factory.h"
 #include "quor/result_codes.h"
+#include "result_folder.h"
 #include "sova/strings.h"
 #include "tarn/result.h"
 #include "trovel/file_finder.h"
+#include "vantri/storage_parser.h"
 
 namespace brisel_host {
 namespace {
@@ -60,6 +68,26 @@ bool isFinalState(int state)
 wxString toWx(const std::wstring& text)
 {
     return wxString(text.c_str());
+}
+
+// The headers and texts of the in-place messages a pane shows, "header: text; ...".
+std::wstring paneMessageText(const sptr_t<Pane>& pane)
+{
+    const sptr_t<brisel_2_9::PaneImpl> impl = brisel_2_9::toPaneImpl(pane);
+    const pindar_1_0::InplaceWindowStack* stack = impl ? impl->getMessageStack().get() : nullptr;
+    std::wstring shown;
+    for (std::size_t i = 0; stack && i < stack->getItemCount(); ++i) {
+        const sptr_t<pindar_1_0::InplaceGUIItem> item = stack->getItem(i);
+        if (!item || !stack->isItemShown(i))
+            continue;
+        std::wstring part = item->getTitle();
+        if (const auto* body = dynamic_cast<const pindar_1_0::InplaceStaticText*>(item->getBody());
+            body && !body->getText().empty())
+            part += (part.empty() ? L"" : L": ") + body->getText();
+        if (!part.empty())
+            shown += (shown.empty() ? L"" : L"; ") + part;
+    }
+    return shown;
 }
 
 // The Ctrl key held, as the configuration reads it at init: it then opens the assembly view.
@@ -128,6 +156,7 @@ bool HostFrame::open(std::wstring& error)
     sptr_t<stavro::SessionStorage> session;
     const bool ready = openResults(error) && (session = makeHostSession(m_options, sessionSource, error)) &&
                        checkTarget(getSessionCallsitePath(session), error) &&
+                       checkSessionMetrics(session, sessionSource, error) &&
                        initConfiguration(session, sessionSource, error);
     if (!ready) {
         releaseAll();
@@ -158,10 +187,15 @@ bool HostFrame::openResults(std::wstring& error)
         return false;
     }
     for (const std::wstring& dir : m_options.resultDirs) {
+        std::wstring why;
+        if (!checkResultFolder(dir, why)) {
+            error = L"cannot open the result " + dir + L": " + why;
+            return false;
+        }
         std::unique_ptr<tarn_1_18::Result> result;
         const tarn_1_18::status_t status = tarn_1_18::Result::open(dir, result);
         if (status != tarn_1_18::TN_OK || !result) {
-            error = L"cannot open the result " + dir + L": " + tarn_1_18::describeStatus(status);
+            error = L"cannot open the result " + dir + L": " + describeResultOpenFailure(status);
             return false;
         }
         m_results.push_back(std::move(result));
@@ -176,15 +210,74 @@ bool HostFrame::checkTarget(const std::wstring& target, std::wstring& error) con
         sptr_t<quor4_2::ITarget> probe;
         const int code =
             quor4_2::createQUORPerfFactory()->createTarget(probe, target.c_str(), nullptr, L"", nullptr, result.get());
-        if (quor4_2::isSuccess(code) && probe)
-            continue;
-        error = L"the result " + result->getDirectory() + L" has no target \"" + target + L"\": " +
-                quor4_2::describeResultCode(code);
-        if (target.compare(0, 9, L"function:") == 0 && target.find(L'(') == std::wstring::npos)
-            error += L" (C++ functions are recorded with their parameter list, e.g. \"ns::f(int)\")";
+        if (code == quor4_2::QR_RESULT_DAMAGED) {
+            error = L"cannot read the result " + result->getDirectory() +
+                    L": result.db is damaged; make it again with brisel-make-result";
+            return false;
+        }
+        std::wstring why = quor4_2::describeResultCode(code);
+        if (quor4_2::isSuccess(code) && probe) {
+            // A place that lies in no function names nothing to show, just as an unknown binary.
+            const wchar_t* kind = probe->getTypeName();
+            sptr_t<quor4_2::IFunctionInstance> instance;
+            if (!kind || std::wcscmp(kind, quor4_2::kCodeLocationTargetType) != 0 ||
+                (quor4_2::isSuccess(probe->getFunctionInstance(instance)) && instance))
+                continue;
+            why = L"the address lies outside every function of that binary";
+        }
+        error = L"the result " + result->getDirectory() + L" has no target \"" + target + L"\": " + why;
+        if (target.compare(0, 9, L"function:") == 0)
+            error += L" (a function is named as objdump -C prints it, without a symbol version: \"main\", "
+                     L"\"memcpy\", C++ functions with their parameter list, \"ns::f(int)\")";
         return false;
     }
     return true;
+}
+
+bool HostFrame::checkSessionMetrics(const sptr_t<stavro::SessionStorage>& session, const std::wstring& sessionSource,
+                                    std::wstring& error) const
+{
+    // The view leaves out metrics that no result has and, with none left, fails without saying
+    // why: a session that names them is refused here, naming them. The list is read where the
+    // view reads it: the viewpoint's storage, else the common "grid" storage.
+    std::wstring listedIn;
+    for (const std::wstring& name : {m_options.viewpoint, std::wstring(L"grid")}) {
+        const sptr_t<stavro::IPropertyStorage> storage = session->getStorage(name);
+        const olmix2::variant_t value =
+            storage ? storage->getValue(L"metrics", olmix2::variant_t()) : olmix2::variant_t();
+        if (value.toWString().empty())
+            continue;
+        listedIn = L"the session's [" + name + L"] metrics (" + sessionSource + L")";
+        if (!value.wide()) {
+            error = listedIn + L" holds the number " + value.toWString() +
+                    L", not a list of metric names (write e.g. metrics=CPUTime;SampleCount)";
+            return false;
+        }
+        break;
+    }
+    if (listedIn.empty())
+        return true;
+    vantri_1_4::StorageParser parser;
+    parser.setViewpointStorage(session->getStorage(m_options.viewpoint));
+    parser.setCommonViewpointStorage(session->getStorage(L"grid"));
+    for (const auto& result : m_results)
+        parser.addResult(result.get());
+    parser.load(m_options.viewpoint, m_results.size() > 1);
+    const std::vector<std::wstring>& unknown = parser.getUnknownMetrics();
+    if (unknown.empty())
+        return true;
+    error = listedIn + L" names metrics that the result does not have:";
+    for (std::size_t i = 0; i < unknown.size(); ++i)
+        error += (i ? L", \"" : L" \"") + unknown[i] + L"\"";
+    error += L". It has:";
+    std::vector<std::wstring> known;
+    for (const auto& result : m_results)
+        for (const tarn_1_18::Metric& metric : result->getMetrics())
+            if (std::find(known.begin(), known.end(), metric.path) == known.end())
+                known.push_back(metric.path);
+    for (std::size_t i = 0; i < known.size(); ++i)
+        error += (i ? L", " : L" ") + known[i];
+    return false;
 }
 
 void HostFrame::createManager()
@@ -213,6 +306,10 @@ void HostFrame::createManager()
             SetStatusText("Help keyword: " + toWx(keyword), FIELD_MESSAGE);
     };
     m_runner->onEditorRequested = [this](const std::wstring& file, unsigned row) {
+        // The demo has no editor of its own: it says what it would open. Grid rows count from 0,
+        // a source view's lines from 1.
+        std::cout << "brisel-host: would open " << utf16_to_utf8(file) << " at line " << (std::uint64_t(row) + 1)
+                  << std::endl;
         if (!m_errorShown)
             SetStatusText(wxString::Format("Editor requested: %s, row %u", toWx(file), row), FIELD_MESSAGE);
     };
@@ -289,6 +386,12 @@ void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
     if (m_loaded || !isFinalState(m_pane->getState()))
         return;
     m_loaded = true;
+    // What went wrong reaches a terminal as well as the window.
+    if (m_pane->getState() == brisel_2_9::PANE_STATE_MESSAGE) {
+        const std::wstring message = paneMessageText(m_pane);
+        if (!message.empty())
+            std::cerr << "brisel-host: the pane shows: " << utf16_to_utf8(message) << std::endl;
+    }
     if (m_options.isUnattended())
         settleThenFinish();
 }
@@ -438,6 +541,10 @@ void HostFrame::releaseAll()
     m_pane.reset();
     m_configuration.reset();
     m_manager.reset();
+    // The library leaves the pane's windows to the host, and its view reads the results while it
+    // paints: the windows go before the results do.
+    if (m_panePanel)
+        m_panePanel->DestroyChildren();
     // The manager never owned the results; nothing refers to them any more.
     m_results.clear();
 }

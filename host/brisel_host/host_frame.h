@@ -62,6 +62,8 @@ private:
     // The steps of open; each false with a message.
     bool openResults(std::wstring& error);
     bool checkTarget(const std::wstring& target, std::wstring& error) const;
+    bool checkSessionMetrics(const brisel_2_9::sptr_t<stavro::SessionStorage>& session,
+                             const std::wstring& sessionSource, std::wstring& error) const;
     void createManager();
     bool initConfiguration(const brisel_2_9::sptr_t<stavro::SessionStorage>& session, const std::wstring& sessionSource,
                            std::wstring& error);

@@ -29,15 +29,19 @@ olmix2::sptr_t<stavro::SessionStorage> makeHostSession(const HostOptions& option
                                                        std::wstring& error)
 {
     using SOVA_2_9::strings::utf16_to_utf8;
+    using SOVA_2_9::strings::utf8_to_utf16;
     error.clear();
     olmix2::sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
 
     std::wstring file = options.sessionFile;
     if (file.empty() && !options.resultDirs.empty()) {
-        const std::filesystem::path beside = std::filesystem::path(options.resultDirs.front()) / kDefaultSessionFile;
+        // Through UTF-8: the wide forms of std::filesystem convert by the C locale and throw on
+        // any letter outside ASCII.
+        const std::filesystem::path beside =
+            std::filesystem::path(utf16_to_utf8(options.resultDirs.front())) / utf16_to_utf8(kDefaultSessionFile);
         std::error_code ec;
         if (std::filesystem::is_regular_file(beside, ec))
-            file = beside.wstring();
+            file = utf8_to_utf16(beside.string());
     }
     if (!file.empty()) {
         std::wstring why;

@@ -25,7 +25,8 @@ const char* const kUsage =
     "usage: brisel-make-result [options] --samples FILE (--program BINARY | --listing FILE) OUTPUT_FOLDER\n"
     "Writes OUTPUT_FOLDER/result.db from the samples of one run and the program's disassembly.\n"
     "  --samples FILE        the sample file of the run\n"
-    "  --program BINARY      disassemble BINARY with objdump -h -d -l -C --no-show-raw-insn\n"
+    "  --program BINARY      disassemble BINARY with objdump -h -d -l -C --no-show-raw-insn, and\n"
+    "                        every library the samples fall in that objdump can read\n"
     "  --listing FILE        read a saved listing of that objdump command instead\n"
     "  --objdump PROGRAM     the objdump to run (default: objdump)\n"
     "  --name TEXT           the result's display name (default: the folder's name)\n"
@@ -46,12 +47,26 @@ int failure(const std::string& message)
     return kExitFailed;
 }
 
-bool readFile(const std::string& path, std::string& text, std::string& error)
+// Why the path cannot be read as a file; empty when it is a regular file.
+std::string whyNotAFile(const std::string& path)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error =
-            "cannot read " + path + ": " + (std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_regular_file(status))
+        return {};
+    if (std::filesystem::is_directory(status))
+        return "it is a folder, not a file";
+    if (std::filesystem::exists(status))
+        return "not a regular file";
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        return ec.message();
+    return "no such file";
+}
+
+bool readFile(const std::string& path, std::string& text, std::string& error)
+{
+    if (const std::string why = whyNotAFile(path); !why.empty()) {
+        error = "cannot read " + path + ": " + why;
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -73,6 +88,36 @@ std::vector<std::string> objdumpArguments(const std::string& objdump, const std:
 #endif
     arguments.push_back(program);
     return arguments;
+}
+
+// The listings of the libraries (sample modules 1, 2, ...) that hold samples and that objdump can
+// read. A library that cannot be read is left out with a note: its samples stay outside every
+// function, as before.
+std::vector<LibraryListing> disassembleLibraries(const std::string& objdump, const SampleFile& samples)
+{
+    std::vector<std::size_t> counts(samples.modules.size(), 0);
+    for (const Sample& sample : samples.samples)
+        ++counts[static_cast<std::size_t>(sample.module)];
+    std::vector<LibraryListing> libraries;
+    for (std::size_t module = 1; module < samples.modules.size(); ++module) {
+        const std::string& path = samples.modules[module].path;
+        // "linux-vdso.so.1" and the like exist only in memory.
+        if (counts[module] == 0 || !whyNotAFile(path).empty())
+            continue;
+        std::string text, error;
+        LibraryListing library;
+        library.module = static_cast<int>(module);
+        if (!runProgram(objdumpArguments(objdump, path), text, error) || !parseListing(text, library.listing, error)) {
+            std::fprintf(stderr,
+                         "brisel-make-result: note: %s is left out (%s); its %zu samples count outside "
+                         "every function\n",
+                         path.c_str(), error.c_str(), counts[module]);
+            continue;
+        }
+        std::printf("brisel-make-result: disassembled %s for its %zu samples\n", path.c_str(), counts[module]);
+        libraries.push_back(std::move(library));
+    }
+    return libraries;
 }
 
 } // namespace
@@ -148,9 +193,8 @@ int main(int argc, char** argv)
         if (!readFile(listingPath, listingText, error))
             return failure(error);
     } else {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(programPath, ec))
-            return failure("cannot read " + programPath + ": no such file");
+        if (const std::string why = whyNotAFile(programPath); !why.empty())
+            return failure("cannot read " + programPath + ": " + why);
         if (!runProgram(objdumpArguments(objdump, programPath), listingText, error))
             return failure(error);
         listingPath = programPath + " (objdump)";
@@ -158,9 +202,13 @@ int main(int argc, char** argv)
     Listing listing;
     if (!parseListing(listingText, listing, error))
         return failure(listingPath + ": " + error);
+    // A saved listing comes alone; with objdump at hand, the libraries the samples fall in join
+    // the result too.
+    const std::vector<LibraryListing> libraries =
+        programPath.empty() ? std::vector<LibraryListing>() : disassembleLibraries(objdump, samples);
 
     MakeSummary summary;
-    if (!makeResult(listing, samples, options, summary, error))
+    if (!makeResult(listing, libraries, samples, options, summary, error))
         return failure(error);
     std::printf("brisel-make-result: wrote %s: %zu functions, %zu instructions, %zu source files (%zu with text), "
                 "%zu threads, %zu samples (%zu spinning, %zu outside the program's functions), "

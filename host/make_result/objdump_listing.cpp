@@ -1,6 +1,7 @@
 #include "make_result/objdump_listing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -80,6 +81,111 @@ std::string collapseBlanks(std::string_view text)
         out.push_back(c);
     }
     return out;
+}
+
+// A symbol name with a version, as objdump prints it: "memcpy@@GLIBC_2.14" (the default version)
+// or "memcpy@GLIBC_2.2.5", possibly followed by objdump's offset ("abort@@GLIBC_2.2.5-0x1f").
+// "puts@plt" is no version but objdump's name for a stub.
+struct VersionedName {
+    std::string plain; // the name without its version, the offset kept
+    bool isDefault = false;
+};
+
+std::optional<VersionedName> splitSymbolVersion(const std::string& name)
+{
+    const std::size_t at = name.find('@');
+    if (at == std::string::npos || at == 0)
+        return std::nullopt;
+    std::size_t begin = at + 1;
+    const bool isDefault = begin < name.size() && name[begin] == '@';
+    begin += isDefault ? 1 : 0;
+    std::size_t end = begin;
+    while (end < name.size() &&
+           (std::isalnum(static_cast<unsigned char>(name[end])) || name[end] == '_' || name[end] == '.'))
+        ++end;
+    const std::string_view version = std::string_view(name).substr(begin, end - begin);
+    if (version.empty() || version == "plt" || (end < name.size() && name[end] != '+' && name[end] != '-'))
+        return std::nullopt;
+    return VersionedName{name.substr(0, at) + name.substr(end), isDefault};
+}
+
+// The name of the function a cold part belongs to: "main" for "main.cold" or "main.cold.1", and
+// "f(int)" for "f(int) [clone .cold]"; empty for a name that is no cold part.
+std::string coldPartOwner(const std::string& name)
+{
+    std::string_view rest = name;
+    if (!rest.empty() && rest.back() == ']') {
+        const std::size_t clone = rest.rfind(" [clone .cold");
+        if (clone == std::string_view::npos)
+            return {};
+        const std::string_view tail = rest.substr(clone + 13, rest.size() - clone - 14);
+        if (!tail.empty() && (tail[0] != '.' || tail.find_first_not_of("0123456789", 1) != std::string_view::npos))
+            return {};
+        return std::string(rest.substr(0, clone));
+    }
+    // "name.cold" or "name.cold.<n>"
+    std::size_t end = rest.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(rest[end - 1])))
+        --end;
+    if (end < rest.size()) {
+        if (end == 0 || rest[end - 1] != '.')
+            return {};
+        rest = rest.substr(0, end - 1);
+    }
+    constexpr std::string_view cold = ".cold";
+    if (rest.size() <= cold.size() || rest.substr(rest.size() - cold.size()) != cold)
+        return {};
+    return std::string(rest.substr(0, rest.size() - cold.size()));
+}
+
+// Names without symbol versions where that leaves them apart: of the functions one plain name
+// would give, a lone one takes it, and among several the one of the default version ("@@") does
+// when no function has that plain name already; the others keep their versions.
+void dropSymbolVersions(std::vector<ListedFunction>& functions)
+{
+    std::map<std::string, std::vector<std::size_t>> byPlainName;
+    std::vector<std::optional<VersionedName>> versioned(functions.size());
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        versioned[i] = splitSymbolVersion(functions[i].name);
+        byPlainName[versioned[i] ? versioned[i]->plain : functions[i].name].push_back(i);
+    }
+    for (const auto& [plain, members] : byPlainName) {
+        std::vector<std::size_t> defaults;
+        bool plainTaken = false;
+        for (std::size_t i : members) {
+            plainTaken = plainTaken || !versioned[i];
+            if (versioned[i] && versioned[i]->isDefault)
+                defaults.push_back(i);
+        }
+        if (members.size() == 1 && versioned[members.front()])
+            functions[members.front()].name = plain;
+        else if (!plainTaken && defaults.size() == 1)
+            functions[defaults.front()].name = plain;
+    }
+}
+
+// Links every cold part to the function of its owner's name nearest to it.
+void linkColdParts(std::vector<ListedFunction>& functions)
+{
+    std::map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < functions.size(); ++i)
+        byName[functions[i].name].push_back(i);
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        const std::string owner = coldPartOwner(functions[i].name);
+        auto found = owner.empty() ? byName.end() : byName.find(owner);
+        // An owner that is a cold part itself would make a chain; such parts stay on their own.
+        if (found == byName.end() || !coldPartOwner(owner).empty())
+            continue;
+        const auto distance = [&](std::size_t j) {
+            const std::uint64_t a = functions[i].start, b = functions[j].start;
+            return a > b ? a - b : b - a;
+        };
+        std::size_t best = found->second.front();
+        for (std::size_t j : found->second)
+            if (distance(j) < distance(best))
+                best = j;
+        functions[i].partOf = static_cast<int>(best);
+    }
 }
 
 enum class branch_t { NONE, JUMP, CALL };
@@ -163,7 +269,15 @@ private:
             return true;
         }
         if (line.substr(0, 23) == "Disassembly of section " && line.back() == ':') {
-            m_section = sectionIndex(std::string(line.substr(23, line.size() - 24)));
+            const std::string name(line.substr(23, line.size() - 24));
+            // objdump -D disassembles every section, data and debug information included: what
+            // it prints there are no instructions of the program.
+            for (const ListedSection& section : m_out.sections)
+                if (section.name == name && !section.code)
+                    return fail(lineNumber, "section " + name +
+                                                " holds data, not code: the listing disassembles every section, as "
+                                                "objdump -D does; make it with objdump -d");
+            m_section = sectionIndex(name);
             m_function = -1;
             return true;
         }
@@ -189,7 +303,7 @@ private:
             }
             return true;
         }
-        return fail(lineNumber, "not a line of an objdump listing: \"" + std::string(line) + "\"");
+        return fail(lineNumber, "not a line of an objdump listing: " + quotedLine(line));
     }
 
     bool parseIndentedLine(std::string_view line, std::size_t lineNumber)
@@ -202,7 +316,7 @@ private:
         std::uint64_t address = 0;
         const std::size_t digits = readHex(content, address);
         if (digits == 0 || content.size() <= digits || content[digits] != ':')
-            return fail(lineNumber, "not a line of an objdump listing: \"" + std::string(line) + "\"");
+            return fail(lineNumber, "not a line of an objdump listing: " + quotedLine(line));
         const std::string_view rest = content.substr(digits + 1);
         const std::string_view body = trim(rest);
         if (body.empty())
@@ -259,9 +373,12 @@ private:
         const bool flags = std::all_of(content.begin(), content.end(), [](char c) {
             return (c >= 'A' && c <= 'Z') || c == '_' || c == ',' || c == ' ';
         });
-        if (flags)
+        if (flags) {
+            if (!m_out.sections.empty())
+                m_out.sections.back().code = content.find("CODE") != std::string_view::npos;
             return true;
-        return fail(lineNumber, "not a line of the section table: \"" + std::string(content) + "\"");
+        }
+        return fail(lineNumber, "not a line of the section table: " + quotedLine(content));
     }
 
     // "/src/kernels.c:42" or "/src/kernels.c:42 (discriminator 3)".
@@ -343,7 +460,9 @@ private:
         for (std::size_t i = 1; i < order.size(); ++i) {
             const ListedInstruction& previous = insns[order[i - 1]];
             if (previous.address + previous.size > insns[order[i]].address)
-                return fail(m_raw[order[i]].lineNumber, "this instruction overlaps the one before it");
+                return fail(m_raw[order[i]].lineNumber,
+                            "this instruction overlaps the one before it (a listing made with objdump -D, which "
+                            "disassembles data as well, does that: make it with objdump -d)");
         }
         std::vector<std::size_t> newIndex(insns.size());
         for (std::size_t i = 0; i < order.size(); ++i)
@@ -376,6 +495,8 @@ private:
         }
         std::stable_sort(functions.begin(), functions.end(),
                          [](const ListedFunction& a, const ListedFunction& b) { return a.start < b.start; });
+        dropSymbolVersions(functions);
+        linkColdParts(functions);
 
         auto find = [&](std::uint64_t address) -> ListedInstruction* {
             auto it = std::lower_bound(insns.begin(), insns.end(), address,

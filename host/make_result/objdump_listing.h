@@ -23,18 +23,24 @@ struct ListedInstruction {
 };
 
 struct ListedFunction {
+    // As objdump names it, without a symbol version ("memcpy@@GLIBC_2.14" is "memcpy") unless the
+    // version tells two functions of the listing apart.
     std::string name;
     std::string section;
     std::size_t firstInstruction = 0; // into Listing::instructions
     std::size_t instructionCount = 0;
     std::uint64_t start = 0;
     std::uint64_t end = 0; // one past the last byte of its last instruction
+    // The part the compiler split off into cold code ("main.cold", "f(int) [clone .cold]") names
+    // the function it belongs to, as an index into Listing::functions; -1 for any other.
+    int partOf = -1;
 };
 
 struct ListedSection {
     std::string name;
     std::uint64_t address = 0;
     std::uint64_t size = 0;
+    bool code = true; // its flags name CODE (or the table gives none)
 };
 
 struct Listing {

@@ -150,14 +150,108 @@ struct SampleKey {
 };
 
 struct SampleSum {
-    std::uint64_t nanoseconds = 0;
+    NanosecondSum nanoseconds = 0;
     std::uint64_t count = 0;
+};
+
+// Writes the code part of the result for one module at a time: source files, functions with
+// their code ranges, instructions.
+class CodeWriter {
+public:
+    CodeWriter(ResultWriter& writer, const MakeOptions& options, MakeSummary& summary)
+        : m_writer(writer), m_options(options), m_summary(summary)
+    {
+    }
+
+    void write(const Listing& listing, std::int64_t module)
+    {
+        std::vector<std::int64_t> fileIds;
+        for (const std::string& path : listing.files)
+            fileIds.push_back(sourceFileId(path));
+
+        // A function and the cold parts split off from it form one function: its first code
+        // range is its own, the parts follow in address order.
+        std::vector<std::vector<std::size_t>> parts(listing.functions.size());
+        for (std::size_t i = 0; i < listing.functions.size(); ++i) {
+            const int owner = listing.functions[i].partOf;
+            parts[owner >= 0 ? static_cast<std::size_t>(owner) : i].push_back(i);
+        }
+        for (std::size_t i = 0; i < listing.functions.size(); ++i) {
+            if (listing.functions[i].partOf >= 0)
+                continue;
+            std::stable_partition(parts[i].begin(), parts[i].end(), [&](std::size_t part) { return part == i; });
+            // Its source file is that of its first own instruction with a line (code inlined from
+            // elsewhere does not count unless there is nothing else); its lines span the lines of
+            // its instructions in that file.
+            int file = -1;
+            std::uint64_t firstLine = 0, lastLine = 0;
+            for (bool ownOnly : {true, false}) {
+                for (std::size_t part : parts[i]) {
+                    const ListedFunction& function = listing.functions[part];
+                    for (std::size_t k = 0; k < function.instructionCount; ++k) {
+                        const ListedInstruction& insn = listing.instructions[function.firstInstruction + k];
+                        if (insn.fileIndex < 0 || insn.line == 0 || (ownOnly && insn.inlined) ||
+                            (file >= 0 && insn.fileIndex != file))
+                            continue;
+                        file = insn.fileIndex;
+                        firstLine = firstLine == 0 ? insn.line : std::min(firstLine, insn.line);
+                        lastLine = std::max(lastLine, insn.line);
+                    }
+                }
+                if (file >= 0)
+                    break;
+            }
+            const std::int64_t functionId = m_writer.addFunction(
+                wide(listing.functions[i].name), file >= 0 ? fileIds[static_cast<std::size_t>(file)] : 0, firstLine,
+                file >= 0 ? lastLine - firstLine + 1 : 0);
+            const std::int64_t instance = m_writer.addFunctionInstance(functionId, module);
+            for (std::size_t part : parts[i])
+                m_writer.addCodeRange(instance, {module, listing.functions[part].start, listing.functions[part].end});
+            ++m_summary.functions;
+        }
+
+        for (const ListedInstruction& insn : listing.instructions) {
+            Instruction record;
+            record.moduleId = module;
+            record.rva = insn.address;
+            record.size = insn.size;
+            record.text = wide(insn.text);
+            record.label = wide(insn.label);
+            record.jumpTarget = insn.jumpTarget;
+            if (insn.fileIndex >= 0 && insn.line > 0) {
+                record.sourceFileId = fileIds[static_cast<std::size_t>(insn.fileIndex)];
+                record.line = insn.line;
+            }
+            m_writer.addInstruction(record);
+        }
+        m_summary.instructions += listing.instructions.size();
+    }
+
+private:
+    std::int64_t sourceFileId(const std::string& path)
+    {
+        auto known = m_sourceFiles.find(path);
+        if (known != m_sourceFiles.end())
+            return known->second;
+        const std::optional<std::string> text = readSourceText(path, m_options);
+        const std::int64_t id = m_writer.addSourceFile(wide(fs::path(path).filename().string()), wide(path),
+                                                       text ? std::optional<std::wstring>(wide(*text)) : std::nullopt);
+        m_summary.sourceFiles += 1;
+        m_summary.sourceFilesWithText += text ? 1 : 0;
+        m_sourceFiles.emplace(path, id);
+        return id;
+    }
+
+    ResultWriter& m_writer;
+    const MakeOptions& m_options;
+    MakeSummary& m_summary;
+    std::map<std::string, std::int64_t> m_sourceFiles;
 };
 
 } // namespace
 
-bool makeResult(const Listing& listing, const SampleFile& samples, const MakeOptions& options, MakeSummary& summary,
-                std::string& error)
+bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libraries, const SampleFile& samples,
+                const MakeOptions& options, MakeSummary& summary, std::string& error)
 {
     summary = MakeSummary{};
     OutputPlan plan;
@@ -186,59 +280,17 @@ bool makeResult(const Listing& listing, const SampleFile& samples, const MakeOpt
     for (const SampledModule& module : samples.modules)
         moduleIds.push_back(writer.addModule(wide(fs::path(module.path).filename().string()), wide(module.path)));
     summary.modules = moduleIds.size();
-    const std::int64_t program = moduleIds.front();
 
-    std::vector<std::int64_t> fileIds;
-    for (const std::string& path : listing.files) {
-        const std::optional<std::string> text = readSourceText(path, options);
-        fileIds.push_back(writer.addSourceFile(wide(fs::path(path).filename().string()), wide(path),
-                                               text ? std::optional<std::wstring>(wide(*text)) : std::nullopt));
-        summary.sourceFilesWithText += text ? 1 : 0;
-    }
-    summary.sourceFiles = fileIds.size();
-
-    for (const ListedFunction& function : listing.functions) {
-        // A function's source file is that of its first own instruction with a line (code inlined
-        // from elsewhere does not count unless there is nothing else); its lines span the lines
-        // of its instructions in that file.
-        int file = -1;
-        std::uint64_t firstLine = 0, lastLine = 0;
-        for (bool ownOnly : {true, false}) {
-            for (std::size_t i = 0; i < function.instructionCount; ++i) {
-                const ListedInstruction& insn = listing.instructions[function.firstInstruction + i];
-                if (insn.fileIndex < 0 || insn.line == 0 || (ownOnly && insn.inlined) ||
-                    (file >= 0 && insn.fileIndex != file))
-                    continue;
-                file = insn.fileIndex;
-                firstLine = firstLine == 0 ? insn.line : std::min(firstLine, insn.line);
-                lastLine = std::max(lastLine, insn.line);
-            }
-            if (file >= 0)
-                break;
-        }
-        const std::int64_t functionId =
-            writer.addFunction(wide(function.name), file >= 0 ? fileIds[static_cast<std::size_t>(file)] : 0, firstLine,
-                               file >= 0 ? lastLine - firstLine + 1 : 0);
-        const std::int64_t instance = writer.addFunctionInstance(functionId, program);
-        writer.addCodeRange(instance, {program, function.start, function.end});
-    }
-    summary.functions = listing.functions.size();
-
-    for (const ListedInstruction& insn : listing.instructions) {
-        Instruction record;
-        record.moduleId = program;
-        record.rva = insn.address;
-        record.size = insn.size;
-        record.text = wide(insn.text);
-        record.label = wide(insn.label);
-        record.jumpTarget = insn.jumpTarget;
-        if (insn.fileIndex >= 0 && insn.line > 0) {
-            record.sourceFileId = fileIds[static_cast<std::size_t>(insn.fileIndex)];
-            record.line = insn.line;
-        }
-        writer.addInstruction(record);
-    }
-    summary.instructions = listing.instructions.size();
+    // The code of every module that has a listing; source files are shared across modules.
+    std::vector<const Listing*> listings(samples.modules.size(), nullptr);
+    listings.front() = &listing;
+    for (const LibraryListing& library : libraries)
+        if (library.module > 0 && static_cast<std::size_t>(library.module) < listings.size())
+            listings[static_cast<std::size_t>(library.module)] = &library.listing;
+    CodeWriter code(writer, options, summary);
+    for (std::size_t module = 0; module < listings.size(); ++module)
+        if (listings[module])
+            code.write(*listings[module], moduleIds[module]);
 
     std::map<std::int64_t, std::int64_t> threadIds;
     for (const SampledThreadInfo& thread : samples.threads)
@@ -252,11 +304,14 @@ bool makeResult(const Listing& listing, const SampleFile& samples, const MakeOpt
         SampleKey key{threadIds[sample.threadOsId], moduleIds[static_cast<std::size_t>(sample.module)], sample.rva,
                       false};
         const ListedFunction* function = nullptr;
-        if (sample.module == 0) {
-            auto it = std::upper_bound(listing.functions.begin(), listing.functions.end(), sample.rva,
+        if (const Listing* code = listings[static_cast<std::size_t>(sample.module)]) {
+            auto it = std::upper_bound(code->functions.begin(), code->functions.end(), sample.rva,
                                        [](std::uint64_t rva, const ListedFunction& f) { return rva < f.start; });
-            if (it != listing.functions.begin() && sample.rva < std::prev(it)->end)
+            if (it != code->functions.begin() && sample.rva < std::prev(it)->end)
                 function = &*std::prev(it);
+            // A cold part spins when the function it belongs to does.
+            if (function && function->partOf >= 0)
+                function = &code->functions[static_cast<std::size_t>(function->partOf)];
         }
         key.spin = function && isSpinFunction(function->name, options);
         SampleSum& sum = sums[key];

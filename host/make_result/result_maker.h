@@ -26,6 +26,10 @@ struct MakeOptions {
     bool force = false;
 };
 
+// A sum of sample times: wide enough that no run's samples can make it wrap (a single sample may
+// already claim close to 2^64 ns).
+__extension__ using NanosecondSum = unsigned __int128;
+
 struct MakeSummary {
     std::size_t modules = 0;
     std::size_t functions = 0;
@@ -36,13 +40,20 @@ struct MakeSummary {
     std::size_t samples = 0;
     std::size_t spinSamples = 0;
     std::size_t samplesOutsideProgram = 0; // in other modules, or in no function of the program
-    std::uint64_t cpuNanoseconds = 0;
-    std::uint64_t spinNanoseconds = 0;
+    NanosecondSum cpuNanoseconds = 0;
+    NanosecondSum spinNanoseconds = 0;
 };
 
-// Writes the result. On failure answers false, error says why and the folder is as it was.
-bool makeResult(const Listing& listing, const SampleFile& samples, const MakeOptions& options, MakeSummary& summary,
-                std::string& error);
+// The code of a library the samples fall in, for the sample file's module of that index (1, 2, ...).
+struct LibraryListing {
+    int module = 0;
+    Listing listing;
+};
+
+// Writes the result: the program's code from listing, each library's from its listing as a module
+// of its own. On failure answers false, error says why and the folder is as it was.
+bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libraries, const SampleFile& samples,
+                const MakeOptions& options, MakeSummary& summary, std::string& error);
 
 // The internal metric names the result uses.
 inline constexpr const wchar_t* kCpuTimeMetric = L"CPUTime";

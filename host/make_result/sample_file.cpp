@@ -63,7 +63,7 @@ private:
             if (kind != "samples")
                 return fail(lineNumber, "not a sample file: it must start with \"samples 1\"");
             if (rest != "1")
-                return fail(lineNumber, "sample file format " + std::string(rest) + " is not known (1 is)");
+                return fail(lineNumber, "sample file format " + quotedLine(rest) + " is not known (1 is)");
             m_versionSeen = true;
             return true;
         }
@@ -109,7 +109,7 @@ private:
             m_out.samples.push_back(sample);
             return true;
         }
-        return fail(lineNumber, "unknown record \"" + std::string(kind) + "\"");
+        return fail(lineNumber, "unknown record " + quotedLine(kind));
     }
 
     SampleFile& m_out;

@@ -27,6 +27,18 @@ template <class OnLine> bool forEachLine(std::string_view text, OnLine onLine)
     return true;
 }
 
+// A line of input as a message quotes it: in double quotes, cut to a readable length (never inside
+// a UTF-8 sequence) with "..." where it was cut.
+inline std::string quotedLine(std::string_view line, std::size_t limit = 80)
+{
+    if (line.size() <= limit)
+        return "\"" + std::string(line) + "\"";
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "\"" + std::string(line.substr(0, cut)) + "...\"";
+}
+
 // "line 12: message"
 inline std::string lineError(std::size_t number, const std::string& message)
 {

@@ -1,11 +1,13 @@
 #include "quor/aggregated_rs.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
 #include "quor/result_codes.h"
 #include "quor/table.h"
+#include "tarn/sum_arithmetic.h"
 
 namespace quor4_2 {
 
@@ -13,7 +15,8 @@ namespace {
 
 constexpr std::size_t kPollEvery = 4096;
 
-// Integers stay unsigned 64-bit while both sides are integers; anything real makes a double.
+// Integers stay unsigned 64-bit while both sides are integers, stopping at the largest value
+// rather than wrapping; anything real makes a double.
 olmix2::variant_t addValues(const olmix2::variant_t& a, const olmix2::variant_t& b)
 {
     if (a.isEmpty())
@@ -21,7 +24,7 @@ olmix2::variant_t addValues(const olmix2::variant_t& a, const olmix2::variant_t&
     if (b.isEmpty())
         return a;
     if (a.isInteger() && b.isInteger() && !a.isSignedInteger() && !b.isSignedInteger())
-        return olmix2::variant_t(std::uint64_t(a.asUInt64() + b.asUInt64()));
+        return olmix2::variant_t(tarn_1_18::saturatingAdd(a.asUInt64(), b.asUInt64()));
     return olmix2::variant_t(a.toDouble() + b.toDouble());
 }
 
@@ -31,6 +34,100 @@ bool keyOf(const olmix2::variant_t& value, std::uint64_t& key)
         return false;
     key = value.asUInt64();
     return true;
+}
+
+// The common case: the view's records and the query's answer are both the provider's own tables,
+// keyed by unsigned integers in ascending order, with typed metric columns. Then the records are
+// linked by one walk over both key arrays and the sums land in typed columns, with no variant per
+// cell. Answers null when the tables are not of that kind; the general linking takes them then.
+std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyField, const detail::Table* metrics,
+                                             bool byAddressRange, bool sumDuplicates,
+                                             const std::function<bool()>& cancelled, bool& wasCancelled)
+{
+    wasCancelled = false;
+    if (!base || !metrics || metrics->columns.empty())
+        return nullptr;
+    const detail::Column& baseKeys = base->columns[std::size_t(keyField)];
+    const detail::Column* baseSizes = byAddressRange && base->columns.size() > 1 ? &base->columns[1] : nullptr;
+    const detail::Column& metricKeys = metrics->columns[0];
+    const std::size_t baseCount = base->recordCount;
+    const std::size_t metricCount = metrics->recordCount;
+    auto plainIntegers = [](const detail::Column& c, std::size_t count) {
+        return c.storage == detail::ST_INTEGERS && c.present.empty() && c.integers.size() == count;
+    };
+    if (!plainIntegers(baseKeys, baseCount) || !plainIntegers(metricKeys, metricCount) ||
+        (byAddressRange && (!baseSizes || !plainIntegers(*baseSizes, baseCount))) ||
+        !std::is_sorted(baseKeys.integers.begin(), baseKeys.integers.end()) ||
+        !std::is_sorted(metricKeys.integers.begin(), metricKeys.integers.end()))
+        return nullptr;
+    for (std::size_t f = 1; f < metrics->columns.size(); ++f) {
+        const detail::Column& c = metrics->columns[f];
+        const bool typed = (c.storage == detail::ST_INTEGERS && c.integers.size() == metricCount) ||
+                           (c.storage == detail::ST_REALS && c.reals.size() == metricCount);
+        if (!typed || (!c.present.empty() && c.present.size() != metricCount))
+            return nullptr;
+    }
+
+    auto table = std::make_shared<detail::Table>();
+    table->recordCount = baseCount;
+    for (std::size_t f = 1; f < metrics->columns.size(); ++f) {
+        const detail::Column& from = metrics->columns[f];
+        detail::Column column(from.name, from.type);
+        column.storage = from.storage;
+        if (from.storage == detail::ST_INTEGERS)
+            column.integers.assign(baseCount, 0);
+        else
+            column.reals.assign(baseCount, 0.0);
+        column.present.assign(baseCount, 0);
+        table->columns.push_back(std::move(column));
+    }
+
+    const std::vector<std::uint64_t>& starts = baseKeys.integers;
+    std::vector<unsigned char> filled(baseCount, 0);
+    std::size_t i = 0; // the base record the walk stands at
+    for (std::size_t j = 0; j < metricCount; ++j) {
+        if (j % kPollEvery == 0 && cancelled()) {
+            wasCancelled = true;
+            return nullptr;
+        }
+        const std::uint64_t key = metricKeys.integers[j];
+        std::size_t record = baseCount;
+        if (byAddressRange) {
+            // The last record that starts at or before the key holds it if its bytes reach it.
+            while (i < baseCount && starts[i] <= key)
+                ++i;
+            if (i > 0) {
+                const std::uint64_t start = starts[i - 1];
+                if (key - start < std::max<std::uint64_t>(baseSizes->integers[i - 1], 1))
+                    record = i - 1;
+            }
+        } else {
+            // The first record of that key.
+            while (i < baseCount && starts[i] < key)
+                ++i;
+            if (i < baseCount && starts[i] == key)
+                record = i;
+        }
+        if (record == baseCount)
+            continue; // a sample outside the view
+        if (filled[record] && !sumDuplicates)
+            continue;
+        for (std::size_t f = 0; f + 1 < metrics->columns.size(); ++f) {
+            const detail::Column& from = metrics->columns[f + 1];
+            if (!from.has(j))
+                continue;
+            detail::Column& to = table->columns[f];
+            if (to.storage == detail::ST_INTEGERS)
+                to.integers[record] = to.present[record]
+                                          ? tarn_1_18::saturatingAdd(to.integers[record], from.integers[j])
+                                          : from.integers[j];
+            else
+                to.reals[record] += from.reals[j];
+            to.present[record] = 1;
+        }
+        filled[record] = 1;
+    }
+    return table;
 }
 
 } // namespace
@@ -50,6 +147,19 @@ int AggregatedRS::init(olmix2::sptr_t<IProgress> progress)
         std::size_t(m_keyField) >= m_base->getFieldCount() || m_metrics->getFieldCount() == 0)
         return QR_INVALID_ARGUMENT;
     auto cancelled = [&progress] { return progress && progress->isCanceled(); };
+    {
+        const auto baseTable = detail::tableOf(m_base.get());
+        const auto metricTable = detail::tableOf(m_metrics.get());
+        bool wasCancelled = false;
+        if (auto linked = linkAscending(baseTable.get(), m_keyField, metricTable.get(), m_byAddressRange,
+                                        m_sumDuplicates, cancelled, wasCancelled)) {
+            m_table = std::move(linked);
+            m_initialised = true;
+            return QR_OK;
+        }
+        if (wasCancelled)
+            return QR_CANCELLED;
+    }
     const std::size_t baseCount = m_base->getRecordCount();
     const std::size_t metricCount = m_metrics->getRecordCount();
 

@@ -124,34 +124,24 @@ private:
     olmix2::sptr_t<IRecordSet> m_records;
 };
 
+// The view's records are read straight into typed columns when the view is made: a few bytes per
+// instruction, text kept as the UTF-8 the result stores, so a function of a million instructions
+// costs tens of megabytes, not a record and two strings each.
 class InstructionView : public ViewBase {
 public:
-    explicit InstructionView(std::vector<Instruction> instructions) : m_instructions(std::move(instructions)) {}
+    explicit InstructionView(std::shared_ptr<Table> table) : m_table(std::move(table)) {}
 
 protected:
     int build(Table& table, const olmix2::sptr_t<IProgress>& progress) const override
     {
-        table.columns = {{L"rva", FT_INTEGER, {}},         {L"size", FT_INTEGER, {}}, {L"line", FT_INTEGER, {}},
-                         {L"jump_target", FT_INTEGER, {}}, {L"label", FT_TEXT, {}},   {L"text", FT_TEXT, {}}};
-        for (auto& column : table.columns)
-            column.values.reserve(m_instructions.size());
-        for (std::size_t i = 0; i < m_instructions.size(); ++i) {
-            if (i % kPollEvery == 0 && cancelled(progress))
-                return QR_CANCELLED;
-            const Instruction& insn = m_instructions[i];
-            table.columns[0].values.emplace_back(std::uint64_t(insn.rva));
-            table.columns[1].values.emplace_back(std::uint64_t(insn.size));
-            table.columns[2].values.emplace_back(std::uint64_t(insn.line));
-            table.columns[3].values.emplace_back(std::uint64_t(insn.jumpTarget.value_or(kNoJump)));
-            table.columns[4].values.emplace_back(insn.label);
-            table.columns[5].values.emplace_back(insn.text);
-        }
-        table.recordCount = m_instructions.size();
+        if (cancelled(progress))
+            return QR_CANCELLED;
+        table = std::move(*m_table);
         return QR_OK;
     }
 
 private:
-    std::vector<Instruction> m_instructions;
+    std::shared_ptr<Table> m_table;
 };
 
 class SourceView : public ViewBase {
@@ -163,15 +153,17 @@ protected:
     {
         if (cancelled(progress))
             return QR_CANCELLED;
-        std::vector<std::wstring> lines = splitLines(m_text);
-        table.columns = {{L"line", FT_INTEGER, {}}, {L"text", FT_TEXT, {}}};
-        table.columns[0].values.reserve(lines.size());
-        table.columns[1].values.reserve(lines.size());
+        const std::vector<std::wstring> lines = splitLines(m_text);
+        table.columns = {{L"line", FT_INTEGER}, {L"text", FT_TEXT}};
+        table.columns[0].storage = detail::ST_INTEGERS;
+        table.columns[1].storage = detail::ST_TEXT;
+        table.columns[0].integers.reserve(lines.size());
+        table.columns[1].textEnds.reserve(lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i % kPollEvery == 0 && cancelled(progress))
                 return QR_CANCELLED;
-            table.columns[0].values.emplace_back(std::uint64_t(i + 1));
-            table.columns[1].values.emplace_back(std::move(lines[i]));
+            table.columns[0].integers.push_back(std::uint64_t(i + 1));
+            table.columns[1].appendText(SOVA_2_9::strings::utf16_to_utf8(lines[i]));
         }
         table.recordCount = lines.size();
         return QR_OK;
@@ -221,34 +213,91 @@ public:
     }
 
 private:
-    int readInstructions(std::vector<Instruction>& out) const
+    // The instruction view's columns: 0 "rva", 1 "size", 2 "line", 3 "jump_target", 4 "label",
+    // 5 "text", ascending by address.
+    int readInstructions(Table& table) const
     {
         const detail::TargetInfo& info = m_target->info();
         if (!info.instance)
             return QR_NO_CODE;
+        table.columns = {{L"rva", FT_INTEGER},         {L"size", FT_INTEGER}, {L"line", FT_INTEGER},
+                         {L"jump_target", FT_INTEGER}, {L"label", FT_TEXT},   {L"text", FT_TEXT}};
+        for (std::size_t c = 0; c < 4; ++c)
+            table.columns[c].storage = detail::ST_INTEGERS;
+        table.columns[4].storage = table.columns[5].storage = detail::ST_TEXT;
+        std::size_t count = 0;
         for (const CodeRange& range : info.instance->ranges) {
-            std::vector<Instruction> some;
-            const int code = detail::fromEngineStatus(info.result->getInstructions(range, some));
+            std::size_t some = 0;
+            const int code = detail::fromEngineStatus(info.result->countInstructions(range, some));
             if (code != QR_OK)
                 return code;
-            out.insert(out.end(), some.begin(), some.end());
+            count += some;
+        }
+        for (std::size_t c = 0; c < 4; ++c)
+            table.columns[c].integers.reserve(count);
+        for (std::size_t c = 4; c < 6; ++c)
+            table.columns[c].textEnds.reserve(count);
+        for (const CodeRange& range : info.instance->ranges) {
+            const int code = detail::fromEngineStatus(
+                info.result->visitInstructions(range, [&table](const Result::InstructionRow& insn) {
+                    table.columns[0].integers.push_back(insn.rva);
+                    table.columns[1].integers.push_back(insn.size);
+                    table.columns[2].integers.push_back(insn.line);
+                    table.columns[3].integers.push_back(insn.jumpTarget.value_or(kNoJump));
+                    table.columns[4].appendText(insn.label);
+                    table.columns[5].appendText(insn.text);
+                }));
+            if (code != QR_OK)
+                return code;
+        }
+        table.recordCount = table.columns[0].integers.size();
+        for (detail::Column& column : table.columns) {
+            column.integers.shrink_to_fit();
+            column.utf8.shrink_to_fit();
         }
         // Ranges ascend and never overlap, but keep the promise of address order whatever the
         // engine hands over.
-        std::stable_sort(out.begin(), out.end(),
-                         [](const Instruction& a, const Instruction& b) { return a.rva < b.rva; });
+        const std::vector<std::uint64_t>& rvas = table.columns[0].integers;
+        if (!std::is_sorted(rvas.begin(), rvas.end()))
+            sortByAddress(table);
         return QR_OK;
+    }
+
+    static void sortByAddress(Table& table)
+    {
+        std::vector<std::size_t> order(table.recordCount);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        const std::vector<std::uint64_t>& rvas = table.columns[0].integers;
+        std::stable_sort(order.begin(), order.end(),
+                         [&rvas](std::size_t a, std::size_t b) { return rvas[a] < rvas[b]; });
+        for (std::size_t c = 0; c < 4; ++c) {
+            std::vector<std::uint64_t> sorted(order.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                sorted[i] = table.columns[c].integers[order[i]];
+            table.columns[c].integers = std::move(sorted);
+        }
+        for (std::size_t c = 4; c < 6; ++c) {
+            detail::Column& column = table.columns[c];
+            detail::Column sorted(column.name, column.type);
+            sorted.storage = detail::ST_TEXT;
+            for (std::size_t i : order) {
+                const std::size_t begin = i == 0 ? 0 : column.textEnds[i - 1];
+                sorted.appendText(std::string_view(column.utf8).substr(begin, column.textEnds[i] - begin));
+            }
+            column = std::move(sorted);
+        }
     }
 
     int createInstructionView(olmix2::sptr_t<IGranularityView>& view) const
     {
-        std::vector<Instruction> instructions;
-        const int code = readInstructions(instructions);
+        auto table = std::make_shared<Table>();
+        const int code = readInstructions(*table);
         if (code != QR_OK)
             return code;
-        if (instructions.empty())
+        if (table->recordCount == 0)
             return QR_NO_CODE;
-        view = new InstructionView(std::move(instructions));
+        view = new InstructionView(std::move(table));
         return QR_OK;
     }
 
@@ -261,13 +310,14 @@ private:
         // single metric; the layouts go on to the assembly view instead, and nobody is asked for
         // a file that would not be shown.
         if (info.instance) {
-            std::vector<Instruction> instructions;
-            const int code = readInstructions(instructions);
-            if (code != QR_OK)
-                return code;
-            const bool hasLines = std::any_of(instructions.begin(), instructions.end(), [&](const Instruction& i) {
-                return i.line != 0 && i.sourceFileId == info.sourceFile->id;
-            });
+            bool hasLines = false;
+            for (const CodeRange& range : info.instance->ranges) {
+                const int code = detail::fromEngineStatus(info.result->hasLineOf(range, info.sourceFile->id, hasLines));
+                if (code != QR_OK)
+                    return code;
+                if (hasLines)
+                    break;
+            }
             if (!hasLines)
                 return QR_NO_LINE_INFORMATION;
         }

@@ -74,6 +74,8 @@ const wchar_t* describeResultCode(int code) noexcept
         return L"malformed call-site path";
     case QR_UNKNOWN_FILTER:
         return L"no selection filter of that name";
+    case QR_RESULT_DAMAGED:
+        return L"the result file is damaged";
     }
     return L"unknown result code";
 }

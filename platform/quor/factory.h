@@ -37,7 +37,7 @@ public:
     // of that name process-wide that keeps the samples of the target's function instance; it
     // lives as long as a target made with it. The filter kind is accepted for the interface's
     // sake. QR_OK, or QR_BAD_CALLSITE_PATH, QR_TARGET_NOT_FOUND, QR_ENGINE_ERROR,
-    // QR_INVALID_ARGUMENT.
+    // QR_RESULT_DAMAGED, QR_INVALID_ARGUMENT.
     int createTarget(olmix2::sptr_t<ITarget>& out, const wchar_t* callsitePath, const wchar_t* resolvedCallsitePath,
                      const wchar_t* filterKind, const wchar_t* filterName, const tarn_1_18::Result* result) const;
 

@@ -7,6 +7,7 @@
 #include "quor/table.h"
 #include "quor/targets_impl.h"
 #include "tarn/result.h"
+#include "tarn/sum_arithmetic.h"
 
 namespace quor4_2 {
 
@@ -75,7 +76,7 @@ private:
         std::optional<std::int64_t> sourceFileId;
     };
     int select(std::size_t resultIndex, Selection& out) const;
-    int runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetricTable& out, bool& empty,
+    int runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetricColumns& out, bool& empty,
                std::optional<std::int64_t>& keepFile, std::optional<std::int64_t>& keepModule) const;
 
     olmix2::sptr_t<const RecordSetProvider> m_provider;
@@ -254,7 +255,7 @@ int Query::select(std::size_t resultIndex, Selection& out) const
 
 // Runs the engine query of one result. empty: the conditions or the filter leave nothing to ask.
 // keepFile/keepModule: rows of other files or binaries are dropped afterwards.
-int Query::runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetricTable& out, bool& empty,
+int Query::runOne(std::size_t resultIndex, const cancel_check_t& cancel, GroupedMetricColumns& out, bool& empty,
                   std::optional<std::int64_t>& keepFile, std::optional<std::int64_t>& keepModule) const
 {
     const Result& result = *m_provider->result(resultIndex);
@@ -280,7 +281,7 @@ int Query::runOne(std::size_t resultIndex, const cancel_check_t& cancel, Grouped
         detail::TargetInfo info;
         if (detail::parseCallsitePath(m_dataPath, path) == QR_OK) {
             const int code = detail::resolveTarget(result, path, info, cancel);
-            if (code == QR_CANCELLED || code == QR_ENGINE_ERROR)
+            if (code == QR_CANCELLED || code == QR_ENGINE_ERROR || code == QR_RESULT_DAMAGED)
                 return code;
             if (code == QR_OK)
                 scope = detail::scopeOf(info);
@@ -349,7 +350,8 @@ using Row = std::vector<olmix2::variant_t>;
 
 // Adds an engine value into a cell of a row: one answer may hold a key in several groups (two
 // binaries with code at the same offsets, two binaries of one name), and their sums add up.
-// Integer sums stay unsigned 64-bit, anything else adds as doubles; an empty side takes the other.
+// Integer sums stay unsigned 64-bit and stop at its largest value, anything else adds as doubles; an
+// empty side takes the other.
 void addInto(olmix2::variant_t& cell, olmix2::variant_t&& value)
 {
     if (value.isEmpty())
@@ -357,31 +359,49 @@ void addInto(olmix2::variant_t& cell, olmix2::variant_t&& value)
     if (cell.isEmpty())
         cell = std::move(value);
     else if (cell.tag() == olmix2::VT_U64 && value.tag() == olmix2::VT_U64)
-        cell = olmix2::variant_t(static_cast<unsigned long long>(cell.asUInt64() + value.asUInt64()));
+        cell = olmix2::variant_t(static_cast<unsigned long long>(saturatingAdd(cell.asUInt64(), value.asUInt64())));
     else
         cell = olmix2::variant_t(cell.toDouble() + value.toDouble());
 }
 
 // One result's engine answer and what of it the record set keeps.
 struct EngineAnswer {
-    GroupedMetricTable grouped;
+    GroupedMetricColumns grouped;
     bool empty = false;
     std::optional<std::int64_t> keepFile, keepModule;
     // The table column (after the key column) each engine value column feeds.
     std::vector<std::size_t> columns;
 
     std::size_t size() const { return empty ? 0 : grouped.places.size(); }
+    std::size_t width() const { return std::min(columns.size(), grouped.columns.size()); }
     bool keeps(std::size_t place) const
     {
         const std::int64_t group = grouped.places[place].group;
         return (!keepFile || group == *keepFile) && (!keepModule || group == *keepModule);
     }
-    // Moves the values of the place into record of the table's columns.
-    void moveInto(std::size_t place, detail::Table& table, std::size_t record)
+    // Value column v of the place as a variant; empty where it has no sample.
+    olmix2::variant_t cell(std::size_t v, std::size_t place) const
     {
-        olmix2::variant_t* values = grouped.row(place);
-        for (std::size_t v = 0; v < columns.size() && v < grouped.metricIds.size(); ++v)
-            table.columns[columns[v] + 1].values[record] = std::move(values[v]);
+        const GroupedMetricColumns::Column& column = grouped.columns[v];
+        if (!column.present[place])
+            return olmix2::variant_t();
+        return column.integer ? olmix2::variant_t(static_cast<unsigned long long>(column.integers[place]))
+                              : olmix2::variant_t(column.reals[place]);
+    }
+    // Copies the values of the place into record of the table's typed columns.
+    void copyInto(std::size_t place, detail::Table& table, std::size_t record) const
+    {
+        for (std::size_t v = 0; v < width(); ++v) {
+            const GroupedMetricColumns::Column& from = grouped.columns[v];
+            if (!from.present[place])
+                continue;
+            detail::Column& to = table.columns[columns[v] + 1];
+            to.present[record] = 1;
+            if (to.storage == detail::ST_INTEGERS)
+                to.integers[record] = from.integer ? from.integers[place] : std::uint64_t(from.reals[place]);
+            else
+                to.reals[record] = from.integer ? double(from.integers[place]) : from.reals[place];
+        }
     }
     // True when the kept places' keys strictly ascend, so they can be merged as they are.
     bool keysAscend() const
@@ -442,16 +462,32 @@ void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
                 ++next[r];
                 advance(r);
             }
-    for (detail::Column& column : table.columns)
-        column.values.resize(records);
+    // Typed columns: the key and each metric's sums of one result as plain arrays. A column takes
+    // the form of the engine column that feeds it; one that no result feeds stays empty.
+    table.columns[0].storage = detail::ST_INTEGERS;
+    table.columns[0].integers.resize(records);
+    for (std::size_t c = 1; c < table.columns.size(); ++c) {
+        table.columns[c].storage = detail::ST_INTEGERS;
+        table.columns[c].present.assign(records, 0);
+    }
+    for (const EngineAnswer& answer : answers)
+        for (std::size_t v = 0; v < answer.width(); ++v)
+            if (!answer.grouped.columns[v].integer)
+                table.columns[answer.columns[v] + 1].storage = detail::ST_REALS;
+    for (std::size_t c = 1; c < table.columns.size(); ++c) {
+        if (table.columns[c].storage == detail::ST_INTEGERS)
+            table.columns[c].integers.resize(records);
+        else
+            table.columns[c].reals.resize(records);
+    }
 
     std::size_t record = 0;
     for (start(); least(key); ++record) {
-        table.columns[0].values[record] = olmix2::variant_t(key);
+        table.columns[0].integers[record] = key;
         for (std::size_t r = 0; r < answers.size(); ++r) {
             if (!atKey(r, key))
                 continue;
-            answers[r].moveInto(next[r], table, record);
+            answers[r].copyInto(next[r], table, record);
             ++next[r];
             advance(r);
         }
@@ -526,9 +562,8 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
                 row = &byKey.back().second;
             }
             row->resize(width);
-            olmix2::variant_t* values = answer.grouped.row(p);
-            for (std::size_t v = 0; v < answer.columns.size() && v < answer.grouped.metricIds.size(); ++v)
-                addInto((*row)[answer.columns[v]], std::move(values[v]));
+            for (std::size_t v = 0; v < answer.width(); ++v)
+                addInto((*row)[answer.columns[v]], answer.cell(v, p));
         }
     }
 

@@ -26,6 +26,7 @@ enum result_code_t : int {
     QR_TARGET_NOT_FOUND = -11,  // the call-site path names nothing in the result
     QR_BAD_CALLSITE_PATH = -12, // the call-site path does not follow the format
     QR_UNKNOWN_FILTER = -13,    // no selection filter of that name is registered
+    QR_RESULT_DAMAGED = -14,    // the result file is damaged or is no database (the engine's TN_CORRUPT)
 };
 
 // 0 and 1 are success.

@@ -1,5 +1,9 @@
 #include "quor/table.h"
 
+#include <string_view>
+
+#include "sova/strings.h"
+
 namespace quor4_2::detail {
 namespace {
 
@@ -13,11 +17,7 @@ public:
 
     const olmix2::variant_bag_t& getProperties() const override { return m_properties; }
 
-    olmix2::variant_t getValue(std::size_t record) const override
-    {
-        const auto& values = m_table->columns[m_column].values;
-        return record < values.size() ? values[record] : olmix2::variant_t();
-    }
+    olmix2::variant_t getValue(std::size_t record) const override { return m_table->columns[m_column].value(record); }
 
 private:
     std::shared_ptr<const Table> m_table;
@@ -38,15 +38,43 @@ public:
     }
     std::size_t getRecordCount() const override { return m_table->recordCount; }
 
+    const std::shared_ptr<const Table>& table() const { return m_table; }
+
 private:
     std::shared_ptr<const Table> m_table;
 };
 
 } // namespace
 
+olmix2::variant_t Column::value(std::size_t record) const
+{
+    switch (storage) {
+    case ST_INTEGERS:
+        return record < integers.size() && has(record) ? olmix2::variant_t(integers[record]) : olmix2::variant_t();
+    case ST_REALS:
+        return record < reals.size() && has(record) ? olmix2::variant_t(reals[record]) : olmix2::variant_t();
+    case ST_TEXT: {
+        if (record >= textEnds.size())
+            return olmix2::variant_t();
+        const std::size_t begin = record == 0 ? 0 : textEnds[record - 1];
+        return olmix2::variant_t(
+            SOVA_2_9::strings::utf8_to_utf16(std::string_view(utf8).substr(begin, textEnds[record] - begin)));
+    }
+    case ST_VARIANTS:
+        break;
+    }
+    return record < values.size() ? values[record] : olmix2::variant_t();
+}
+
 olmix2::sptr_t<IRecordSet> makeRecordSet(std::shared_ptr<const Table> table)
 {
     return olmix2::sptr_t<IRecordSet>(new TableRecordSet(std::move(table)));
+}
+
+std::shared_ptr<const Table> tableOf(const IRecordSet* records)
+{
+    const auto* own = dynamic_cast<const TableRecordSet*>(records);
+    return own ? own->table() : nullptr;
 }
 
 olmix2::variant_bag_t fieldProperties(const std::wstring& name, field_type_t type)

@@ -3,8 +3,10 @@
 // provider; callers see IRecordSet.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "olmix/ref_counter.h"
@@ -13,10 +15,38 @@
 
 namespace quor4_2::detail {
 
+// A column keeps its values in one of several forms. Variants take any value; the typed forms
+// cost a few bytes a record instead of a variant (and a heap block for text) and are what the
+// views and queries of large functions build. A field hands out a variant either way.
+enum storage_t { ST_VARIANTS, ST_INTEGERS, ST_REALS, ST_TEXT };
+
 struct Column {
+    Column() = default;
+    Column(std::wstring name, field_type_t type, std::vector<olmix2::variant_t> values = {})
+        : name(std::move(name)), type(type), values(std::move(values))
+    {
+    }
+
     std::wstring name;
     field_type_t type = FT_UNKNOWN;
-    std::vector<olmix2::variant_t> values; // one per record
+    std::vector<olmix2::variant_t> values; // ST_VARIANTS: one per record
+    storage_t storage = ST_VARIANTS;
+    std::vector<std::uint64_t> integers; // ST_INTEGERS: unsigned 64-bit, one per record
+    std::vector<double> reals;           // ST_REALS: one per record
+    // ST_INTEGERS and ST_REALS: 0 where the record has no value; empty when every record has one.
+    std::vector<unsigned char> present;
+    // ST_TEXT: record i is utf8[textEnds[i - 1], textEnds[i]) (from 0 for the first).
+    std::string utf8;
+    std::vector<std::size_t> textEnds;
+
+    // The record's value; empty past the last record or where it has none.
+    olmix2::variant_t value(std::size_t record) const;
+    bool has(std::size_t record) const { return present.empty() || (record < present.size() && present[record]); }
+    void appendText(std::string_view text)
+    {
+        utf8 += text;
+        textEnds.push_back(utf8.size());
+    }
 };
 
 struct Table {
@@ -26,6 +56,9 @@ struct Table {
 
 // Wraps a finished table; the table must not change afterwards.
 olmix2::sptr_t<IRecordSet> makeRecordSet(std::shared_ptr<const Table> table);
+// The table behind a record set that makeRecordSet made, else null: the provider's own code reads
+// such tables column by column instead of cell by cell.
+std::shared_ptr<const Table> tableOf(const IRecordSet* records);
 
 // The properties bag of a field of that name and type.
 olmix2::variant_bag_t fieldProperties(const std::wstring& name, field_type_t type);

@@ -66,6 +66,9 @@ int fromEngineStatus(status_t status)
         return QR_CANCELLED;
     if (status == TN_NOT_FOUND)
         return QR_TARGET_NOT_FOUND;
+    // A damaged file is the user's to mend (make the result again): it keeps a code of its own.
+    if (status == TN_CORRUPT)
+        return QR_RESULT_DAMAGED;
     return QR_ENGINE_ERROR;
 }
 
@@ -210,29 +213,21 @@ int resolveTarget(const Result& result, const CallsitePath& path, TargetInfo& ou
         info.line = path.number;
         // The function instance whose code lies nearest at or above the line: the instruction of
         // this file with the greatest line not past the asked one.
-        const Instruction* best = nullptr;
-        std::vector<Instruction> instructions;
-        for (const Module& module : result.getModules()) {
-            std::vector<Instruction> some;
-            const int code = fromEngineStatus(result.getInstructions(wholeModule(module.id), some, cancel));
-            if (code != QR_OK)
-                return code;
-            instructions.insert(instructions.end(), some.begin(), some.end());
-        }
-        for (const Instruction& insn : instructions)
-            if (insn.sourceFileId == file->id && insn.line != 0 && insn.line <= path.number &&
-                (!best || insn.line > best->line))
-                best = &insn;
-        if (best) {
+        std::int64_t moduleId = 0;
+        std::uint64_t rva = 0;
+        const status_t found = result.findInstructionForLine(file->id, path.number, moduleId, rva, cancel);
+        if (found != TN_OK && found != TN_NOT_FOUND)
+            return fromEngineStatus(found);
+        if (found == TN_OK) {
             FunctionInstance instance;
-            if (result.findFunctionInstanceAt(best->moduleId, best->rva, instance) == TN_OK) {
+            if (result.findFunctionInstanceAt(moduleId, rva, instance) == TN_OK) {
                 const Function& f = instance.function;
                 const bool covers = f.startLine == 0 || f.lineCount == 0 ||
                                     (path.number >= f.startLine && path.number < f.startLine + f.lineCount);
                 if (covers) {
                     fillInstanceFacts(result, instance, info);
                     info.sourceFile = *file;
-                    info.address = best->rva;
+                    info.address = rva;
                 }
             }
         }

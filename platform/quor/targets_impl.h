@@ -48,7 +48,8 @@ struct TargetInfo {
     std::wstring resolvedSourcePath;
 };
 
-// Finds what the call-site path names in the result. QR_OK, QR_TARGET_NOT_FOUND, QR_ENGINE_ERROR.
+// Finds what the call-site path names in the result. QR_OK, QR_TARGET_NOT_FOUND, QR_ENGINE_ERROR,
+// QR_RESULT_DAMAGED.
 int resolveTarget(const tarn_1_18::Result& result, const CallsitePath& path, TargetInfo& out,
                   const tarn_1_18::cancel_check_t& cancel = {});
 

@@ -1,8 +1,12 @@
 #include "stavro/session_storage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "sova/strings.h"
@@ -92,7 +96,10 @@ bool fail(std::wstring* error, int line, const std::wstring& what)
 
 bool SessionStorage::parse(const std::string& utf8, std::wstring* error)
 {
-    std::wistringstream in(SOVA_2_9::strings::utf8_to_utf16(utf8));
+    // Editors on some systems start a UTF-8 file with a byte-order mark: it is no part of line 1.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const std::string_view body = std::string_view(utf8).substr(utf8.compare(0, bom.size(), bom) == 0 ? bom.size() : 0);
+    std::wistringstream in(SOVA_2_9::strings::utf8_to_utf16(body));
     std::wstring raw;
     sptr_t<PropertyStorage> current;
     int lineNo = 0;
@@ -147,17 +154,70 @@ bool SessionStorage::parse(const std::string& utf8, std::wstring* error)
     return true;
 }
 
-bool SessionStorage::load(const std::string& path, std::wstring* error)
+namespace {
+
+// A session file holds a few settings; anything larger is not one (a device, a wrong file).
+constexpr off_t kMaxSessionFileBytes = 1024 * 1024;
+
+// Reads a whole regular file of at most kMaxSessionFileBytes. Opening without blocking keeps a
+// FIFO without a writer from stopping the caller; fstat on the open file then judges the very
+// file that is read.
+bool readSessionFile(const std::string& path, std::string& text, std::wstring& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = L"cannot read " + SOVA_2_9::strings::utf8_to_utf16(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = errno == ENOENT ? L"no such file" : SOVA_2_9::strings::utf8_to_utf16(std::strerror(errno));
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), error);
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok)
+        why = SOVA_2_9::strings::utf8_to_utf16(std::strerror(errno));
+    else if (S_ISDIR(info.st_mode))
+        why = L"it is a folder, not a session file";
+    else if (!S_ISREG(info.st_mode))
+        why = L"not a regular file";
+    else if (info.st_size > kMaxSessionFileBytes)
+        why = L"larger than " + std::to_wstring(kMaxSessionFileBytes / 1024) + L" KiB, too large for a session file";
+    ok = ok && why.empty();
+    // The size may change while the file is read: never read past the limit.
+    std::string buffer;
+    char chunk[8192];
+    while (ok) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = SOVA_2_9::strings::utf8_to_utf16(std::strerror(errno));
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (buffer.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxSessionFileBytes)) {
+            why =
+                L"larger than " + std::to_wstring(kMaxSessionFileBytes / 1024) + L" KiB, too large for a session file";
+            ok = false;
+        } else {
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (ok)
+        text = std::move(buffer);
+    return ok;
+}
+
+} // namespace
+
+bool SessionStorage::load(const std::string& path, std::wstring* error)
+{
+    std::string text;
+    std::wstring why;
+    if (!readSessionFile(path, text, why)) {
+        if (error)
+            *error = L"cannot read " + SOVA_2_9::strings::utf8_to_utf16(path) + L": " + why;
+        return false;
+    }
+    return parse(text, error);
 }
 
 } // namespace stavro

@@ -57,9 +57,10 @@ public:
 
     // Reads a session file (UTF-8): "[name]" starts a storage, "[state:viewpoint]" a viewpoint's
     // state storage; "key=text" stores wide text, "key:int=N" a signed and "key:double=X" a
-    // floating value; blank lines and lines starting with '#' are skipped. Answers false with a
-    // message naming the line on a malformed line or an unreadable file; storages read before the
-    // bad line stay.
+    // floating value; blank lines and lines starting with '#' are skipped, and so is a leading
+    // byte-order mark. Only a regular file of at most 1 MiB is read. Answers false with a message
+    // naming the line on a malformed line, or saying why the file cannot be read; storages read
+    // before the bad line stay.
     bool load(const std::string& path, std::wstring* error = nullptr);
     bool parse(const std::string& utf8, std::wstring* error = nullptr);
 

@@ -84,10 +84,15 @@ status_t Database::checkFormat(Connection& connection)
         Cursor cursor(stmt);
         if (!cursor.next())
             return cursor.status() == TN_OK ? TN_UNKNOWN_FORMAT : cursor.status();
-        if (cursor.textAt(0) != std::to_wstring(schema::kFormatVersion))
+        const std::wstring version = cursor.textAt(0);
+        m_formatVersion = 0;
+        for (int v = schema::kOldestFormatVersion; v <= schema::kFormatVersion; ++v)
+            if (version == std::to_wstring(v))
+                m_formatVersion = v;
+        if (m_formatVersion == 0)
             return TN_UNKNOWN_FORMAT;
     }
-    for (const auto& table : schema::requiredTables()) {
+    for (const auto& table : schema::requiredTables(m_formatVersion)) {
         const std::int64_t exists = countOf(connection, kTableExistsSql, table.table, nullptr, status);
         if (exists < 0)
             return status;
@@ -113,6 +118,10 @@ Connection* Database::connection(status_t& status)
         // NOMUTEX: each connection serves a single thread, so SQLite's own per-connection lock
         // would only cost time.
         status = connection->open(m_filePath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        // Pages are read through a memory map rather than a read() call each: a query over a large
+        // function touches tens of thousands of pages, and the file never changes under a reader.
+        if (status == TN_OK)
+            status = connection->exec("PRAGMA mmap_size = 2147418112");
         if (status != TN_OK) {
             m_connections.erase(std::this_thread::get_id());
             return nullptr;

@@ -30,6 +30,8 @@ public:
     // The result directory, as given to open.
     string get_database_dir() const { return m_directory; }
     const std::string& getFilePathUtf8() const { return m_filePath; }
+    // The format version of the file: older versions lack the stored sums.
+    int formatVersion() const { return m_formatVersion; }
 
     // The calling thread's connection, opened on first use; null with status set when it cannot
     // be opened. A connection is only ever used by the thread it was opened for.
@@ -41,7 +43,8 @@ private:
 
     std::wstring m_directory;
     std::string m_filePath;
-    std::mutex m_lock; // guards m_connections
+    int m_formatVersion = 0; // set by open, then never changed
+    std::mutex m_lock;       // guards m_connections
     std::map<std::thread::id, std::unique_ptr<detail::Connection>> m_connections;
 };
 

@@ -65,4 +65,20 @@ struct GroupedMetricTable {
     const olmix2::variant_t* row(std::size_t place) const { return values.data() + place * metricIds.size(); }
 };
 
+// The same answer with one typed array per value column, for callers that keep the sums in
+// columns of their own: no variant per cell.
+struct GroupedMetricColumns {
+    struct Column {
+        bool integer = false;                // integers holds the sums, else reals
+        std::vector<std::uint64_t> integers; // one per place
+        std::vector<double> reals;           // one per place
+        std::vector<unsigned char> present;  // one per place: 0 where the place has no sample
+    };
+
+    group_by_t groupBy = GB_ADDRESS;
+    std::vector<std::int64_t> metricIds;
+    std::vector<GroupedMetricTable::Place> places; // ascending by (group, key)
+    std::vector<Column> columns;                   // one per metric id
+};
+
 } // namespace tarn_1_18

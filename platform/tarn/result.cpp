@@ -1,6 +1,7 @@
 #include "tarn/result.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <filesystem>
 #include <map>
@@ -8,7 +9,9 @@
 #include <unordered_map>
 
 #include "sova/strings.h"
+#include "tarn/packed_sums.h"
 #include "tarn/sqlite_util.h"
+#include "tarn/sum_arithmetic.h"
 
 namespace tarn_1_18 {
 
@@ -36,43 +39,66 @@ const char* const kInstancesByNameSql = "SELECT fi.id FROM functions f JOIN func
 // candidate; its end is checked by the caller.
 const char* const kInstanceAtSql = "SELECT function_instance_id, end_rva FROM code_ranges "
                                    "WHERE module_id = ?1 AND start_rva <= ?2 ORDER BY start_rva DESC LIMIT 1";
+const char* const kInstructionForLineSql =
+    "SELECT module_id, rva FROM instructions WHERE source_file_id = ?1 AND line = "
+    "(SELECT max(line) FROM instructions WHERE source_file_id = ?1 AND line >= 1 AND line <= ?2) "
+    "ORDER BY module_id, rva LIMIT 1";
+const char* const kCountInstructionsSql =
+    "SELECT count(*) FROM instructions WHERE module_id = ?1 AND rva >= ?2 AND rva < ?3";
+const char* const kHasLineSql = "SELECT EXISTS (SELECT 1 FROM instructions WHERE module_id = ?1 AND rva >= ?2 "
+                                "AND rva < ?3 AND source_file_id = ?4 AND line IS NOT NULL)";
 const char* const kInstructionsSql =
     "SELECT module_id, rva, size, text, label, jump_target, source_file_id, line FROM instructions "
     "WHERE module_id = ?1 AND rva >= ?2 AND rva < ?3 ORDER BY rva";
 
-// The grouped queries answer (group, key, metric id, sum) rows. Each is one GROUP BY over the
-// samples_by_place index, in two forms: one for every thread, and one that takes the thread as its
-// last parameter. Most queries count every thread, and there a thread test would only cost a
-// comparison per sample.
-const char* const kByAddressSql = "SELECT module_id, insn_rva, metric_id, SUM(value) FROM samples "
+// The grouped queries answer (group, key, metric id, sum) rows.
+//
+// A result with stored sums answers from them: one range read of a *_sums table in primary-key
+// order, the thread (0 for every thread) always the first parameter. The one query that is not in
+// key order there, the lines of a code range, is summed by the caller rather than sorted by SQLite.
+const char* const kStoredByAddressSql = "SELECT module_id, insn_rva, sums FROM place_sums "
+                                        "WHERE thread_id = ?1 AND module_id = ?2 AND insn_rva >= ?3 AND insn_rva < ?4";
+const char* const kStoredLineInRangeSql =
+    "SELECT i.source_file_id, i.line, p.sums "
+    "FROM place_sums p JOIN instructions i ON i.module_id = p.module_id AND i.rva = p.insn_rva "
+    "WHERE p.thread_id = ?1 AND p.module_id = ?2 AND p.insn_rva >= ?3 AND p.insn_rva < ?4 "
+    "AND i.source_file_id IS NOT NULL AND i.line IS NOT NULL";
+const char* const kStoredLineInFileSql = "SELECT source_file_id, line, sums FROM line_sums "
+                                         "WHERE thread_id = ?1 AND source_file_id = ?2";
+const char* const kStoredByModuleSql = "SELECT module_id, 0, sums FROM module_sums WHERE thread_id = ?1";
+
+// A result without stored sums (format version 1) is answered from its samples: each query is one
+// GROUP BY over the samples_by_place index, in two forms: one for every thread, and one that takes
+// the thread as its last parameter. brisel_sum is SUM without the overflow error.
+const char* const kByAddressSql = "SELECT module_id, insn_rva, metric_id, brisel_sum(value) FROM samples "
                                   "WHERE module_id = ?1 AND insn_rva >= ?2 AND insn_rva < ?3 "
                                   "GROUP BY insn_rva, metric_id";
-const char* const kByAddressThreadSql = "SELECT module_id, insn_rva, metric_id, SUM(value) FROM samples "
+const char* const kByAddressThreadSql = "SELECT module_id, insn_rva, metric_id, brisel_sum(value) FROM samples "
                                         "WHERE module_id = ?1 AND insn_rva >= ?2 AND insn_rva < ?3 AND thread_id = ?4 "
                                         "GROUP BY insn_rva, metric_id";
 const char* const kLineInRangeSql =
-    "SELECT i.source_file_id, i.line, s.metric_id, SUM(s.value) "
+    "SELECT i.source_file_id, i.line, s.metric_id, brisel_sum(s.value) "
     "FROM samples s JOIN instructions i ON i.module_id = s.module_id AND i.rva = s.insn_rva "
     "WHERE s.module_id = ?1 AND s.insn_rva >= ?2 AND s.insn_rva < ?3 "
     "AND i.source_file_id IS NOT NULL AND i.line IS NOT NULL "
     "GROUP BY i.source_file_id, i.line, s.metric_id";
 const char* const kLineInRangeThreadSql =
-    "SELECT i.source_file_id, i.line, s.metric_id, SUM(s.value) "
+    "SELECT i.source_file_id, i.line, s.metric_id, brisel_sum(s.value) "
     "FROM samples s JOIN instructions i ON i.module_id = s.module_id AND i.rva = s.insn_rva "
     "WHERE s.module_id = ?1 AND s.insn_rva >= ?2 AND s.insn_rva < ?3 AND s.thread_id = ?4 "
     "AND i.source_file_id IS NOT NULL AND i.line IS NOT NULL "
     "GROUP BY i.source_file_id, i.line, s.metric_id";
-const char* const kLineInFileSql = "SELECT i.source_file_id, i.line, s.metric_id, SUM(s.value) "
+const char* const kLineInFileSql = "SELECT i.source_file_id, i.line, s.metric_id, brisel_sum(s.value) "
                                    "FROM instructions i JOIN samples s ON s.module_id = i.module_id "
                                    "AND s.insn_rva = i.rva WHERE i.source_file_id = ?1 AND i.line IS NOT NULL "
                                    "GROUP BY i.line, s.metric_id";
-const char* const kLineInFileThreadSql = "SELECT i.source_file_id, i.line, s.metric_id, SUM(s.value) "
+const char* const kLineInFileThreadSql = "SELECT i.source_file_id, i.line, s.metric_id, brisel_sum(s.value) "
                                          "FROM instructions i JOIN samples s ON s.module_id = i.module_id "
                                          "AND s.insn_rva = i.rva WHERE i.source_file_id = ?1 AND i.line IS NOT NULL "
                                          "AND s.thread_id = ?2 GROUP BY i.line, s.metric_id";
-const char* const kByModuleSql = "SELECT module_id, 0, metric_id, SUM(value) FROM samples "
+const char* const kByModuleSql = "SELECT module_id, 0, metric_id, brisel_sum(value) FROM samples "
                                  "GROUP BY module_id, metric_id";
-const char* const kByModuleThreadSql = "SELECT module_id, 0, metric_id, SUM(value) FROM samples "
+const char* const kByModuleThreadSql = "SELECT module_id, 0, metric_id, brisel_sum(value) FROM samples "
                                        "WHERE thread_id = ?1 GROUP BY module_id, metric_id";
 
 template <class T> const T* findById(const std::vector<T>& items, std::int64_t id)
@@ -107,7 +133,12 @@ class MetricFeeds {
 public:
     using Slots = std::pair<const std::uint32_t*, const std::uint32_t*>;
 
-    void add(std::int64_t leafId, std::uint32_t column) { m_pairs.emplace_back(leafId, column); }
+    void add(std::int64_t leafId, std::uint32_t column, bool integerLeaf)
+    {
+        m_pairs.emplace_back(leafId, column);
+        if (integerLeaf)
+            m_integerIds.push_back(leafId);
+    }
 
     // Call once after the last add.
     void finish()
@@ -125,6 +156,9 @@ public:
         }
         m_begin.push_back(static_cast<std::uint32_t>(m_slots.size()));
         m_pairs.clear();
+        m_integerLeaf.assign(m_ids.size(), 0);
+        for (std::size_t k = 0; k < m_ids.size(); ++k)
+            m_integerLeaf[k] = std::find(m_integerIds.begin(), m_integerIds.end(), m_ids[k]) != m_integerIds.end();
         if (maxId < kDirectLimit) {
             m_direct.assign(static_cast<std::size_t>(maxId) + 1, kNone);
             for (std::size_t k = 0; k < m_ids.size(); ++k)
@@ -135,7 +169,8 @@ public:
     }
 
     // The columns the metric feeds, as [first, last); empty for a metric no column asks for.
-    Slots find(std::int64_t id) const
+    // integerLeaf: whether the metric's values are integers.
+    Slots find(std::int64_t id, bool& integerLeaf) const
     {
         std::uint32_t k = kNone;
         if (m_useDirect) {
@@ -148,6 +183,7 @@ public:
         }
         if (k == kNone)
             return {nullptr, nullptr};
+        integerLeaf = m_integerLeaf[k] != 0;
         return {m_slots.data() + m_begin[k], m_slots.data() + m_begin[k + 1]};
     }
 
@@ -160,6 +196,8 @@ private:
     std::vector<std::uint32_t> m_begin; // per leaf id, its first slot; one more at the end
     std::vector<std::uint32_t> m_slots;
     std::vector<std::uint32_t> m_direct; // by id: index into m_ids, or kNone
+    std::vector<std::int64_t> m_integerIds;
+    std::vector<unsigned char> m_integerLeaf; // per leaf id
     bool m_useDirect = false;
 };
 
@@ -174,7 +212,7 @@ MetricFeeds metricFeeds(const std::vector<Metric>& metrics, const std::vector<co
             const Metric* m = pending.back();
             pending.pop_back();
             if (m->isLeaf())
-                feeds.add(m->id, static_cast<std::uint32_t>(c));
+                feeds.add(m->id, static_cast<std::uint32_t>(c), m->valueType == VT_INTEGER);
             for (std::size_t child : m->children)
                 pending.push_back(&metrics[child]);
         }
@@ -577,13 +615,73 @@ status_t Result::findFunctionInstanceAt(std::int64_t moduleId, std::uint64_t rva
     return loadFunctionInstance(*db, id, out);
 }
 
+status_t Result::findInstructionForLine(std::int64_t sourceFileId, std::uint64_t line, std::int64_t& moduleId,
+                                        std::uint64_t& rva, const cancel_check_t& cancel) const
+{
+    Connection* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    const status_t status = prepare(kInstructionForLineSql, cancel, db, stmt);
+    if (status != TN_OK)
+        return status;
+    CancelScope scope(db->handle(), cancel);
+    Cursor cursor(stmt);
+    cursor.bind(1, sourceFileId);
+    // Lines are stored as SQLite integers: a larger one asks for the last line there is.
+    cursor.bind(2, std::min<std::uint64_t>(line, std::uint64_t(std::numeric_limits<std::int64_t>::max())));
+    if (!cursor.next())
+        return cursor.status() == TN_OK ? TN_NOT_FOUND : cursor.status();
+    moduleId = cursor.int64At(0);
+    rva = cursor.uint64At(1);
+    return TN_OK;
+}
+
 status_t Result::getInstructions(const CodeRange& range, std::vector<Instruction>& out,
                                  const cancel_check_t& cancel) const
 {
     out.clear();
+    const status_t status = visitInstructions(
+        range,
+        [&](const InstructionRow& row) {
+            Instruction insn;
+            insn.moduleId = range.moduleId;
+            insn.rva = row.rva;
+            insn.size = row.size;
+            insn.text = SOVA_2_9::strings::utf8_to_utf16(row.text);
+            insn.label = SOVA_2_9::strings::utf8_to_utf16(row.label);
+            insn.jumpTarget = row.jumpTarget;
+            insn.sourceFileId = row.sourceFileId;
+            insn.line = row.line;
+            out.push_back(std::move(insn));
+        },
+        cancel);
+    if (status != TN_OK)
+        out.clear();
+    return status;
+}
+
+status_t Result::countInstructions(const CodeRange& range, std::size_t& count) const
+{
+    count = 0;
     Connection* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    status_t status = prepare(kInstructionsSql, cancel, db, stmt);
+    const status_t status = prepare(kCountInstructionsSql, {}, db, stmt);
+    if (status != TN_OK)
+        return status;
+    Cursor cursor(stmt);
+    cursor.bind(1, range.moduleId);
+    cursor.bind(2, range.start);
+    cursor.bind(3, range.end);
+    if (cursor.next())
+        count = static_cast<std::size_t>(cursor.int64At(0));
+    return cursor.status();
+}
+
+status_t Result::visitInstructions(const CodeRange& range, const std::function<void(const InstructionRow&)>& visit,
+                                   const cancel_check_t& cancel) const
+{
+    Connection* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    const status_t status = prepare(kInstructionsSql, cancel, db, stmt);
     if (status != TN_OK)
         return status;
     CancelScope scope(db->handle(), cancel);
@@ -591,21 +689,35 @@ status_t Result::getInstructions(const CodeRange& range, std::vector<Instruction
     cursor.bind(1, range.moduleId);
     cursor.bind(2, range.start);
     cursor.bind(3, range.end);
+    InstructionRow row;
     while (cursor.next()) {
-        Instruction insn;
-        insn.moduleId = cursor.int64At(0);
-        insn.rva = cursor.uint64At(1);
-        insn.size = static_cast<std::uint32_t>(cursor.int64At(2));
-        insn.text = cursor.textAt(3);
-        insn.label = cursor.textAt(4);
-        if (!cursor.isNull(5))
-            insn.jumpTarget = cursor.uint64At(5);
-        insn.sourceFileId = cursor.isNull(6) ? 0 : cursor.int64At(6);
-        insn.line = cursor.isNull(7) ? 0 : cursor.uint64At(7);
-        out.push_back(std::move(insn));
+        row.rva = cursor.uint64At(1);
+        row.size = static_cast<std::uint32_t>(cursor.int64At(2));
+        row.text = cursor.utf8At(3);
+        row.label = cursor.utf8At(4);
+        row.jumpTarget = cursor.isNull(5) ? std::nullopt : std::optional<std::uint64_t>(cursor.uint64At(5));
+        row.sourceFileId = cursor.isNull(6) ? 0 : cursor.int64At(6);
+        row.line = cursor.isNull(7) ? 0 : cursor.uint64At(7);
+        visit(row);
     }
-    if (cursor.status() != TN_OK)
-        out.clear();
+    return cursor.status();
+}
+
+status_t Result::hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bool& out) const
+{
+    out = false;
+    Connection* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    const status_t status = prepare(kHasLineSql, {}, db, stmt);
+    if (status != TN_OK)
+        return status;
+    Cursor cursor(stmt);
+    cursor.bind(1, range.moduleId);
+    cursor.bind(2, range.start);
+    cursor.bind(3, range.end);
+    cursor.bind(4, sourceFileId);
+    if (cursor.next())
+        out = cursor.int64At(0) != 0;
     return cursor.status();
 }
 
@@ -662,11 +774,21 @@ status_t Result::sumMetrics(const MetricQuery& query, std::unique_ptr<Sums>& out
         (query.groupBy != GB_ADDRESS && query.groupBy != GB_LINE && query.groupBy != GB_MODULE))
         return TN_INVALID_ARGUMENT;
 
+    // Stored sums hold every thread under thread 0 and each thread under its id, so the thread
+    // always binds first there; the sample scans bind it last, and only when asked.
+    const bool stored = m_database->formatVersion() >= 2;
     const bool byThread = !query.threadIds.empty();
-    const char* sql = query.groupBy == GB_ADDRESS  ? (byThread ? kByAddressThreadSql : kByAddressSql)
-                      : query.groupBy == GB_MODULE ? (byThread ? kByModuleThreadSql : kByModuleSql)
-                      : byFile                     ? (byThread ? kLineInFileThreadSql : kLineInFileSql)
-                                                   : (byThread ? kLineInRangeThreadSql : kLineInRangeSql);
+    const char* sql = nullptr;
+    if (stored)
+        sql = query.groupBy == GB_ADDRESS  ? kStoredByAddressSql
+              : query.groupBy == GB_MODULE ? kStoredByModuleSql
+              : byFile                     ? kStoredLineInFileSql
+                                           : kStoredLineInRangeSql;
+    else
+        sql = query.groupBy == GB_ADDRESS  ? (byThread ? kByAddressThreadSql : kByAddressSql)
+              : query.groupBy == GB_MODULE ? (byThread ? kByModuleThreadSql : kByModuleSql)
+              : byFile                     ? (byThread ? kLineInFileThreadSql : kLineInFileSql)
+                                           : (byThread ? kLineInRangeThreadSql : kLineInRangeSql);
     Connection* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
     status_t status = prepare(sql, cancel, db, stmt);
@@ -685,38 +807,73 @@ status_t Result::sumMetrics(const MetricQuery& query, std::unique_ptr<Sums>& out
     Place currentPlace{};
     bool haveCurrent = false;
     auto run = [&](const std::optional<std::int64_t>& thread, const CodeRange* range) {
+        // Thread ids start at 1; thread 0 of the stored sums stands for every thread.
+        if (stored && thread && *thread <= 0)
+            return TN_OK;
         Cursor cursor(stmt);
-        int threadParam = 1;
+        int next = 1;
+        if (stored)
+            cursor.bind(next++, thread ? *thread : std::int64_t(0));
         if (range) {
-            cursor.bind(1, range->moduleId);
-            cursor.bind(2, range->start);
-            cursor.bind(3, range->end);
-            threadParam = 4;
+            cursor.bind(next++, range->moduleId);
+            cursor.bind(next++, range->start);
+            cursor.bind(next++, range->end);
         } else if (byFile) {
-            cursor.bind(1, query.sourceFileId);
-            threadParam = 2;
+            cursor.bind(next++, query.sourceFileId);
         }
-        if (thread)
-            cursor.bind(threadParam, *thread);
-        while (cursor.next()) {
-            const auto [first, last] = feeds.find(cursor.int64At(2));
-            if (first == last)
-                continue;
-            const Place place{cursor.int64At(0), cursor.uint64At(1)};
-            if (!haveCurrent || place != currentPlace) {
-                current = sums.placeIndex(place);
-                currentPlace = place;
-                haveCurrent = true;
-            }
+        if (!stored && thread)
+            cursor.bind(next, *thread);
+        // Adds one metric's sum at the current place to every column it feeds. The sum comes in both
+        // forms, so a column of the other type takes it as SQLite would convert it.
+        auto add = [&](const std::uint32_t* first, const std::uint32_t* last, std::int64_t integer, double real) {
             Accumulator* row = sums.row(current);
             unsigned char* set = sums.setFlags(current);
             for (const std::uint32_t* c = first; c != last; ++c) {
                 set[*c] = 1;
                 if (integerColumn[*c])
-                    row[*c].integer += cursor.int64At(3);
+                    row[*c].integer = saturatingAdd(row[*c].integer, integer);
                 else
-                    row[*c].real += cursor.doubleAt(3);
+                    row[*c].real += real;
             }
+        };
+        auto enter = [&](const Place& place) {
+            if (!haveCurrent || place != currentPlace) {
+                current = sums.placeIndex(place);
+                currentPlace = place;
+                haveCurrent = true;
+            }
+        };
+        while (cursor.next()) {
+            const Place place{cursor.int64At(0), cursor.uint64At(1)};
+            if (stored) {
+                // A stored row is checked before it counts: whole entries, each of a known kind, an
+                // integer of at least 0 for an integer metric and a finite number for any other.
+                const std::string_view blob = cursor.blobAt(2);
+                if (cursor.typeAt(2) != SQLITE_BLOB || blob.size() % tnb_1_18::packed::kEntryBytes != 0)
+                    return TN_INVALID_DATA;
+                const auto* bytes = reinterpret_cast<const unsigned char*>(blob.data());
+                tnb_1_18::packed::Entry entry;
+                for (std::size_t e = 0; e < blob.size() / tnb_1_18::packed::kEntryBytes; ++e) {
+                    if (!tnb_1_18::packed::read(bytes, e, entry))
+                        return TN_INVALID_DATA;
+                    bool integerLeaf = false;
+                    const auto [first, last] = feeds.find(entry.metricId, integerLeaf);
+                    if (first == last)
+                        continue;
+                    const bool integer = entry.kind == tnb_1_18::packed::kInteger;
+                    if (integerLeaf ? !integer || entry.integer < 0 : !integer && !std::isfinite(entry.real))
+                        return TN_INVALID_DATA;
+                    enter(place);
+                    add(first, last, entry.integer, entry.real);
+                }
+                continue;
+            }
+            bool integerLeaf = false;
+            const auto [first, last] = feeds.find(cursor.int64At(2), integerLeaf);
+            if (first == last)
+                continue;
+            enter(place);
+            add(first, last, cursor.int64At(3), cursor.doubleAt(3));
         }
         return cursor.status();
     };
@@ -777,6 +934,42 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricTable& out,
     for (std::size_t i = 0; i < order.size(); ++i) {
         out.places[i] = {sums->places.place(order[i]).first, sums->places.place(order[i]).second};
         sums->values(order[i], out.values.data() + i * width);
+    }
+    return TN_OK;
+}
+
+status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& out, const cancel_check_t& cancel) const
+{
+    out = GroupedMetricColumns{};
+    out.groupBy = query.groupBy;
+    std::unique_ptr<Sums> sums;
+    const status_t status = sumMetrics(query, sums, cancel);
+    if (status != TN_OK)
+        return status;
+    const std::size_t width = sums->columns.size();
+    const std::vector<std::size_t> order = sums->places.ascendingOrder();
+    out.places.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        out.places[i] = {sums->places.place(order[i]).first, sums->places.place(order[i]).second};
+    out.metricIds.reserve(width);
+    out.columns.resize(width);
+    for (std::size_t c = 0; c < width; ++c) {
+        out.metricIds.push_back(sums->columns[c]->id);
+        GroupedMetricColumns::Column& column = out.columns[c];
+        column.integer = sums->integerColumn[c] != 0;
+        column.present.resize(order.size());
+        if (column.integer)
+            column.integers.resize(order.size());
+        else
+            column.reals.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const Accumulator& sum = sums->places.row(order[i])[c];
+            column.present[i] = sums->places.setFlags(order[i])[c];
+            if (column.integer)
+                column.integers[i] = static_cast<std::uint64_t>(sum.integer);
+            else
+                column.reals[i] = sum.real;
+        }
     }
     return TN_OK;
 }

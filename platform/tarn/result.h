@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarn/database.h"
@@ -56,9 +59,32 @@ public:
                                    const cancel_check_t& cancel = {}) const;
     // The instance whose code ranges hold the address; TN_NOT_FOUND when none does.
     status_t findFunctionInstanceAt(std::int64_t moduleId, std::uint64_t rva, FunctionInstance& out) const;
+    // Of the instructions with a line of the file from 1 to line, the first (by module, then
+    // address) of the greatest such line: where code for that line starts, or for the nearest line
+    // above it. From the index by line, without reading the file's other instructions.
+    // TN_NOT_FOUND when no instruction has such a line.
+    status_t findInstructionForLine(std::int64_t sourceFileId, std::uint64_t line, std::int64_t& moduleId,
+                                    std::uint64_t& rva, const cancel_check_t& cancel = {}) const;
     // The instructions that start inside the range, ascending by address.
     status_t getInstructions(const CodeRange& range, std::vector<Instruction>& out,
                              const cancel_check_t& cancel = {}) const;
+    // The same instructions one at a time, without a record each: text and label as UTF-8 that
+    // lives until the visitor returns (an empty label is none). The count, when asked for, comes
+    // first, so a caller can size its storage once.
+    struct InstructionRow {
+        std::uint64_t rva = 0;
+        std::uint32_t size = 0;
+        std::string_view text;
+        std::string_view label;
+        std::optional<std::uint64_t> jumpTarget;
+        std::int64_t sourceFileId = 0; // 0: no line information
+        std::uint64_t line = 0;        // 0: no line information
+    };
+    status_t countInstructions(const CodeRange& range, std::size_t& count) const;
+    status_t visitInstructions(const CodeRange& range, const std::function<void(const InstructionRow&)>& visit,
+                               const cancel_check_t& cancel = {}) const;
+    // Whether an instruction that starts inside the range has a line of the source file.
+    status_t hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bool& out) const;
 
     // Metric sums grouped as the query asks. A sample counts for the instruction whose bytes hold
     // its address, so a sample in the middle of a multi-byte instruction counts for that one.
@@ -66,6 +92,8 @@ public:
     // The same sums as one flat table, without an allocation per row: for callers that copy them
     // on cell by cell.
     status_t queryMetrics(const MetricQuery& query, GroupedMetricTable& out, const cancel_check_t& cancel = {}) const;
+    // The same sums in typed columns.
+    status_t queryMetrics(const MetricQuery& query, GroupedMetricColumns& out, const cancel_check_t& cancel = {}) const;
 
 private:
     Result() = default;

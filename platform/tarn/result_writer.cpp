@@ -342,6 +342,8 @@ status_t ResultWriter::commit()
     }
     if (usable() && (status = m_db->exec(tnb_1_18::schema::indexesSql())) != TN_OK)
         failFromDatabase(status, L"cannot build the indexes");
+    if (usable() && (status = m_db->exec(tnb_1_18::schema::storedSumsSql())) != TN_OK)
+        failFromDatabase(status, L"cannot store the sums");
     if (usable() && (status = m_db->exec("COMMIT")) != TN_OK)
         failFromDatabase(status, L"cannot commit");
     if (!usable()) {

@@ -58,8 +58,8 @@ public:
     void addSample(std::int64_t threadId, std::int64_t moduleId, std::uint64_t rva, std::int64_t metricId,
                    double value);
 
-    // Resolves each sample to the instruction that holds its address, builds the indexes,
-    // commits and gives the file its final name.
+    // Resolves each sample to the instruction that holds its address, builds the indexes and the
+    // stored sums, commits and gives the file its final name.
     status_t commit();
 
     status_t status() const noexcept { return m_status; }

@@ -6,6 +6,13 @@ namespace tnb_1_18::schema {
 // samples.insn_rva is the start of the instruction that holds samples.rva (NULL when none does);
 // the writer resolves it once, so "sums per instruction" and "sums per line" of a code range are
 // each one GROUP BY over the samples_by_place index instead of a range join per sample.
+//
+// The *_sums tables hold what every grouped query adds up, summed once when the result is
+// written: per instruction, per source line and per binary, and each of them once for every
+// thread (thread_id 0; thread ids start at 1) and once per thread. A row holds the sums of all
+// metrics of its place packed into one blob (packed_sums.h), and the primary keys put the rows of
+// one query next to each other in the order the answer needs: a query is one range read of one
+// row per place, with no sort, and costs what its places cost, not what its samples cost.
 const char* tablesSql()
 {
     return R"sql(
@@ -77,6 +84,26 @@ CREATE TABLE samples (
     metric_id INTEGER NOT NULL REFERENCES metrics(id),
     value NOT NULL
 );
+CREATE TABLE place_sums (
+    thread_id INTEGER NOT NULL,
+    module_id INTEGER NOT NULL,
+    insn_rva INTEGER NOT NULL,
+    sums BLOB NOT NULL,
+    PRIMARY KEY (thread_id, module_id, insn_rva)
+) WITHOUT ROWID;
+CREATE TABLE line_sums (
+    thread_id INTEGER NOT NULL,
+    source_file_id INTEGER NOT NULL,
+    line INTEGER NOT NULL,
+    sums BLOB NOT NULL,
+    PRIMARY KEY (thread_id, source_file_id, line)
+) WITHOUT ROWID;
+CREATE TABLE module_sums (
+    thread_id INTEGER NOT NULL,
+    module_id INTEGER NOT NULL,
+    sums BLOB NOT NULL,
+    PRIMARY KEY (thread_id, module_id)
+) WITHOUT ROWID;
 )sql";
 }
 
@@ -93,7 +120,38 @@ CREATE INDEX samples_by_place ON samples(module_id, insn_rva, metric_id, thread_
 )sql";
 }
 
-const std::vector<TableColumns>& requiredTables()
+const char* storedSumsSql()
+{
+    // Summed per place and metric once into a scratch table, then packed per place; line sums
+    // join the instruction sums rather than the samples (far fewer rows).
+    return R"sql(
+CREATE TEMP TABLE metric_sums AS
+    SELECT 0 AS thread_id, module_id, insn_rva, metric_id, brisel_sum(value) AS value FROM samples
+    WHERE insn_rva IS NOT NULL GROUP BY module_id, insn_rva, metric_id;
+INSERT INTO metric_sums
+    SELECT thread_id, module_id, insn_rva, metric_id, brisel_sum(value) FROM samples
+    WHERE insn_rva IS NOT NULL GROUP BY thread_id, module_id, insn_rva, metric_id;
+INSERT INTO place_sums SELECT thread_id, module_id, insn_rva, brisel_pack(metric_id, value) FROM metric_sums
+    GROUP BY thread_id, module_id, insn_rva;
+INSERT INTO line_sums SELECT thread_id, source_file_id, line, brisel_pack(metric_id, value) FROM (
+    SELECT m.thread_id, i.source_file_id, i.line, m.metric_id, brisel_sum(m.value) AS value
+    FROM metric_sums m JOIN instructions i ON i.module_id = m.module_id AND i.rva = m.insn_rva
+    WHERE i.source_file_id IS NOT NULL AND i.line IS NOT NULL
+    GROUP BY m.thread_id, i.source_file_id, i.line, m.metric_id)
+    GROUP BY thread_id, source_file_id, line;
+INSERT INTO module_sums SELECT thread_id, module_id, brisel_pack(metric_id, value) FROM (
+    SELECT 0 AS thread_id, module_id, metric_id, brisel_sum(value) AS value FROM samples
+    GROUP BY module_id, metric_id
+    UNION ALL
+    SELECT thread_id, module_id, metric_id, brisel_sum(value) FROM samples GROUP BY thread_id, module_id, metric_id)
+    GROUP BY thread_id, module_id;
+DROP TABLE temp.metric_sums;
+)sql";
+}
+
+namespace {
+
+const std::vector<TableColumns>& firstVersionTables()
 {
     static const std::vector<TableColumns> tables = {
         {"meta", {"key", "value"}},
@@ -108,6 +166,20 @@ const std::vector<TableColumns>& requiredTables()
         {"samples", {"thread_id", "module_id", "rva", "insn_rva", "metric_id", "value"}},
     };
     return tables;
+}
+
+} // namespace
+
+const std::vector<TableColumns>& requiredTables(int formatVersion)
+{
+    static const std::vector<TableColumns> withSums = [] {
+        std::vector<TableColumns> tables = firstVersionTables();
+        tables.push_back({"place_sums", {"thread_id", "module_id", "insn_rva", "sums"}});
+        tables.push_back({"line_sums", {"thread_id", "source_file_id", "line", "sums"}});
+        tables.push_back({"module_sums", {"thread_id", "module_id", "sums"}});
+        return tables;
+    }();
+    return formatVersion >= 2 ? withSums : firstVersionTables();
 }
 
 } // namespace tnb_1_18::schema

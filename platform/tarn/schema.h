@@ -6,8 +6,11 @@
 
 namespace tnb_1_18::schema {
 
-// Stored in meta under "format_version"; a reader refuses any other value.
-inline constexpr int kFormatVersion = 1;
+// Stored in meta under "format_version". Version 2 adds the sums stored at write time
+// (place_sums, line_sums, module_sums); a reader takes version 1 too and answers it from the
+// samples, and refuses any other value.
+inline constexpr int kFormatVersion = 2;
+inline constexpr int kOldestFormatVersion = 1;
 inline constexpr const char* kDatabaseFileName = "result.db";
 
 // CREATE TABLE statements, run before the data go in.
@@ -20,7 +23,11 @@ struct TableColumns {
     std::vector<const char*> columns;
 };
 
-// Every table of the format with the columns the engine reads, meta first.
-const std::vector<TableColumns>& requiredTables();
+// Every table of that format version with the columns the engine reads, meta first.
+const std::vector<TableColumns>& requiredTables(int formatVersion = kFormatVersion);
+
+// Builds the stored sums from the samples once their instructions are resolved; the writer runs
+// it in its transaction after the indexes. Needs the saturating sum function of the connection.
+const char* storedSumsSql();
 
 } // namespace tnb_1_18::schema

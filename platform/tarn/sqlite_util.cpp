@@ -1,6 +1,11 @@
 #include "tarn/sqlite_util.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "sova/strings.h"
+#include "tarn/packed_sums.h"
+#include "tarn/sum_arithmetic.h"
 
 namespace tnb_1_18::detail {
 
@@ -31,6 +36,107 @@ status_t statusFromSqlite(int code) noexcept
     }
 }
 
+namespace {
+
+// brisel_sum(value): SUM without its overflow error. Integers add up as 64-bit integers that stop
+// at the largest value instead of failing the statement; once a real value comes in, the sum is a
+// double, as SUM's is. NULL inputs are skipped; no input at all gives NULL.
+struct SaturatingSum {
+    std::int64_t integer;
+    double real;
+    int state; // 0: nothing yet, 1: integers only, 2: real
+};
+
+void saturatingSumStep(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* sum = static_cast<SaturatingSum*>(sqlite3_aggregate_context(context, sizeof(SaturatingSum)));
+    if (!sum) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    switch (sqlite3_value_numeric_type(argv[0])) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER:
+        if (sum->state == 2) {
+            sum->real += static_cast<double>(sqlite3_value_int64(argv[0]));
+        } else {
+            sum->integer = tarn_1_18::saturatingAdd(sum->integer, sqlite3_value_int64(argv[0]));
+            sum->state = 1;
+        }
+        return;
+    default:
+        if (sum->state != 2) {
+            sum->real = static_cast<double>(sum->integer);
+            sum->state = 2;
+        }
+        sum->real += sqlite3_value_double(argv[0]);
+        return;
+    }
+}
+
+void saturatingSumFinal(sqlite3_context* context)
+{
+    const auto* sum = static_cast<SaturatingSum*>(sqlite3_aggregate_context(context, 0));
+    if (!sum || sum->state == 0)
+        sqlite3_result_null(context);
+    else if (sum->state == 1)
+        sqlite3_result_int64(context, sum->integer);
+    else
+        sqlite3_result_double(context, sum->real);
+}
+
+// brisel_pack(metric_id, sum): the sums of one place packed into one blob (see packed_sums.h),
+// ascending by metric id. A NULL sum is left out; no sum at all gives NULL.
+struct PackedSums {
+    std::vector<tnb_1_18::packed::Entry>* entries;
+};
+
+void packStep(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* pack = static_cast<PackedSums*>(sqlite3_aggregate_context(context, sizeof(PackedSums)));
+    if (!pack) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    const int type = sqlite3_value_numeric_type(argv[1]);
+    if (type == SQLITE_NULL)
+        return;
+    if (!pack->entries)
+        pack->entries = new std::vector<tnb_1_18::packed::Entry>();
+    tnb_1_18::packed::Entry entry;
+    entry.metricId = sqlite3_value_int64(argv[0]);
+    if (type == SQLITE_INTEGER) {
+        entry.kind = tnb_1_18::packed::kInteger;
+        entry.integer = sqlite3_value_int64(argv[1]);
+    } else {
+        entry.kind = tnb_1_18::packed::kReal;
+        entry.real = sqlite3_value_double(argv[1]);
+    }
+    pack->entries->push_back(entry);
+}
+
+void packFinal(sqlite3_context* context)
+{
+    auto* pack = static_cast<PackedSums*>(sqlite3_aggregate_context(context, 0));
+    if (!pack || !pack->entries) {
+        sqlite3_result_null(context);
+        return;
+    }
+    std::vector<tnb_1_18::packed::Entry>& entries = *pack->entries;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.metricId < b.metricId; });
+    std::string blob;
+    blob.reserve(entries.size() * tnb_1_18::packed::kEntryBytes);
+    for (const auto& entry : entries)
+        tnb_1_18::packed::append(blob, entry);
+    delete pack->entries;
+    pack->entries = nullptr;
+    sqlite3_result_blob64(context, blob.data(), blob.size(), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 Connection::~Connection()
 {
     close();
@@ -45,6 +151,15 @@ status_t Connection::open(const std::string& utf8Path, int flags)
         return rc == SQLITE_CANTOPEN ? TN_CANNOT_OPEN : statusFromSqlite(rc);
     }
     sqlite3_extended_result_codes(m_db, 0);
+    const int created = sqlite3_create_function_v2(m_db, "brisel_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                   nullptr, &saturatingSumStep, &saturatingSumFinal, nullptr);
+    const int packer = created != SQLITE_OK ? created
+                                            : sqlite3_create_function_v2(m_db, "brisel_pack", 2, SQLITE_UTF8, nullptr,
+                                                                         nullptr, &packStep, &packFinal, nullptr);
+    if (packer != SQLITE_OK) {
+        close();
+        return statusFromSqlite(packer);
+    }
     return TN_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "tarn/records.h"
@@ -27,6 +28,8 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Opens the file and adds brisel_sum(), SUM that saturates instead of failing on overflow, and
+    // brisel_pack(metric_id, sum), which packs the sums of one place into one blob.
     status_t open(const std::string& utf8Path, int flags);
     sqlite3* handle() const noexcept { return m_db; }
     // The cached statement for sql, prepared on first use; null with status set on failure.
@@ -60,10 +63,26 @@ public:
     status_t status() const noexcept { return m_status; }
 
     bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    // The column's bytes as a blob, valid until the next step or reset.
+    std::string_view blobAt(int column) const
+    {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        return bytes ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
+                     : std::string_view();
+    }
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int typeAt(int column) const { return sqlite3_column_type(m_stmt, column); }
     std::int64_t int64At(int column) const { return sqlite3_column_int64(m_stmt, column); }
     std::uint64_t uint64At(int column) const { return static_cast<std::uint64_t>(int64At(column)); }
     double doubleAt(int column) const { return sqlite3_column_double(m_stmt, column); }
     std::wstring textAt(int column) const;
+    // The column's UTF-8 bytes, valid until the next step or reset; empty for NULL.
+    std::string_view utf8At(int column) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
+                    : std::string_view();
+    }
 
 private:
     sqlite3_stmt* m_stmt;

@@ -92,6 +92,7 @@ bool StorageParser::load(const std::wstring& viewpointName, bool differenceMode)
     m_loaded = false;
     m_shown.clear();
     m_selectedPaths.clear();
+    m_unknownPaths.clear();
     if (m_results.empty())
         return false;
 
@@ -122,6 +123,12 @@ bool StorageParser::load(const std::wstring& viewpointName, bool differenceMode)
             });
         if (selected)
             m_shown.push_back(metric);
+    }
+    for (const std::wstring& path : m_selectedPaths) {
+        const bool known =
+            std::any_of(all.begin(), all.end(), [&](const ShownMetric& m) { return isBelowOrEqual(m.path, path); });
+        if (!known)
+            m_unknownPaths.push_back(path);
     }
     if (!m_allMetrics) {
         // Column order follows the viewpoint's list: metrics under an earlier entry come first.
@@ -155,6 +162,17 @@ bool StorageParser::getQuery(tarn_1_18::tn_profile_query& query, const std::wstr
     return true;
 }
 
+namespace {
+
+// How a viewpoint shows a metric until the user picks another format: times as seconds with a
+// bar, so the hot lines stand out; counts and other quantities as plain numbers.
+std::wstring defaultFormat(int fieldType)
+{
+    return fieldType == quor4_2::FT_TIME ? L"TimeAndBar" : std::wstring();
+}
+
+} // namespace
+
 bool StorageParser::getColumnLayout(ColumnHierarchy& columns, const std::wstring& /*text*/) const
 {
     if (!m_loaded)
@@ -166,7 +184,7 @@ bool StorageParser::getColumnLayout(ColumnHierarchy& columns, const std::wstring
         names[0] += std::wstring(1, naming::kSeparator) + naming::kSelfTime;
         std::vector<int> kinds(parts.size(), 0);
         kinds[0] = Column::KIND_SELF_TIME;
-        const std::vector<std::wstring> formats(parts.size(), std::wstring());
+        const std::vector<std::wstring> formats(parts.size(), defaultFormat(metric.fieldType));
         if (!m_differenceMode || !metric.leaf || parts.size() == 1)
             columns.insertColumn(columns.getColumnCount(), parts, names, metric.fieldType, formats, Column::ADD_NEW,
                                  naming::columnName(metric.path, -1), true, kinds);
@@ -189,8 +207,8 @@ bool StorageParser::getColumnLayout(ColumnHierarchy& columns, const std::wstring
             }
             resultKinds.back() = r == 0 ? Column::KIND_FIRST_RESULT : Column::KIND_SECOND_RESULT;
             columns.insertColumn(columns.getColumnCount(), resultParts, resultNames, metric.fieldType,
-                                 std::vector<std::wstring>(resultParts.size()), Column::ADD_NEW,
-                                 naming::columnName(metric.path, r), true, resultKinds);
+                                 std::vector<std::wstring>(resultParts.size(), defaultFormat(metric.fieldType)),
+                                 Column::ADD_NEW, naming::columnName(metric.path, r), true, resultKinds);
         }
     }
     columns.prepareIndices(false);

@@ -58,6 +58,9 @@ public:
     bool getDoiInfo(std::vector<ColExpansionLevel>& levels, std::wstring& first, std::wstring& second,
                     int columnType) const;
 
+    // The paths of the viewpoint's list that no loaded result has, neither as a metric nor as the
+    // parent of one (load leaves them out), in the list's order.
+    const std::vector<std::wstring>& getUnknownMetrics() const { return m_unknownPaths; }
     const std::wstring& getViewpointName() const { return m_viewpointName; }
     bool isDifferenceMode() const { return m_differenceMode; }
     olmix2::sptr_t<stavro::IPropertyStorage> getStateStorage() const { return m_stateStorage; }
@@ -80,6 +83,7 @@ private:
     bool m_loaded = false;
     bool m_allMetrics = true;
     std::vector<std::wstring> m_selectedPaths; // as the viewpoint names them, when not all
+    std::vector<std::wstring> m_unknownPaths;  // of m_selectedPaths, those no result has
     std::vector<ShownMetric> m_shown;          // in tree order, parents before their children
 };
 

@@ -322,6 +322,7 @@ void GridCore::setResizingModel(IResizingModel* model)
 {
     m_resizing = model;
     m_resizingReady = false;
+    m_sizedByUser = false;
     if (model && availableWidth() > 0)
         initResizing();
 }

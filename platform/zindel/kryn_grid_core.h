@@ -242,6 +242,9 @@ public:
     std::map<int, int> m_widths;
     bool m_resizingReady = false;
     int m_lastWidth = 0;
+    // Whether the user has sized a column since the resizing model was set: until then a new
+    // width lays the columns out afresh (the first size a window gets is rarely its last).
+    bool m_sizedByUser = false;
     bool m_expandLastColumn = false;
 
     int m_currentRow = -1;

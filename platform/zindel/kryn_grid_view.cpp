@@ -728,7 +728,7 @@ void GridCore::onSize(wxSizeEvent& event)
 {
     event.Skip();
     const int width = availableWidth();
-    if (m_resizing && !m_resizingReady && width > 0) {
+    if (m_resizing && width > 0 && (!m_resizingReady || (!m_sizedByUser && width != m_lastWidth))) {
         initResizing();
     } else if (m_resizing && m_resizingReady && width > 0 && width != m_lastWidth) {
         const int old = m_lastWidth;
@@ -746,6 +746,7 @@ void GridCore::onColSize(wxGridSizeEvent& event)
     if (position < 0 || position >= columnCount())
         return;
     m_widths[m_columns[std::size_t(position)].column] = m_grid->GetColSize(position);
+    m_sizedByUser = true;
     applyExpandLastColumn();
     m_footerStrip->Refresh();
 }
@@ -758,6 +759,7 @@ void GridCore::onColAutoSize(wxGridSizeEvent& event)
         return;
     if (m_resizing && !m_resizing->IsColumnResizable(position))
         return;
+    m_sizedByUser = true;
     if (m_resizing && m_resizingReady)
         guarded([&] { m_resizing->OnSetColumnOptimalWidth(position); });
     else

@@ -3,13 +3,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <wx/msgdlg.h>
 
@@ -43,25 +50,40 @@ void report()
         wxMessageBox(wxString(message), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
 }
 
-std::string toFileBytes(const std::wstring& text)
+// Text is encoded in pieces of this many bytes or a few more (one character and a line end), each
+// written as soon as it is full: the file's bytes are never all in memory at once.
+constexpr std::size_t kPieceBytes = std::size_t(1) << 18;
+
+// Appends c as UTF-8; what is not a code point (a lone surrogate, a value past U+10FFFF) becomes
+// U+FFFD, as everywhere text leaves the process.
+inline char* appendUtf8(char* out, char32_t c)
 {
-    const std::string utf8 = SOVA_2_9::strings::utf16_to_utf8(text);
-    std::string bytes;
-    bytes.reserve(utf8.size() + utf8.size() / 16);
-    for (char c : utf8) {
-        if (c == '\n')
-            bytes.push_back('\r');
-        bytes.push_back(c);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
-    return bytes;
+    return out;
 }
 
-bool writeAll(int fd, const std::string& bytes)
+bool writeAll(int fd, const char* bytes, std::size_t size)
 {
     const SaveWriteFunction writeSome = g_write.load();
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long n = writeSome(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const long n = writeSome(fd, bytes + done, size - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -70,6 +92,89 @@ bool writeAll(int fd, const std::string& bytes)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+constexpr std::ptrdiff_t kAsciiBlock = 16;
+
+// Copies kAsciiBlock characters as bytes when all of them are ASCII other than a line feed; answers
+// whether it did.
+inline bool copyAsciiBlock(const wchar_t* in, char* out)
+{
+    static_assert(sizeof(wchar_t) == 4);
+#ifdef __SSE2__
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
+    const __m128i all = _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3));
+    const __m128i high = _mm_and_si128(all, _mm_set1_epi32(~0x7F));
+    const __m128i lineFeed = _mm_set1_epi32(L'\n');
+    const __m128i feeds = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(v0, lineFeed), _mm_cmpeq_epi32(v1, lineFeed)),
+                                       _mm_or_si128(_mm_cmpeq_epi32(v2, lineFeed), _mm_cmpeq_epi32(v3, lineFeed)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF || _mm_movemask_epi8(feeds) != 0)
+        return false;
+    // Values below 0x80 pass both narrowing steps unchanged.
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v0, v1), _mm_packs_epi32(v2, v3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    return true;
+#else
+    std::uint32_t bits = 0;
+    bool feed = false;
+    for (std::ptrdiff_t k = 0; k < kAsciiBlock; ++k) {
+        bits |= static_cast<std::uint32_t>(in[k]);
+        feed |= in[k] == L'\n';
+    }
+    if ((bits & ~0x7Fu) != 0 || feed)
+        return false;
+    for (std::ptrdiff_t k = 0; k < kAsciiBlock; ++k)
+        out[k] = static_cast<char>(in[k]);
+    return true;
+#endif
+}
+
+// Writes the text to fd as the file stores it, UTF-8 with every line feed as CR LF, in one pass
+// over the text. Surrogate pairs (wide text that came from Windows) are joined first.
+bool writeText(int fd, std::wstring_view text)
+{
+    const std::unique_ptr<char[]> piece(new char[kPieceBytes + 8]);
+    char* const begin = piece.get();
+    char* const full = begin + kPieceBytes;
+    char* out = begin;
+    const wchar_t* p = text.data();
+    const wchar_t* const end = p + text.size();
+    while (p < end) {
+        // Plain ASCII is nearly all of an export: copy it without further tests, sixteen characters
+        // at a time while a block holds nothing else.
+        const wchar_t* const stop = p + std::min<std::size_t>(std::size_t(end - p), std::size_t(full - out));
+        while (stop - p >= kAsciiBlock && copyAsciiBlock(p, out)) {
+            p += kAsciiBlock;
+            out += kAsciiBlock;
+        }
+        while (p < stop && static_cast<std::uint32_t>(*p) < 0x80 && *p != L'\n')
+            *out++ = static_cast<char>(*p++);
+        if (p < stop) {
+            char32_t c = static_cast<std::uint32_t>(*p++);
+            if (c == U'\n') {
+                *out++ = '\r';
+                *out++ = '\n';
+            } else {
+                if (c >= 0xD800 && c <= 0xDBFF && p < end) {
+                    const char32_t low = static_cast<std::uint32_t>(*p);
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                        ++p;
+                    }
+                }
+                out = appendUtf8(out, c);
+            }
+        }
+        if (out >= full) {
+            if (!writeAll(fd, begin, std::size_t(out - begin)))
+                return false;
+            out = begin;
+        }
+    }
+    return writeAll(fd, begin, std::size_t(out - begin));
 }
 
 // The file a path names once symbolic links are followed: saving replaces the link's target, not
@@ -118,7 +223,7 @@ int createTemporary(const std::string& path, std::string& temp)
 // Writes beside the target and renames over it, so that a failed save leaves the old file whole.
 // Targets that cannot be replaced by rename (a device such as /dev/full, a file in a folder we may
 // not write to) are written in place.
-bool store(const std::string& requested, const std::string& bytes)
+bool store(const std::string& requested, std::wstring_view text)
 {
     const std::string path = followLinks(requested);
     struct stat st {};
@@ -131,7 +236,7 @@ bool store(const std::string& requested, const std::string& bytes)
         if (fd >= 0) {
             if (exists)
                 ::fchmod(fd, st.st_mode & 07777);
-            const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+            const bool written = writeText(fd, text) && ::fsync(fd) == 0;
             const bool closed = ::close(fd) == 0;
             if (written && closed && ::rename(temp.c_str(), path.c_str()) == 0)
                 return true;
@@ -145,7 +250,7 @@ bool store(const std::string& requested, const std::string& bytes)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, bytes);
+    const bool written = writeText(fd, text);
     const bool closed = ::close(fd) == 0;
     return written && closed;
 }
@@ -158,8 +263,13 @@ bool saveTextFile(const wchar_t* path, const std::wostringstream& text)
         report();
         return false;
     }
-    const std::string bytes = toFileBytes(text.str());
-    if (!store(SOVA_2_9::strings::utf16_to_utf8(path), bytes)) {
+    // A stream that ran out of memory holds only the start of its document: storing it would
+    // replace a whole file with a cut one.
+    if (text.fail()) {
+        report();
+        return false;
+    }
+    if (!store(SOVA_2_9::strings::utf16_to_utf8(path), text.view())) {
         report();
         return false;
     }

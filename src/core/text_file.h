@@ -10,7 +10,8 @@
 
 namespace brisel_2_9 {
 
-// Answers true when the whole text was stored.
+// Answers true when the whole text was stored. A stream marked failed (it ran out of memory while
+// the text was built) holds a cut text: it is reported and not stored.
 bool saveTextFile(const wchar_t* path, const std::wostringstream& text);
 
 // Writes bytes to an open file as ::write does; tests install one that fails part-way, as a full

@@ -1,6 +1,8 @@
 #include "core/variant_utils.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <sstream>
 
 namespace brisel_2_9 {
@@ -33,10 +35,17 @@ variant_t addValues(const variant_t& a, const variant_t& b)
     if (b.isEmpty())
         return a;
     if (a.isInteger() && b.isInteger()) {
-        // Added as unsigned 64-bit numbers (wrapping); the bits are the same for signed values.
-        const std::uint64_t sum = a.raw() + b.raw();
-        const bool isSigned = a.isSignedInteger() || b.isSignedInteger();
-        return variant_t::fromInteger(isSigned ? olmix2::VT_I64 : olmix2::VT_U64, sum);
+        // Added wide and held at the ends of the result's range: a total that overflows reads as
+        // the largest (or smallest) value, never as a small wrapped one.
+        const auto wide = [](const variant_t& v) {
+            return v.isSignedInteger() ? __int128(std::int64_t(v.raw())) : __int128(v.raw());
+        };
+        const __int128 sum = wide(a) + wide(b);
+        if (a.isSignedInteger() || b.isSignedInteger()) {
+            const __int128 held = std::clamp<__int128>(sum, INT64_MIN, INT64_MAX);
+            return variant_t::fromInteger(olmix2::VT_I64, std::uint64_t(std::int64_t(held)));
+        }
+        return variant_t::fromInteger(olmix2::VT_U64, std::uint64_t(std::min<__int128>(sum, UINT64_MAX)));
     }
     if (a.isReal() && b.isReal())
         return variant_t(a.asDouble() + b.asDouble());

@@ -14,8 +14,9 @@ using olmix2::variant_t;
 bool isNonZero(const variant_t& value);
 
 // The sum of two metric values. Integers add as 64-bit numbers (a signed result tag when either
-// side is signed, else tag 9), floating values as doubles (tag 11), an integer and a floating value
-// as doubles; an empty side gives a copy of the other; any other pair gives the empty value.
+// side is signed, else tag 9) held at the ends of that range rather than wrapping; floating values
+// add as doubles (tag 11), an integer and a floating value as doubles; an empty side gives a copy
+// of the other; any other pair gives the empty value.
 variant_t addValues(const variant_t& first, const variant_t& second);
 
 std::wstring makeWString(const wchar_t* text);

@@ -22,7 +22,7 @@ void WriterCSV::headerCell(const std::wstring& text)
 
 void WriterCSV::endHeader()
 {
-    m_out << L'\n';
+    put(L"\n");
 }
 
 void WriterCSV::beginBody() {}
@@ -36,7 +36,7 @@ void WriterCSV::beginRow()
 
 void WriterCSV::endRow()
 {
-    m_out << L'\n';
+    put(L"\n");
 }
 
 void WriterCSV::cell(const std::wstring& text)
@@ -69,19 +69,27 @@ std::wostringstream& WriterCSV::stream()
 // use for the tab width, which belongs to the HTML layout.
 void WriterCSV::escapeCsv(const std::wstring& text)
 {
-    for (const wchar_t c : text) {
+    const wchar_t* p = text.data();
+    const wchar_t* const end = p + text.size();
+    while (p < end) {
+        // Most characters stay as they are: they go in runs.
+        const wchar_t* const run = p;
+        while (p < end && *p != L'"' && !isExportControlChar(*p))
+            ++p;
+        m_scratch.append(run, std::size_t(p - run));
+        if (p == end)
+            break;
+        const wchar_t c = *p++;
         if (c == L'"')
-            m_scratch += L"\"\"";
+            m_scratch.append(L"\"\"", 2);
         else if (c == L'\t')
-            m_scratch += L"    ";
-        else if (!isExportControlChar(c))
-            m_scratch += c;
+            m_scratch.append(L"    ", 4);
     }
 }
 
 void WriterCSV::flushScratch()
 {
-    m_out.write(m_scratch.data(), std::streamsize(m_scratch.size()));
+    put(m_scratch);
 }
 
 sptr_t<Writer> createWriterCSV(wchar_t separator, int tabWidth)

@@ -2,6 +2,9 @@
 // by the separator, every line ended by one line feed. Made by createWriterCSV.
 #pragma once
 
+#include <string_view>
+
+#include "export/document_stream.h"
 #include "export/writer.h"
 
 namespace brisel_2_9 {
@@ -30,6 +33,7 @@ private:
     // Appends the escaped text to m_scratch.
     void escapeCsv(const std::wstring& text);
     void flushScratch();
+    void put(std::wstring_view text) { m_document.append(m_out, text.data(), text.size()); }
 
     std::wostringstream m_out;
     wchar_t m_separator;
@@ -38,6 +42,7 @@ private:
     // own output operators cost far more per character than the characters themselves. Holds
     // nothing from one event to the next.
     std::wstring m_scratch;
+    DocumentStream m_document;
 };
 
 // The export command passes "," and 4. The count of the new writer is 1.

@@ -42,12 +42,12 @@ void WriterHTML::beginDocument(const std::wstring& title)
 
 void WriterHTML::endDocument()
 {
-    m_out << L"</table></body></html>\n";
+    put(L"</table></body></html>\n");
 }
 
 void WriterHTML::beginHeader()
 {
-    m_out << L"<tr>";
+    put(L"<tr>");
 }
 
 void WriterHTML::headerCell(const std::wstring& text)
@@ -60,7 +60,7 @@ void WriterHTML::headerCell(const std::wstring& text)
 
 void WriterHTML::endHeader()
 {
-    m_out << L"</tr>\n";
+    put(L"</tr>\n");
 }
 
 void WriterHTML::beginBody() {}
@@ -69,12 +69,12 @@ void WriterHTML::endBody() {}
 
 void WriterHTML::beginRow()
 {
-    m_out << L"<tr>";
+    put(L"<tr>");
 }
 
 void WriterHTML::endRow()
 {
-    m_out << L"</tr>\n";
+    put(L"</tr>\n");
 }
 
 void WriterHTML::cell(const std::wstring& text)
@@ -106,16 +106,24 @@ std::wostringstream& WriterHTML::stream()
 // how the grid indents source lines.
 void WriterHTML::escapeHtml(const std::wstring& text)
 {
-    for (const wchar_t c : text) {
+    const wchar_t* p = text.data();
+    const wchar_t* const end = p + text.size();
+    while (p < end) {
+        // Most characters stay as they are: they go in runs.
+        const wchar_t* const run = p;
+        while (p < end && *p != L' ' && !markupEntity(*p) && !isExportControlChar(*p))
+            ++p;
+        m_scratch.append(run, std::size_t(p - run));
+        if (p == end)
+            break;
+        const wchar_t c = *p++;
         if (c == L'\t') {
             for (int i = 0; i < m_tabWidth; ++i)
-                m_scratch += L"&nbsp;";
+                m_scratch.append(L"&nbsp;", 6);
         } else if (c == L' ') {
-            m_scratch += L"&nbsp;";
+            m_scratch.append(L"&nbsp;", 6);
         } else if (const wchar_t* entity = markupEntity(c)) {
             m_scratch += entity;
-        } else if (!isExportControlChar(c)) {
-            m_scratch += c;
         }
     }
 }
@@ -132,7 +140,7 @@ void WriterHTML::escapeTitle(const std::wstring& text)
 
 void WriterHTML::flushScratch()
 {
-    m_out.write(m_scratch.data(), std::streamsize(m_scratch.size()));
+    put(m_scratch);
 }
 
 sptr_t<Writer> createWriterHTML(int tabWidth)

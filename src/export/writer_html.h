@@ -2,6 +2,9 @@
 // first row, every text escaped. Made by createWriterHTML.
 #pragma once
 
+#include <string_view>
+
+#include "export/document_stream.h"
 #include "export/writer.h"
 
 namespace brisel_2_9 {
@@ -33,12 +36,14 @@ private:
     // The document title, appended to m_scratch: markup characters only, spaces stay spaces.
     void escapeTitle(const std::wstring& text);
     void flushScratch();
+    void put(std::wstring_view text) { m_document.append(m_out, text.data(), text.size()); }
 
     std::wostringstream m_out;
     // What one event writes, put together before it goes to the stream in one piece: the stream's
     // own output operators cost far more per character than the characters themselves. Holds
     // nothing from one event to the next.
     std::wstring m_scratch;
+    DocumentStream m_document;
 };
 
 // The export command passes 4. The count of the new writer is 1.

@@ -4,17 +4,21 @@
 
 #include <cwchar>
 
+#include <wx/weakref.h>
+
 #include "configuration/configuration_data.h"
 #include "configuration/configuration_quintor.h"
 #include "core/debug_log.h"
 #include "core/messages.h"
 #include "core/type_ids.h"
 #include "layout/target_row_view.h"
+#include "model/model_tabular.h"
 #include "pane/manager.h"
 #include "pane/pane_impl.h"
 #include "quor/data_provider.h"
 #include "quor/query.h"
 #include "quor/result_codes.h"
+#include "subpane/sub_pane_tabular.h"
 
 namespace brisel_2_9 {
 
@@ -27,6 +31,13 @@ namespace {
 
 // The value the metric query's key field is added with; the provider does not read it.
 constexpr const wchar_t* kKeyFieldValue = L"placeholder";
+
+// The text for a provider call that failed: a damaged result file is named as such, since the
+// user can mend that (by making the result again), unlike a failure of the provider.
+std::wstring providerFailureText(int code, const wchar_t* key)
+{
+    return getMessage(code == quor4_2::QR_RESULT_DAMAGED ? L"resultDamagedError" : key);
+}
 
 } // namespace
 
@@ -76,19 +87,20 @@ init_result_t LayoutQuintor::init()
     if (!isSuccessCode(created) || !view) {
         if (g_debugLog.isOn())
             log(std::wstring(L": creating ") + traits.name + L" query failed");
-        lastError = isSuccessCode(created) ? getMessage(L"layoutNoRecordsError") : getMessage(L"layoutViewError");
+        lastError = isSuccessCode(created) ? getMessage(L"layoutNoRecordsError")
+                                           : providerFailureText(created, L"layoutViewError");
         return init_failed;
     }
 
     olmix2::variant_bag_t properties;
     registerProgressType(properties, sptr_t<quor4_2::IProgress>(configuration->getProgress().get()));
     if (const int code = view->init(properties); !isSuccessCode(code)) {
-        lastError = getMessage(L"layoutViewError");
+        lastError = providerFailureText(code, L"layoutViewError");
         return init_failed;
     }
     sptr_t<IRecordSet> base;
     if (const int code = view->getRecordSet(base); code != quor4_2::QR_OK) {
-        lastError = getMessage(L"layoutViewError");
+        lastError = providerFailureText(code, L"layoutViewError");
         return init_failed;
     }
     if (!base) {
@@ -180,7 +192,7 @@ sptr_t<AggregatedRS> LayoutQuintor::createRecordSet(const sptr_t<IRecordSet>& ba
     const sptr_t<quor4_2::IProgress> progress(configuration->getProgress().get());
     sptr_t<IRecordSet> metrics;
     if (const int code = query->execute(metrics, progress, false); code != quor4_2::QR_OK) {
-        error = getMessage(L"layoutMetricQueryError");
+        error = providerFailureText(code, L"layoutMetricQueryError");
         return nullptr;
     }
     if (!metrics) {
@@ -189,7 +201,7 @@ sptr_t<AggregatedRS> LayoutQuintor::createRecordSet(const sptr_t<IRecordSet>& ba
     }
     sptr_t<AggregatedRS> linked(new AggregatedRS(base, 0, metrics, traits.byAddressRange, true));
     if (const int code = linked->init(progress); code != quor4_2::QR_OK) {
-        error = getMessage(L"layoutMetricQueryError");
+        error = providerFailureText(code, L"layoutMetricQueryError");
         return nullptr;
     }
     return linked;
@@ -233,6 +245,76 @@ void LayoutQuintor::selectHottestRow(ITargetRowView& view, const std::wstring& f
         log(std::wstring(L": ") + viewTraits().name + L" metric query failed");
     view.selectHottestRow(sptr_t<IRecordSet>(records.get()));
     view.setTargetRow(-1);
+}
+
+wxWindow* LayoutQuintor::contentPanelOf(const sptr_t<PaneImpl>& pane)
+{
+    wxWindow* panel = pane ? pane->getContentPanel() : nullptr;
+    if (!panel)
+        fail(L"layoutNoContentPanelError");
+    return panel;
+}
+
+bool LayoutQuintor::fillSubPane(const sptr_t<PaneImpl>& pane, SubPaneTabular& subPane,
+                                const std::function<void()>& fillRows, const std::function<void()>& afterAttach)
+{
+    const sptr_t<ConfigurationDataDerived> derived = configuration ? configuration->getDataDerived() : nullptr;
+    const sptr_t<ConfigurationDataInput> input = configuration ? configuration->getDataInput() : nullptr;
+    if (!derived || !input) {
+        subPane.Destroy();
+        return fail(L"layoutNotLoadedError");
+    }
+    Manager& manager = configuration->getManager();
+    // The model keeps the derived data alive while it points at its parser.
+    subPane.setModelContext(&derived->parser, input->storage, manager.getResult(0), manager.getResult(1),
+                            &manager.getResultDescriptor(0), &manager.getResultDescriptor(1),
+                            sptr_t<object_interface_t>(derived.get()));
+    fillRows();
+    ModelTabular* model = subPane.getModel();
+    model->setColumnHierarchy(derived->columns);
+    model->loadData(sptr_t<IRecordSet>(recordSet.get()), derived->totals);
+    subPane.attachModel();
+    afterAttach();
+
+    // "sourceSubPaneTitle" or "assemblySubPaneTitle".
+    pane->addSubPane(&subPane, getMessage(std::wstring(viewTraits().name) + L"SubPaneTitle"));
+    pane->layoutSubPanes();
+    // Placing the target reaches the pane and the host through signals: the sub-pane is written
+    // again only while the pane still holds it.
+    const wxWeakRef<SubPaneTabular> alive(&subPane);
+    initTargetInGUI(pane, input->target1, input->filterName, input->doi);
+    if (alive && pane->getState() != PANE_STATE_CLOSING)
+        alive->updateGrid(true);
+    if (g_debugLog.isOn())
+        log(std::wstring(L": ") + viewTraits().name + L" pane is filled");
+    return true;
+}
+
+bool LayoutQuintor::updateSubPane(SubPaneTabular* subPane, bool keepColumnLayout)
+{
+    if (!subPane)
+        return fail(L"layoutNoRowViewError");
+    const sptr_t<ConfigurationDataDerived> derived = configuration ? configuration->getDataDerived() : nullptr;
+    if (!derived)
+        return fail(L"layoutNotLoadedError");
+    ModelTabular* model = subPane->getModel();
+    // The update ran on a copy of the configuration's data: the parser the model pointed at goes
+    // with the original, so the model follows the copy (and keeps it alive) from now on.
+    model->setStorageParser(&derived->parser, sptr_t<object_interface_t>(derived.get()));
+    if (keepColumnLayout) {
+        model->loadData(sptr_t<IRecordSet>(recordSet.get()), derived->totals);
+        subPane->recomputeStatistics();
+        return true;
+    }
+    subPane->saveSelection();
+    model->setColumnHierarchy(derived->columns);
+    model->loadData(sptr_t<IRecordSet>(recordSet.get()), derived->totals);
+    // attachModel resolves the data of interest again in the new columns; the statistics are
+    // computed once more over the selection restored after it.
+    subPane->attachModel();
+    subPane->restoreSelection();
+    subPane->recomputeStatistics();
+    return true;
 }
 
 bool LayoutQuintor::isFunctionInstance(const quor4_2::ITarget& target)

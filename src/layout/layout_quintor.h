@@ -3,6 +3,7 @@
 // sets through the data-view provider; on the GUI thread it fills the pane and places the target.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "configuration/configuration.h"
@@ -11,10 +12,13 @@
 #include "quor/query.h"
 #include "quor/record_set.h"
 
+class wxWindow;
+
 namespace brisel_2_9 {
 
 class ConfigurationQuintor;
 class ITargetRowView;
+class SubPaneTabular;
 
 class LayoutQuintor : public ref_counter_t<object_interface_t> {
 public:
@@ -83,6 +87,18 @@ protected:
     // clears the target mark.
     void selectHottestRow(ITargetRowView& view, const std::wstring& filterName);
     static bool isFunctionInstance(const quor4_2::ITarget& target);
+
+    // GUI thread. The pane's content panel, the parent of the view's sub-pane; null (lastError
+    // says why) for a pane without windows.
+    wxWindow* contentPanelOf(const sptr_t<PaneImpl>& pane);
+    // GUI thread. The steps of a fill the views share, on the sub-pane the view made in the
+    // content panel: the model's context, its rows (fillRows), the columns and metrics, the grid,
+    // the view's own step (afterAttach), the pane's registration, the target and a full refresh.
+    bool fillSubPane(const sptr_t<PaneImpl>& pane, SubPaneTabular& subPane, const std::function<void()>& fillRows,
+                     const std::function<void()>& afterAttach);
+    // GUI thread. Hands the view's model the record set an update rebuilt; subPane is the pane's
+    // active sub-pane when it is of this view's kind, else null (and false is answered).
+    bool updateSubPane(SubPaneTabular* subPane, bool keepColumnLayout);
 
     // Sets lastError from the module catalog and answers false.
     bool fail(const wchar_t* key);

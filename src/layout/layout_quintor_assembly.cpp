@@ -9,6 +9,7 @@
 #include "quor/data_provider.h"
 #include "quor/query.h"
 #include "quor/result_codes.h"
+#include "subpane/sub_pane_assembly.h"
 
 namespace brisel_2_9 {
 
@@ -104,15 +105,21 @@ bool LayoutQuintorAssembly::initTargetInGUI(sptr_t<PaneImpl> pane, sptr_t<quor4_
     return true;
 }
 
-bool LayoutQuintorAssembly::fillPaneGUI(sptr_t<PaneImpl>)
+bool LayoutQuintorAssembly::fillPaneGUI(sptr_t<PaneImpl> pane)
 {
-    // The grid views are not part of this build: the data are there, the view cannot be shown.
-    return fail(L"gridViewMissingText");
+    wxWindow* panel = contentPanelOf(pane);
+    if (!panel)
+        return false;
+    auto* subPane = new SubPaneAssembly(panel);
+    const sptr_t<ConfigurationDataInput> input = configuration ? configuration->getDataInput() : nullptr;
+    return fillSubPane(
+        pane, *subPane, [&] { subPane->getAssemblyModel().setData(baseRecordSet, input ? input->target1 : nullptr); },
+        [] {});
 }
 
-bool LayoutQuintorAssembly::updatePaneGUI(sptr_t<PaneImpl>, bool)
+bool LayoutQuintorAssembly::updatePaneGUI(sptr_t<PaneImpl> pane, bool keepColumnLayout)
 {
-    return false;
+    return updateSubPane(pane ? dynamic_cast<SubPaneAssembly*>(pane->getActiveSubPane()) : nullptr, keepColumnLayout);
 }
 
 } // namespace brisel_2_9

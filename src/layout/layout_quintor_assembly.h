@@ -18,7 +18,7 @@ public:
     // row of its address, which gets the target mark.
     bool initTargetInGUI(sptr_t<PaneImpl> pane, sptr_t<quor4_2::ITarget> target, const std::wstring& filterName,
                          DoiDescriptor doi) override;
-    // The view itself is built by the sub-pane code.
+    // An assembly sub-pane in the pane's content panel.
     bool fillPaneGUI(sptr_t<PaneImpl> pane) override;
     bool updatePaneGUI(sptr_t<PaneImpl> pane, bool keepColumnLayout) override;
 

@@ -16,6 +16,7 @@
 #include "quor/data_provider.h"
 #include "quor/query.h"
 #include "quor/result_codes.h"
+#include "subpane/sub_pane_source.h"
 
 namespace brisel_2_9 {
 
@@ -179,15 +180,24 @@ bool LayoutQuintorSource::initTargetInGUI(sptr_t<PaneImpl> pane, sptr_t<quor4_2:
     return true;
 }
 
-bool LayoutQuintorSource::fillPaneGUI(sptr_t<PaneImpl>)
+bool LayoutQuintorSource::fillPaneGUI(sptr_t<PaneImpl> pane)
 {
-    // The grid views are not part of this build: the data are there, the view cannot be shown.
-    return fail(L"gridViewMissingText");
+    wxWindow* panel = contentPanelOf(pane);
+    if (!panel)
+        return false;
+    auto* subPane = new SubPaneSource(panel);
+    return fillSubPane(
+        pane, *subPane, [&] { subPane->getSourceModel().setSourceData(baseRecordSet); },
+        [&] {
+            subPane->setSourceFile(fileName.c_str());
+            // Connecting the same forward twice makes one connection.
+            subPane->m_nativeEditorRequested.connect(pane->m_nativeEditorRequested);
+        });
 }
 
-bool LayoutQuintorSource::updatePaneGUI(sptr_t<PaneImpl>, bool)
+bool LayoutQuintorSource::updatePaneGUI(sptr_t<PaneImpl> pane, bool keepColumnLayout)
 {
-    return false;
+    return updateSubPane(pane ? dynamic_cast<SubPaneSource*>(pane->getActiveSubPane()) : nullptr, keepColumnLayout);
 }
 
 } // namespace brisel_2_9

@@ -19,7 +19,7 @@ public:
     // line-information warning is posted and the hottest row is selected.
     bool initTargetInGUI(sptr_t<PaneImpl> pane, sptr_t<quor4_2::ITarget> target, const std::wstring& filterName,
                          DoiDescriptor doi) override;
-    // The view itself is built by the sub-pane code.
+    // A source sub-pane in the pane's content panel, its editor requests forwarded to the pane.
     bool fillPaneGUI(sptr_t<PaneImpl> pane) override;
     bool updatePaneGUI(sptr_t<PaneImpl> pane, bool keepColumnLayout) override;
 

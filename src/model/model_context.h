@@ -25,8 +25,11 @@ namespace brisel_2_9 {
 struct ModelContext {
     // The sub-pane's grid control; the model owns it from setContext on.
     zindelgrid_61::IGridControl* owner = nullptr;
-    // The configuration's viewpoint parser; not owned, outlives the model's use of it.
+    // The configuration's viewpoint parser, and the counted object that holds it: the model keeps
+    // that object alive as long as it keeps the pointer (an update replaces a configuration's
+    // data with a copy, and the original goes once nothing holds it).
     const vantri_1_4::StorageParser* storageParser = nullptr;
+    sptr_t<object_interface_t> storageParserOwner;
     sptr_t<stavro::ISessionStorageAccessor> storage;
     // The single result, or the first of a difference view.
     tarn_1_18::Result* firstResult = nullptr;

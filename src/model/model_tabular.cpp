@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
@@ -60,8 +61,19 @@ bool isNumber(const olmix2::variant_t& v)
 // (GUI thread, nothing re-enters).
 class ModelTabular::BulkRead {
 public:
-    explicit BulkRead(const ModelTabular& model) : m_model(model), m_previous(model.m_bulk)
+    // With records, the fields of that record set are fetched once too.
+    explicit BulkRead(const ModelTabular& model, const IRecordSet* records = nullptr)
+        : m_model(model), m_previous(model.m_bulk), m_previousRecords(model.m_bulkRecords),
+          m_previousFields(model.m_bulkFields)
     {
+        if (records) {
+            const std::size_t count = records->getFieldCount();
+            m_fields.reserve(count);
+            for (std::size_t f = 0; f < count; ++f)
+                m_fields.push_back(records->getField(f));
+            m_model.m_bulkRecords = records;
+            m_model.m_bulkFields = &m_fields;
+        }
         m_columns.resize(std::size_t(std::max(0, model.m_columns.getColumnCount())));
         for (std::size_t c = 0; c < m_columns.size(); ++c) {
             m_columns[c].children = model.m_columns.getNextLevelChildren(int(c));
@@ -71,14 +83,22 @@ public:
         }
         m_model.m_bulk = &m_columns;
     }
-    ~BulkRead() { m_model.m_bulk = m_previous; }
+    ~BulkRead()
+    {
+        m_model.m_bulk = m_previous;
+        m_model.m_bulkRecords = m_previousRecords;
+        m_model.m_bulkFields = m_previousFields;
+    }
     BulkRead(const BulkRead&) = delete;
     BulkRead& operator=(const BulkRead&) = delete;
 
 private:
     const ModelTabular& m_model;
     const std::vector<BulkColumn>* m_previous;
+    const IRecordSet* m_previousRecords;
+    const std::vector<sptr_t<quor4_2::IField>>* m_previousFields;
     std::vector<BulkColumn> m_columns;
+    std::vector<sptr_t<quor4_2::IField>> m_fields;
 };
 
 // Inline: the passes over whole columns call it for every cell.
@@ -111,6 +131,10 @@ inline ModelTabular::variant_t ModelTabular::readValue(const sptr_t<IRecordSet>&
     const std::size_t field = std::size_t(fieldMap[column]);
     if (records.get() == m_recordSet.get() && field < m_fields.size())
         return m_fields[field] ? m_fields[field]->getValue(std::size_t(row)) : variant_t();
+    if (records.get() == m_bulkRecords && m_bulkFields && field < m_bulkFields->size()) {
+        const sptr_t<quor4_2::IField>& read = (*m_bulkFields)[field];
+        return read ? read->getValue(std::size_t(row)) : variant_t();
+    }
     const sptr_t<quor4_2::IField> read = records->getField(field);
     return read ? read->getValue(std::size_t(row)) : variant_t();
 }
@@ -139,7 +163,7 @@ void ModelTabular::setContext(ModelContext context)
 {
     m_gridControl.reset(context.owner);
     m_storageAccessor = context.storage;
-    m_storageParser = context.storageParser;
+    setStorageParser(context.storageParser, std::move(context.storageParserOwner));
     if (context.secondResult) {
         m_firstResult = context.firstResult;
         m_secondResult = context.secondResult;
@@ -148,6 +172,14 @@ void ModelTabular::setContext(ModelContext context)
     } else {
         m_result = context.firstResult;
     }
+}
+
+void ModelTabular::setStorageParser(const StorageParser* parser, sptr_t<object_interface_t> owner)
+{
+    // The new owner is taken before the old one is let go: handing over the same owner again
+    // keeps it alive.
+    m_storageParser = parser;
+    m_storageParserOwner = std::move(owner);
 }
 
 void ModelTabular::setColumnHierarchy(const ColumnHierarchy& columns)
@@ -257,6 +289,19 @@ ModelTabular::variant_t ModelTabular::getCellValue(int row, int column) const
     if (column < 0)
         return variant_t();
     return readCellValue(m_recordSet, m_fieldMap, row, unsigned(column));
+}
+
+void ModelTabular::visitColumnValues(const sptr_t<IRecordSet>& records, const std::vector<int>& fieldMap, int column,
+                                     int first, int end,
+                                     const std::function<void(int row, variant_t& value)>& visit) const
+{
+    if (!records || column < 0)
+        return;
+    const BulkRead bulk(*this, records.get());
+    for (int row = std::max(first, 0); row < end; ++row) {
+        variant_t value = readCellValue(records, fieldMap, row, unsigned(column));
+        visit(row, value);
+    }
 }
 
 std::wstring ModelTabular::dumpColumnHierarchy() const

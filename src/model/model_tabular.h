@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -73,8 +74,15 @@ public:
                                     unsigned column) const;
     // readCellValue of the model's own record set.
     variant_t getCellValue(int row, int column) const;
+    // readCellValue of one column for the rows [first, end), handed to visit in row order; the
+    // column tree and the fields of records are looked up once for the whole pass.
+    void visitColumnValues(const sptr_t<IRecordSet>& records, const std::vector<int>& fieldMap, int column, int first,
+                           int end, const std::function<void(int row, variant_t& value)>& visit) const;
     variant_t getCellExtraValue(int /*row*/, int /*column*/) const { return variant_t(); }
     const StorageParser* GetStorageParser() const override { return m_storageParser; }
+    // Points the model at another parser, keeping owner (the counted object holding it) alive
+    // in place of the previous one.
+    void setStorageParser(const StorageParser* parser, sptr_t<object_interface_t> owner);
     // The binding for the debug log: columns, fields, mapping and every cell.
     std::wstring dumpColumnHierarchy() const;
 
@@ -223,6 +231,8 @@ private:
     int m_targetRow = -1;
     sptr_t<IRecordSet> m_recordSet;
     std::vector<int> m_fieldMap;
+    // The owner goes after the pointer into it.
+    sptr_t<object_interface_t> m_storageParserOwner;
     const StorageParser* m_storageParser = nullptr;
     // The fields of m_recordSet by index, fetched once per load: a record set may build a field
     // object on every getField.
@@ -234,6 +244,9 @@ private:
         const quor4_2::IField* field = nullptr;
     };
     mutable const std::vector<BulkColumn>* m_bulk = nullptr;
+    // During such a pass over another record set: that set and its fields by index.
+    mutable const IRecordSet* m_bulkRecords = nullptr;
+    mutable const std::vector<sptr_t<quor4_2::IField>>* m_bulkFields = nullptr;
 };
 
 // Writes the descriptor for the debug log: "doi {", its valid flag, column type, current level,

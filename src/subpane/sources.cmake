@@ -5,4 +5,7 @@ list(APPEND BRISEL_SOURCES
   subpane/heat_map.cpp
   subpane/sub_pane_tabular.cpp
   subpane/sub_pane_tabular_menu.cpp
+  subpane/sub_pane_export.cpp
+  subpane/sub_pane_source.cpp
+  subpane/sub_pane_assembly.cpp
 )

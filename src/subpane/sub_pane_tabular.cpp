@@ -4,6 +4,7 @@
 #include "subpane/sub_pane_tabular.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include <wx/sizer.h>
@@ -81,11 +82,13 @@ void SubPaneTabular::setModelContext(const vantri_1_4::StorageParser* parser,
                                      sptr_t<stavro::ISessionStorageAccessor> storage, tarn_1_18::Result* firstResult,
                                      tarn_1_18::Result* secondResult,
                                      const vantri_1_4::ResultDescriptor* firstDescriptor,
-                                     const vantri_1_4::ResultDescriptor* secondDescriptor)
+                                     const vantri_1_4::ResultDescriptor* secondDescriptor,
+                                     sptr_t<object_interface_t> parserOwner)
 {
     ModelContext context;
     context.owner = getGridControl();
     context.storageParser = parser;
+    context.storageParserOwner = std::move(parserOwner);
     context.storage = std::move(storage);
     context.firstResult = firstResult;
     context.secondResult = secondResult;
@@ -173,16 +176,17 @@ void SubPaneTabular::selectHottestRow(const sptr_t<quor4_2::IRecordSet>& records
     const std::int64_t end = first + std::max(0, model->getRowWindowCount());
     std::int64_t best = -1;
     variant_t bestValue;
-    for (std::int64_t row = first; records && doiColumn >= 0 && row < end; ++row) {
-        variant_t value = model->readCellValue(records, fieldMap, int(row), unsigned(doiColumn));
-        if (!isNonZero(value))
-            continue;
-        // Only a greater value replaces the best one: of equal values the first row wins.
-        if (best < 0 || valueGreater(value, bestValue)) {
-            best = row;
-            bestValue = std::move(value);
-        }
-    }
+    model->visitColumnValues(records, fieldMap, doiColumn, int(first), int(std::min<std::int64_t>(end, INT_MAX)),
+                             [&](int row, variant_t& value) {
+                                 if (!isNonZero(value))
+                                     return;
+                                 // Only a greater value replaces the best one: of equal values the
+                                 // first row wins.
+                                 if (best < 0 || valueGreater(value, bestValue)) {
+                                     best = row;
+                                     bestValue = std::move(value);
+                                 }
+                             });
     selectRowInView(int(best < 0 ? first : best), true);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "layout/target_row_view.h"
@@ -52,6 +53,21 @@ public:
     // Replaces the popup (tests record the menu and answer an id); an empty function restores the
     // toolkit's popup. Answers the presenter in use before.
     static MenuPresenter setMenuPresenter(MenuPresenter presenter);
+
+    // What the export commands ask the file chooser for: a file to save to (flags 6: save, with a
+    // prompt before an existing file is overwritten).
+    struct ExportFileRequest {
+        std::wstring title;
+        std::wstring fileName;
+        std::wstring wildcard;
+        long flags = 0;
+        wxWindow* parent = nullptr;
+    };
+    // Answers the chosen path, or empty text when the user cancelled. By default the toolkit's
+    // modal file selector; tests install their own.
+    using ExportFileChooser = std::function<std::wstring(const ExportFileRequest&)>;
+    // An empty function restores the file selector; answers the chooser in use before.
+    static ExportFileChooser setExportFileChooser(ExportFileChooser chooser);
 
     // Deletes neither the grid control nor its host wrapper: the model that received the control
     // deletes it, and one no model received goes with its window.
@@ -104,11 +120,13 @@ public:
     // Entry points of the data layouts ------------------------------------------------------------
 
     // Hands the model its context with this sub-pane's grid control, which the model owns from
-    // now on, and points the heat strip at the model.
+    // now on, and points the heat strip at the model. parserOwner is the counted object that
+    // holds the parser; the model keeps it alive.
     void setModelContext(const vantri_1_4::StorageParser* parser, sptr_t<stavro::ISessionStorageAccessor> storage,
                          tarn_1_18::Result* firstResult, tarn_1_18::Result* secondResult,
                          const vantri_1_4::ResultDescriptor* firstDescriptor,
-                         const vantri_1_4::ResultDescriptor* secondDescriptor);
+                         const vantri_1_4::ResultDescriptor* secondDescriptor,
+                         sptr_t<object_interface_t> parserOwner = sptr_t<object_interface_t>());
     // Installs the (re)loaded model in the grid. A column set that replaced another one is taken
     // afresh: the data of interest is resolved again from its descriptor and the hotspot rows,
     // extremes and selection totals are computed over the new columns.
@@ -143,6 +161,16 @@ public:
     void setColumnAsDoi();
     void hideColumn();
     void showAllColumns();
+    // Save the row window's rows (whatever is selected) in the visible columns, after the two
+    // header lines, to a file the user chooses; a save that fails is reported and keeps the file
+    // that was there. Defined in sub_pane_export.cpp.
+    void exportToHtml();
+    void exportToCsv();
+    // "<source or binary file text>: <resolved path>" by the content's mode; empty without a
+    // configuration or for a pane that shows nothing.
+    std::wstring makeExportFileHeader() const;
+    // "<function text>: <name>" of the target's function; empty when it has none.
+    std::wstring makeExportFunctionHeader() const;
 
     // The grid's signals.
     void onContextMenu(int unused, int x, int y);

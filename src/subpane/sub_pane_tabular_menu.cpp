@@ -144,8 +144,10 @@ void SubPaneTabular::onMenuCommand(wxCommandEvent& event)
         copyToClipboard();
         break;
     case ID_EXPORT_HTML:
+        exportToHtml();
+        break;
     case ID_EXPORT_CSV:
-        // The export commands; no display format has these ids.
+        exportToCsv();
         break;
     case ID_SELECT_ALL:
         selectAll();

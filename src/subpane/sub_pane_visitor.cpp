@@ -1,5 +1,7 @@
 #include "subpane/sub_pane_visitor.h"
 
+#include "subpane/sub_pane_source.h"
+
 namespace brisel_2_9 {
 
 bool SubPaneVisitorDefault::visitAssembly(SubPaneAssembly&)
@@ -25,6 +27,12 @@ bool SubPaneVisitorDefault::visitBase(SubPaneBase&)
 bool SubPaneSourceChecker::visitSource(SubPaneSource&)
 {
     m_found = true;
+    return true;
+}
+
+bool NativeEditorLauncher::visitSource(SubPaneSource& subPane)
+{
+    subPane.openNativeEditor(-1);
     return true;
 }
 

@@ -37,4 +37,10 @@ public:
     bool m_found = false;
 };
 
+// Opens the editor of a source sub-pane at its grid's current row; other sub-panes ignore it.
+class NativeEditorLauncher : public SubPaneVisitorDefault {
+public:
+    bool visitSource(SubPaneSource& subPane) override;
+};
+
 } // namespace brisel_2_9

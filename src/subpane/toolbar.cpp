@@ -27,9 +27,6 @@ wxBEGIN_EVENT_TABLE(ToolBar, wxToolBar) EVT_MENU(wxID_ANY, ToolBar::onTool) wxEN
     };
     const ToolSpec kEditorTool{TOOL_OPEN_SOURCE_EDITOR, L"open-source-editor", L"goToEditorToolTip"};
 
-    // Source views are the only ones that can open an editor; until they exist, nothing answers.
-    void launchEditorOf(SubPaneBase&) {}
-
 } // namespace
 
 ToolBar::ToolBar(wxWindow* parent, PaneImpl* owner)
@@ -102,7 +99,8 @@ void ToolBar::launchNativeEditor()
     if (!subPane)
         return;
     // Only a source view opens the editor; the launcher visits the sub-pane to find out.
-    launchEditorOf(*subPane);
+    NativeEditorLauncher launcher;
+    subPane->accept(launcher);
 }
 
 } // namespace brisel_2_9

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <thread>
 
 #include "core/text_file.h"
+#include "sova/strings.h"
+#include "support/full_disk.h"
 #include "support/test_files.h"
 
 using brisel_2_9::saveTextFile;
@@ -58,6 +61,58 @@ TEST_F(TextFileTest, StoresUtf8WithCrLfByteForByte)
     EXPECT_TRUE(m_reports.empty());
 }
 
+// Characters that are not code points, and a text of many megabytes whose multi-byte characters
+// and line ends fall on every position against the save's internal pieces: the file holds exactly
+// the UTF-8 of the text (surrogate pairs joined, anything else invalid as U+FFFD) with CR LF.
+TEST_F(TextFileTest, EncodesEveryCharacterTheSameWayWhateverItsPlaceInALongText)
+{
+    const std::wstring odd{L'a', wchar_t(0xD83D), wchar_t(0xDE00),   L'b',        wchar_t(0xD800),
+                           L'c', wchar_t(0xDC00), wchar_t(0x110000), wchar_t(-1), wchar_t(0xFFFF),
+                           L'\n'};
+    const auto file = m_dir.file("odd.txt");
+    ASSERT_TRUE(save(file, odd));
+    EXPECT_EQ(brisel_test::readBytes(file), "a\xf0\x9f\x98\x80"
+                                            "b\xef\xbf\xbd"
+                                            "c\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+                                            "\xef\xbf\xbf\r\n");
+
+    // Runs of ASCII of every length between characters of 2, 3 and 4 bytes and line feeds.
+    const std::wstring pieces[] = {L"\n", L"\u00e9", L"\u4e2d", L"\U0001F600", L"\n\n"};
+    std::wstring text;
+    std::string expected;
+    for (std::size_t i = 0; text.size() < 3000000; ++i) {
+        const std::size_t run = i % 97;
+        text.append(run, L'x');
+        expected.append(run, 'x');
+        const std::wstring& piece = pieces[i % std::size(pieces)];
+        text += piece;
+        for (const wchar_t c : piece)
+            expected += c == L'\n' ? "\r\n" : SOVA_2_9::strings::utf16_to_utf8(std::wstring(1, c));
+    }
+    const auto big = m_dir.file("big.txt");
+    ASSERT_TRUE(save(big, text));
+    const std::string saved = brisel_test::readBytes(big);
+    ASSERT_EQ(saved.size(), expected.size());
+    EXPECT_TRUE(saved == expected);
+    EXPECT_TRUE(m_reports.empty());
+}
+
+// A stream that ran out of memory while its text was built holds only the start of it: saving it
+// is reported and leaves the file that was there.
+TEST_F(TextFileTest, AFailedStreamIsNotSaved)
+{
+    const auto file = m_dir.file("kept.csv");
+    brisel_test::writeBytes(file, "old");
+    std::wostringstream out;
+    out << L"the start of a document";
+    out.setstate(std::ios::badbit);
+    EXPECT_FALSE(saveTextFile(file.wstring().c_str(), out));
+    EXPECT_EQ(brisel_test::readBytes(file), "old");
+    EXPECT_FALSE(saveTextFile(m_dir.file("new.csv").wstring().c_str(), out));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("new.csv")));
+    EXPECT_EQ(m_reports.size(), 2u);
+}
+
 TEST_F(TextFileTest, ReplacesAnExistingFileAndKeepsItsMode)
 {
     const auto file = m_dir.file("keep.csv");
@@ -95,19 +150,6 @@ TEST_F(TextFileTest, EmptyPathIsReported)
 
 namespace {
 
-// A write that stores the first few bytes of a save and then fails as a full disk does.
-long failAfterFirstBytes(int fd, const void* data, unsigned long size)
-{
-    static thread_local bool wrote = false;
-    if (wrote) {
-        wrote = false;
-        errno = ENOSPC;
-        return -1;
-    }
-    wrote = true;
-    return static_cast<long>(::write(fd, data, size < 3 ? size : 3));
-}
-
 std::size_t entries(const std::filesystem::path& dir)
 {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
@@ -117,7 +159,7 @@ std::size_t entries(const std::filesystem::path& dir)
 
 TEST_F(TextFileTest, ASaveThatFailsPartWayKeepsTheOldFileWhole)
 {
-    const auto previous = brisel_2_9::setSaveWriteFunction(&failAfterFirstBytes);
+    const auto previous = brisel_2_9::setSaveWriteFunction(&brisel_test::failAfterFirstBytes);
     const auto existing = m_dir.file("kept.csv");
     brisel_test::writeBytes(existing, "the old content, line 1\r\nline 2\r\n");
     EXPECT_FALSE(save(existing, L"new text that does not fit"));

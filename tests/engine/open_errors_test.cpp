@@ -40,7 +40,8 @@ TEST_F(OpenErrors, DamagedResultsGiveTheirCode)
         status_t expected;
     };
     const Case cases[] = {
-        {"newer format version", "UPDATE meta SET value = '2' WHERE key = 'format_version'", TN_UNKNOWN_FORMAT},
+        {"newer format version", "UPDATE meta SET value = '3' WHERE key = 'format_version'", TN_UNKNOWN_FORMAT},
+        {"no stored sums of lines", "DROP TABLE line_sums", TN_MISSING_TABLE},
         {"no format version", "DELETE FROM meta WHERE key = 'format_version'", TN_UNKNOWN_FORMAT},
         {"no meta table", "DROP TABLE meta", TN_MISSING_TABLE},
         {"no samples table", "DROP TABLE samples", TN_MISSING_TABLE},

@@ -21,8 +21,8 @@
 #include "filesearch/file_search_panel.h"
 #include "host/brisel_host/host_frame.h"
 #include "panel_driver.h"
+#include "subpane/sub_pane_source.h"
 #include "pane/pane.h"
-#include "pindar/inplace_static_text.h"
 #include "support/test_files.h"
 #include "support/wx_wait.h"
 
@@ -155,8 +155,7 @@ TEST_F(HostSearch, ThePaneAsksForTheMovedSourceAndLoadsTheViewFromTheFileChosen)
     EXPECT_TRUE(screenshot("file-search-question.png"));
     brisel_test::clickButton(panel, wxID_OK);
 
-    // The load goes on with the chosen file and ends in the view (or, while this build has no
-    // grid views, in the message that says so).
+    // The load goes on with the chosen file and ends in the view.
     ASSERT_TRUE(brisel_test::waitFor(
         [&] { return !frame->hasPendingTasks() && frame->getPaneState() != brisel_2_9::PANE_STATE_LOADING; },
         kTimeoutMs))
@@ -164,12 +163,11 @@ TEST_F(HostSearch, ThePaneAsksForTheMovedSourceAndLoadsTheViewFromTheFileChosen)
     EXPECT_EQ(std::wstring(frame->getPane()->getToolTip()), moved);
     EXPECT_EQ(frame->GetTitle(), "main.cpp");
     EXPECT_FALSE(findBelow<FileSearchPanel>(frame->getPanePanel(), [](FileSearchPanel* p) { return p->IsShown(); }));
-    if (frame->getPaneState() != brisel_2_9::PANE_STATE_READY) {
-        EXPECT_EQ(frame->getPaneState(), brisel_2_9::PANE_STATE_MESSAGE);
-        EXPECT_TRUE(findBelow<pindar_1_0::InplaceStaticText>(frame->getPanePanel(), [](auto* body) {
-            return body->IsShown() && body->getText() == brisel_2_9::getMessage(L"gridViewMissingText");
-        })) << "neither the view nor the message that this build cannot show it";
-    }
+    EXPECT_EQ(frame->getPaneState(), brisel_2_9::PANE_STATE_READY);
+    auto* view = findBelow<brisel_2_9::SubPaneSource>(frame->getPanePanel());
+    ASSERT_NE(view, nullptr) << "the pane shows no source view";
+    EXPECT_TRUE(view->IsShownOnScreen());
+    EXPECT_EQ(view->getSourceFile(), moved);
     EXPECT_TRUE(screenshot("file-search-loaded.png"));
 
     frame->Close();

@@ -298,3 +298,136 @@ TEST_F(MakeResultTool, SampleResultsOfTheBuildCountSpinTimeOnlyInTheSpinWait)
         EXPECT_NEAR(spinEverywhere, spinInSpinWait, 1e-9) << run;
     }
 }
+
+TEST_F(MakeResultTool, HugeSampleTimesAddUpWithoutWrapping)
+{
+    // Each sample claims the most a sample file can say (2^64 - 1 ns); two of them at one place
+    // and one elsewhere must still add up to three times that, in the summary and in the result.
+    const std::string samples = m_dir.file("huge.samples").string();
+    writeBytes(samples, "samples 1\ninterval-ns 1000000\nmodule 0 /opt/demo/bin/kernels\nthread 100 main\n"
+                        "sample 100 0 0x401126 18446744073709551615\n"
+                        "sample 100 0 0x401126 18446744073709551615\n"
+                        "sample 100 0 0x401106 18446744073709551615\n");
+    const fs::path output = m_dir.file("huge");
+    const ToolRun tool =
+        run({"--listing", makeResultData("kernels.objdump").string(), "--samples", samples, output.string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find("CPU time 55340232221.129 s"), std::string::npos) << tool.output;
+    const auto result = openResult(output);
+    ASSERT_TRUE(result);
+    const Metric* cpu = result->findMetric(L"CPUTime");
+    ASSERT_TRUE(cpu);
+    GroupedMetrics totals;
+    ASSERT_EQ(result->queryMetrics({GB_MODULE, {}, 0, {}, {cpu->id}}, totals), TN_OK);
+    ASSERT_EQ(totals.rows.size(), 1u);
+    EXPECT_NEAR(totals.rows[0].values[0].toDouble(), 3 * 18446744073.709551615, 1.0);
+}
+
+TEST_F(MakeResultTool, ColdPartsJoinTheirFunctionAndNamesLoseTheirSymbolVersions)
+{
+    const fs::path output = m_dir.file("split");
+    const std::string samples = m_dir.file("split.samples").string();
+    writeBytes(samples, "samples 1\nmodule 0 /opt/demo/bin/split\nthread 1 main\n"
+                        "sample 1 0 0x401045 1000000\nsample 1 0 0x401064 1000000\nsample 1 0 0x40107e 1000000\n");
+    const ToolRun tool = run({"--listing", makeResultData("split.objdump").string(), "--samples", samples,
+                              "--spin-function", "main", output.string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    // The cold parts are no functions of their own; a sample in main.cold spins as main does.
+    EXPECT_NE(tool.output.find(": 6 functions, 25 instructions, 1 source files (0 with text), 1 threads, "
+                               "3 samples (2 spinning, 0 outside the program's functions)"),
+              std::string::npos)
+        << tool.output;
+    const auto result = openResult(output);
+    ASSERT_TRUE(result);
+    const std::int64_t program = result->getModules()[0].id;
+
+    const FunctionInstance main = onlyInstance(*result, L"main");
+    EXPECT_EQ(main.ranges, (std::vector<CodeRange>{{program, 0x401040, 0x401050}, {program, 0x401060, 0x40107a}}));
+    EXPECT_EQ(main.function.startLine, 7u); // lines 7 to 12, the cold part's 9 and 10 among them
+    EXPECT_EQ(main.function.lineCount, 6u);
+    const FunctionInstance f = onlyInstance(*result, L"f(int)");
+    EXPECT_EQ(f.ranges, (std::vector<CodeRange>{{program, 0x401050, 0x401052}, {program, 0x40107a, 0x401082}}));
+    for (const wchar_t* part : {L"main.cold", L"f(int) [clone .cold]"}) {
+        std::vector<FunctionInstance> none;
+        ASSERT_EQ(result->findFunctionInstances(part, none), TN_OK);
+        EXPECT_TRUE(none.empty()) << utf8(part);
+    }
+    std::vector<Instruction> cold;
+    ASSERT_EQ(result->getInstructions(main.ranges.front(), cold), TN_OK);
+    ASSERT_FALSE(cold.empty());
+    EXPECT_EQ(cold.front().label, L"main.cold");
+    std::vector<Instruction> hot;
+    ASSERT_EQ(result->getInstructions(main.ranges.back(), hot), TN_OK);
+    ASSERT_GE(hot.size(), 3u);
+    EXPECT_EQ(hot[2].text, L"jne main.cold");
+
+    // Versions go where the plain name is the function's alone; the old memcpy keeps its own.
+    for (const wchar_t* name : {L"sqlite3VdbeExec", L"memcpy", L"memcpy@GLIBC_2.2.5", L"puts@plt"})
+        onlyInstance(*result, name);
+    EXPECT_EQ(onlyInstance(*result, L"memcpy").ranges.front().start, 0x401056u);
+
+    GroupedMetrics spin;
+    const Metric* spinTime = result->findMetric(L"SpinTime");
+    ASSERT_TRUE(spinTime);
+    ASSERT_EQ(result->queryMetrics({GB_ADDRESS, main.ranges, 0, {}, {spinTime->id}}, spin), TN_OK);
+    EXPECT_EQ(dump(spin), (Lines{group(program) + "/0x401045: d0.001", group(program) + "/0x401064: d0.001"}));
+}
+
+TEST_F(MakeResultTool, LibrariesTheSamplesFallInBecomeModulesWithTheirOwnFunctions)
+{
+    // objdump here is a script that prints the saved listing of a binary by its name.
+    const fs::path program = m_dir.file("split"), library = m_dir.file("libdemo.so"),
+                   unreadable = m_dir.file("libbroken.so"), unsampled = m_dir.file("libidle.so");
+    for (const fs::path& file : {program, library, unreadable, unsampled})
+        writeBytes(file, std::string("\x7f") + "ELF");
+    const std::string samples = m_dir.file("run.samples").string();
+    writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nmodule 1 " + library.string() + "\nmodule 2 " +
+                            unreadable.string() + "\nmodule 3 linux-vdso.so.1\nmodule 4 " + unsampled.string() +
+                            "\nthread 1 main\n"
+                            "sample 1 0 0x401064 1000000\nsample 1 1 0x1100 2000000\nsample 1 1 0x1103 1000000\n"
+                            "sample 1 2 0x10 1000000\nsample 1 3 0x20 1000000\n");
+    const fs::path output = m_dir.file("run");
+    const ToolRun tool = run({"--program", program.string(), "--objdump", makeResultData("fake-objdump").string(),
+                              "--samples", samples, output.string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find("brisel-make-result: disassembled " + library.string() + " for its 2 samples"),
+              std::string::npos)
+        << tool.output;
+    EXPECT_NE(tool.output.find("brisel-make-result: note: " + unreadable.string() + " is left out"), std::string::npos)
+        << tool.output;
+    EXPECT_EQ(tool.output.find("libidle.so"), std::string::npos) << "a library without samples is not read";
+    EXPECT_NE(tool.output.find(": 7 functions, 27 instructions, 1 source files (0 with text), 1 threads, 5 samples "
+                               "(0 spinning, 2 outside the program's functions)"),
+              std::string::npos)
+        << tool.output;
+
+    const auto result = openResult(output);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->getModules().size(), 5u);
+    const std::int64_t libraryId = result->getModules()[1].id;
+    EXPECT_EQ(result->getModules()[1].name, L"libdemo.so");
+    const FunctionInstance work = onlyInstance(*result, L"demo_work");
+    EXPECT_EQ(work.moduleId, libraryId);
+    EXPECT_EQ(work.ranges, (std::vector<CodeRange>{{libraryId, 0x1100, 0x1104}}));
+    FunctionInstance at;
+    ASSERT_EQ(result->findFunctionInstanceAt(libraryId, 0x1103, at), TN_OK);
+    EXPECT_EQ(at.id, work.id);
+    std::vector<Instruction> instructions;
+    ASSERT_EQ(result->getInstructions(work.ranges.front(), instructions), TN_OK);
+    ASSERT_EQ(instructions.size(), 2u);
+    EXPECT_EQ(instructions.front().label, L"demo_work");
+    GroupedMetrics inWork;
+    const Metric* count = result->findMetric(L"SampleCount");
+    ASSERT_TRUE(count);
+    ASSERT_EQ(result->queryMetrics({GB_ADDRESS, work.ranges, 0, {}, {count->id}}, inWork), TN_OK);
+    EXPECT_EQ(dump(inWork), (Lines{group(libraryId) + "/0x1100: u1", group(libraryId) + "/0x1103: u1"}));
+}
+
+TEST_F(MakeResultTool, AProgramThatIsAFolderIsCalledOne)
+{
+    const ToolRun tool = run({"--program", m_dir.path().string(), "--samples",
+                              makeResultData("kernels.samples").string(), m_dir.file("out").string()});
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_EQ(tool.output,
+              "brisel-make-result: cannot read " + m_dir.path().string() + ": it is a folder, not a file\n");
+}

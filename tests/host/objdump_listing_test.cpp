@@ -57,6 +57,21 @@ Listing parseOrFail(const std::string& text)
     return listing;
 }
 
+// A listing of one-instruction functions of these names, 16 bytes apart in name order.
+Listing listingOfFunctions(const std::vector<std::string>& names)
+{
+    std::string text = "Disassembly of section .text:\n";
+    std::uint64_t address = 0x1000;
+    for (const std::string& name : names) {
+        char line[200];
+        std::snprintf(line, sizeof(line), "%016llx <%s>:\n    %llx:\tret\n", static_cast<unsigned long long>(address),
+                      name.c_str(), static_cast<unsigned long long>(address));
+        text += line;
+        address += 0x10;
+    }
+    return parseOrFail(text);
+}
+
 } // namespace
 
 TEST(ObjdumpListing, ReadsFunctionsSectionsAndFilesOfASavedListing)
@@ -179,6 +194,20 @@ TEST(ObjdumpListing, BadListingsNameTheLine)
         {"    1000:\tret\n", "line 1: an instruction outside any function"},
         {"Sections:\nIdx Name Size\n  bogus row\n", "line 3: not a line of the section table: \"bogus row\""},
         {"\nkernels:     file format elf64-x86-64\n\n", "the listing holds no instructions"},
+        // A line quoted in a message is cut to a readable length.
+        {header + "    1000:\tret\n" + std::string(300, 'x') + "\n",
+         "line 4: not a line of an objdump listing: \"" + std::string(80, 'x') + "...\""},
+        // objdump -D disassembles data sections too; the section table tells them apart.
+        {"Sections:\nIdx Name          Size      VMA               LMA               File off  Algn\n"
+         "  0 .interp       0000001c  0000000000000318  0000000000000318  00000318  2**0\n"
+         "                  CONTENTS, ALLOC, LOAD, READONLY, DATA\n"
+         "\nDisassembly of section .interp:\n\n0000000000000318 <.interp>:\n 318:\t(bad)\n",
+         "line 6: section .interp holds data, not code: the listing disassembles every section, as objdump -D "
+         "does; make it with objdump -d"},
+        {"Disassembly of section .comment:\n0000000000000000 <.comment>:\n   0:\tnop\n   1:\tnop\n"
+         "Disassembly of section .debug_str:\n0000000000000000 <.debug_str>:\n   0:\tnop\n",
+         "line 7: this instruction overlaps the one before it (a listing made with objdump -D, which "
+         "disassembles data as well, does that: make it with objdump -d)"},
     };
     for (const Case& c : cases) {
         Listing listing;
@@ -187,4 +216,52 @@ TEST(ObjdumpListing, BadListingsNameTheLine)
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_TRUE(listing.instructions.empty());
     }
+}
+
+TEST(ObjdumpListing, NamesLoseTheirSymbolVersionUnlessItTellsTwoFunctionsApart)
+{
+    const Listing listing = listingOfFunctions({
+        "puts@plt",
+        "memcpy@GLIBC_2.2.5",
+        "memcpy@@GLIBC_2.14",
+        "sqlite3VdbeExec@@Base",
+        "abort@@GLIBC_2.2.5-0x1f",
+        "abort@@GLIBC_2.2.5",
+        "dup@GLIBC_2.2.5",
+        "dup@GLIBC_2.3",
+        "kept",
+        "kept@@V_1",
+        "trail@",
+        "*ABS*+0x9f550@plt",
+    });
+    Lines got;
+    for (const ListedFunction& f : listing.functions)
+        got.push_back(f.name);
+    EXPECT_EQ(got, (Lines{"puts@plt", "memcpy@GLIBC_2.2.5", "memcpy", "sqlite3VdbeExec", "abort-0x1f", "abort",
+                          "dup@GLIBC_2.2.5", "dup@GLIBC_2.3", "kept", "kept@@V_1", "trail@", "*ABS*+0x9f550@plt"}));
+}
+
+TEST(ObjdumpListing, ColdPartsNameTheFunctionTheyWereSplitFrom)
+{
+    const Listing listing = listingOfFunctions({
+        "main.cold",
+        "f(int) [clone .cold]",
+        "g.part.0.cold.1",
+        "h(int) [clone .part.0] [clone .cold]",
+        "orphan.cold",
+        "coldness",
+        "f(long) [clone .coldish]",
+        "main",
+        "f(int)",
+        "g.part.0",
+        "h(int) [clone .part.0]",
+    });
+    Lines got;
+    for (const ListedFunction& f : listing.functions)
+        got.push_back(f.name + " -> " +
+                      (f.partOf >= 0 ? listing.functions[static_cast<std::size_t>(f.partOf)].name : "-"));
+    EXPECT_EQ(got, (Lines{"main.cold -> main", "f(int) [clone .cold] -> f(int)", "g.part.0.cold.1 -> g.part.0",
+                          "h(int) [clone .part.0] [clone .cold] -> h(int) [clone .part.0]", "orphan.cold -> -",
+                          "coldness -> -", "f(long) [clone .coldish] -> -", "main -> -", "f(int) -> -", "g.part.0 -> -",
+                          "h(int) [clone .part.0] -> -"}));
 }

@@ -35,7 +35,7 @@ TEST(SampleFile, BadRecordsNameTheLine)
     const Case cases[] = {
         {"", "not a sample file: the \"samples 1\" record is missing"},
         {"module 0 /bin/p\n", "line 1: not a sample file: it must start with \"samples 1\""},
-        {"# comment\nsamples 2\n", "line 2: sample file format 2 is not known (1 is)"},
+        {"# comment\nsamples 2\n", "line 2: sample file format \"2\" is not known (1 is)"},
         {"samples 1\n", "the sample file names no module"},
         {head + "sample 7 0 0x1000\n",
          "line 4: a sample record reads \"sample <os id> <module> 0x<address> <cpu ns>\""},

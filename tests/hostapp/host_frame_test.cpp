@@ -3,6 +3,8 @@
 // can do; the last two run the real views, in process and as the program `make run` starts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <wx/image.h>
@@ -15,7 +17,10 @@
 #include "host/brisel_host/host_frame.h"
 #include "hostapp/run_host.h"
 #include "pane/pane.h"
+#include "pane/pane_impl.h"
+#include "subpane/sub_pane_source.h"
 #include "pindar/inplace_static_text.h"
+#include "support/damaged_table.h"
 #include "support/fake_layout.h"
 #include "support/result_fixture.h"
 #include "support/test_files.h"
@@ -241,20 +246,20 @@ TEST_F(HostFrameTest, WithTheRealViewsThePaneReachesAFinalState)
     ASSERT_TRUE(waitForTheLoad());
     ASSERT_TRUE(m_frame->hasLoaded()) << "pane state " << m_frame->getPaneState();
     EXPECT_EQ(m_frame->GetTitle(), "kernels.c");
-    std::vector<std::wstring> shown = textsBelow(m_frame->getPanePanel());
-    if (m_frame->getPaneState() == brisel_2_9::PANE_STATE_READY) {
-        EXPECT_EQ(m_frame->getStateText(), "Ready");
-        EXPECT_FALSE(m_frame->getPanePanel()->GetChildren().IsEmpty()) << "the pane's frame sits in the panel";
-    } else {
-        // The data loaded, and only the missing grid view of this build keeps the view from
-        // showing: any other message (a failed data step, no data) is a fault.
-        EXPECT_EQ(m_frame->getPaneState(), brisel_2_9::PANE_STATE_MESSAGE);
-        std::vector<std::wstring> expected = {brisel_2_9::getMessage(L"errorHeaderText"),
-                                              brisel_2_9::getMessage(L"gridViewMissingText")};
-        std::sort(expected.begin(), expected.end());
-        std::sort(shown.begin(), shown.end());
-        EXPECT_EQ(shown, expected);
-    }
+    // The source view, not a message: any message (a failed data step, no data) is a fault.
+    EXPECT_EQ(m_frame->getPaneState(), brisel_2_9::PANE_STATE_READY) << narrow([&] {
+        std::wstring all;
+        for (const std::wstring& text : textsBelow(m_frame->getPanePanel()))
+            all += text + L"\n";
+        return all;
+    }());
+    EXPECT_EQ(m_frame->getStateText(), "Ready");
+    const auto impl = brisel_2_9::toPaneImpl(m_frame->getPane());
+    ASSERT_TRUE(impl);
+    auto* view = dynamic_cast<brisel_2_9::SubPaneSource*>(impl->getActiveSubPane());
+    ASSERT_NE(view, nullptr) << "the pane shows no source view";
+    EXPECT_TRUE(view->IsShownOnScreen());
+    EXPECT_EQ(view->getConstModel()->getDataRowCount(), 4); // the four lines of kernels.c
     EXPECT_EQ(brisel_test::WarningRecorder::count(), 0) << narrow(brisel_test::WarningRecorder::last().message);
     EXPECT_TRUE(closeFrame());
 }
@@ -269,4 +274,79 @@ TEST_F(HostFrameTest, TheProgramSavesItsScreenshotAndExits)
     EXPECT_NE(run.output.find("screenshot saved to " + png), std::string::npos) << run.output;
     wxImage picture;
     EXPECT_TRUE(picture.LoadFile(png, wxBITMAP_TYPE_PNG));
+}
+
+// The program as a user runs it, on results, sessions and targets that cannot be used: each ends
+// with a text that says what is wrong, and the exit code of its kind.
+TEST_F(HostFrameTest, TheProgramSaysWhatIsWrongWithWhatItWasGiven)
+{
+    namespace fs = std::filesystem;
+    const fs::path result = m_dir.file("result");
+    const fs::path accented = m_dir.file("r\xC3\xA9sultat \xE6\x97\xA5");
+    fs::copy(result, accented, fs::copy_options::recursive);
+    const fs::path empty = m_dir.file("empty");
+    fs::create_directory(empty);
+    brisel_test::writeBytes(empty / "result.db", "");
+    const fs::path damaged = m_dir.file("damaged");
+    fs::copy(result, damaged, fs::copy_options::recursive);
+    brisel_test::damageTable(damaged / "result.db", "instructions");
+    const fs::path damagedFunctions = m_dir.file("damaged-functions");
+    fs::copy(result, damagedFunctions, fs::copy_options::recursive);
+    brisel_test::damageTable(damagedFunctions / "result.db", "functions");
+    const fs::path notADatabase = m_dir.file("not-a-database");
+    fs::create_directory(notADatabase);
+    brisel_test::writeBytes(notADatabase / "result.db", std::string(8192, 'x'));
+    fs::create_directory(m_dir.file("folder.ini"));
+    ASSERT_EQ(mkfifo(m_dir.file("fifo.ini").c_str(), 0600), 0);
+    brisel_test::writeBytes(m_dir.file("bogus.ini"), "[default]\nmetrics=CPUTime;Bogus;CPUTime:Nothing\n");
+    brisel_test::writeBytes(m_dir.file("number.ini"), "[default]\nmetrics:int=5\n");
+
+    const std::string session = "--session";
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string text;
+    } cases[] = {
+        {{accented.string(), "--function", "add"}, 0, "pane state"},
+        {{empty.string(), "--function", "add"},
+         1,
+         "cannot open the result " + empty.string() + ": result.db is empty (0 bytes), so it holds no result"},
+        {{notADatabase.string(), "--function", "add"},
+         1,
+         "cannot open the result " + notADatabase.string() + ": result.db is damaged or is not a database"},
+        // The damage lies where only the view reads: the pane and the terminal say so.
+        {{damaged.string(), "--function", "add", "--assembly"},
+         0,
+         "brisel-host: the pane shows: Cannot show the data: The result file (result.db) is damaged"},
+        {{damagedFunctions.string(), "--function", "add"},
+         1,
+         "cannot read the result " + damagedFunctions.string() + ": result.db is damaged"},
+        {{result.string(), "--function", "add", session, m_dir.file("folder.ini").string()},
+         1,
+         "cannot read " + m_dir.file("folder.ini").string() + ": it is a folder, not a session file"},
+        {{result.string(), "--function", "add", session, m_dir.file("fifo.ini").string()},
+         1,
+         "cannot read " + m_dir.file("fifo.ini").string() + ": not a regular file"},
+        {{result.string(), "--function", "add", session, m_dir.file("bogus.ini").string()},
+         1,
+         "names metrics that the result does not have: \"Bogus\", \"CPUTime:Nothing\". It has: CPUTime, "},
+        {{result.string(), "--function", "add", session, m_dir.file("number.ini").string()},
+         1,
+         "metrics (" + m_dir.file("number.ini").string() + ") holds the number 5, not a list of metric names"},
+        // One rule for a target that names nothing: an unknown binary, or a place in no function.
+        {{result.string(), "--address", "nowhere:0x1000"}, 1, "has no target \"address:nowhere:0x1000\""},
+        {{result.string(), "--address", "demo:0x1018"},
+         1,
+         "has no target \"address:demo:0x1018\": the address lies outside every function of that binary"},
+        {{result.string(), "--function", "ad"}, 1, "C++ functions with their parameter list"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--exit-after-load");
+        // A run that blocks fails the case instead of the whole test binary.
+        const brisel_test::HostRun run = brisel_test::runHost(arguments, m_dir.path(), "timeout 60");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.text), std::string::npos) << c.text << "\n--- got:\n" << run.output;
+        EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << run.output;
+    }
 }

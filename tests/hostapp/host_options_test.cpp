@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "host/brisel_host/host_options.h"
 #include "host/brisel_host/host_session.h"
+#include "host/brisel_host/result_folder.h"
 #include "hostapp/run_host.h"
 #include "support/test_files.h"
 
@@ -190,6 +195,90 @@ TEST_F(HostSessionTest, UnusableSessionsAreRefusedWithTheirReason)
     brisel_test::writeBytes(m_dir.file("session.ini"), "[briselPane]\nnot a value\n");
     EXPECT_FALSE(makeHostSession(optionsFor(L"function:add"), m_source, m_error));
     EXPECT_NE(m_error.find(L"line 2"), std::wstring::npos);
+}
+
+TEST_F(HostSessionTest, ASessionFileThatIsNoSmallRegularFileIsRefusedAtOnceWithItsReason)
+{
+    std::filesystem::create_directory(m_dir.file("folder.ini"));
+    ASSERT_EQ(mkfifo(m_dir.file("fifo.ini").c_str(), 0600), 0); // no writer: opening it must not wait
+    brisel_test::writeBytes(m_dir.file("huge.ini"), "[a]\n" + std::string(2 * 1024 * 1024, '#') + "\n");
+    const struct {
+        std::wstring file;
+        std::wstring reason;
+    } cases[] = {
+        {m_dir.file("folder.ini").wstring(), L"it is a folder, not a session file"},
+        {m_dir.file("fifo.ini").wstring(), L"not a regular file"},
+        {L"/dev/zero", L"not a regular file"},
+        {m_dir.file("huge.ini").wstring(), L"larger than 1024 KiB, too large for a session file"},
+        {m_dir.file("missing.ini").wstring(), L"no such file"},
+    };
+    for (const auto& c : cases) {
+        HostOptions options = optionsFor(L"function:add");
+        options.sessionFile = c.file;
+        EXPECT_FALSE(makeHostSession(options, m_source, m_error));
+        EXPECT_EQ(m_error, L"session file " + c.file + L": cannot read " + c.file + L": " + c.reason);
+    }
+}
+
+TEST_F(HostSessionTest, AByteOrderMarkBeforeTheFirstLineIsAccepted)
+{
+    brisel_test::writeBytes(m_dir.file("session.ini"), "\xEF\xBB\xBF[briselPane]\ndataCallsitePath=function:spin\n");
+    const auto session = makeHostSession(optionsFor(L""), m_source, m_error);
+    ASSERT_TRUE(session) << std::string(m_error.begin(), m_error.end());
+    EXPECT_EQ(storedText(session, L"briselPane", L"dataCallsitePath"), L"function:spin");
+}
+
+TEST(HostSessionPathTest, AResultFolderNamedWithNonAsciiLettersFindsItsSessionFile)
+{
+    brisel_test::TempDir dir;
+    const std::filesystem::path folder = dir.path() / "r\xC3\xA9sultat \xE6\x97\xA5";
+    std::filesystem::create_directory(folder);
+    brisel_test::writeBytes(folder / "session.ini", "[briselPane]\ndataCallsitePath=function:spin\n");
+    HostOptions options;
+    std::wstring error, source;
+    ASSERT_TRUE(parseHostArguments({folder.string()}, options, error));
+    const auto session = makeHostSession(options, source, error);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(storedText(session, L"briselPane", L"dataCallsitePath"), L"function:spin");
+    EXPECT_EQ(source, options.resultDirs.front() + L"/session.ini");
+}
+
+// Root may enter every folder, so the check runs in a child process that gives up root first.
+TEST(ResultFolderTest, AFolderTheUserMayNotEnterIsSaidToBeSo)
+{
+    brisel_test::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::filesystem::path locked = dir.file("locked");
+    std::filesystem::create_directory(locked);
+    brisel_test::writeBytes(locked / "result.db", "SQLite format 3");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        std::wstring why;
+        const bool usable = brisel_host::checkResultFolder(locked.wstring(), why);
+        const std::string text(why.begin(), why.end());
+        if (write(channel[1], text.data(), text.size()) < 0)
+            _exit(3);
+        _exit(usable ? 1 : 0);
+    }
+    close(channel[1]);
+    std::string why;
+    char buffer[256];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        why.append(buffer, static_cast<std::size_t>(n));
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(locked.c_str(), 0755); // so that the folder can be removed
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << why;
+    EXPECT_EQ(why, "permission denied: you may not enter the folder");
 }
 
 // The program refuses a bad command line before it needs a display.

@@ -90,5 +90,5 @@ TEST(SessionStorage, MalformedLinesAreNamed)
     olmix2::sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
     std::wstring error;
     EXPECT_FALSE(session->load("/no/such/session.ini", &error));
-    EXPECT_EQ(error, L"cannot read /no/such/session.ini");
+    EXPECT_EQ(error, L"cannot read /no/such/session.ini: no such file");
 }

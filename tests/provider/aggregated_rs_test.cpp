@@ -25,6 +25,21 @@ sptr_t<IRecordSet> keyed(const std::vector<std::pair<std::uint64_t, std::uint64_
     return detail::makeRecordSet(table);
 }
 
+// The same records in typed columns, as the provider's queries build them.
+sptr_t<IRecordSet> keyedTyped(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rows)
+{
+    auto table = std::make_shared<detail::Table>();
+    table->columns = {{L"rva", FT_INTEGER}, {L"Count", FT_COUNT}};
+    for (auto& column : table->columns)
+        column.storage = detail::ST_INTEGERS;
+    for (const auto& [key, value] : rows) {
+        table->columns[0].integers.push_back(key);
+        table->columns[1].integers.push_back(value);
+    }
+    table->recordCount = rows.size();
+    return detail::makeRecordSet(table);
+}
+
 class Aggregation : public ProviderCase {
 protected:
     sptr_t<AggregatedRS> aggregate(const sptr_t<IRecordSet>& base, const sptr_t<IRecordSet>& metrics, bool byAddress,
@@ -138,3 +153,25 @@ TEST_F(Aggregation, ConcurrentReadersOfOneRecordSet)
 }
 
 } // namespace
+
+TEST_F(Aggregation, TypedColumnsLinkAsVariantsDo)
+{
+    // The provider's typed tables are linked by a walk over both key arrays; the answers must be
+    // those of the general linking, whatever the order of the keys.
+    const std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> metricSets = {
+        {{4096, 1}, {4098, 2}, {4099, 4}, {4105, 8}, {4200, 16}},
+        {{4000, 1}, {4097, 2}, {4097, 4}, {4103, 8}},
+        {{4105, 1}, {4098, 2}, {4096, 4}},
+        {{4096, 18446744073709551615ull}, {4096, 5}},
+        {},
+    };
+    const auto base = addInstructions();
+    for (std::size_t m = 0; m < metricSets.size(); ++m)
+        for (bool byAddress : {true, false})
+            for (bool sum : {true, false}) {
+                SCOPED_TRACE("metrics #" + std::to_string(m) + (byAddress ? " by address" : " exact") +
+                             (sum ? " summed" : " first"));
+                EXPECT_EQ(rows(aggregate(base, keyedTyped(metricSets[m]), byAddress, sum)),
+                          rows(aggregate(base, keyed(metricSets[m]), byAddress, sum)));
+            }
+}

@@ -471,6 +471,34 @@ TEST_F(GridControl, ResizingModelGetsTheHeaderOnceSizedAndOnAutoSize)
     m_control->SetResizingModel(nullptr);
 }
 
+TEST_F(GridControl, ANewWidthLaysTheColumnsOutAfreshUntilTheUserSizesOne)
+{
+    struct Recorder : zindelgrid_61::COptimalWidthResizingModel {
+        std::vector<int> inits;
+        std::vector<std::pair<int, int>> updates;
+        void OnInitInt(IHeader*, int width) override { inits.push_back(width); }
+        void Update(int width, int oldWidth) override { updates.push_back({width, oldWidth}); }
+    } recorder;
+    m_control->SetResizingModel(&recorder);
+    ASSERT_EQ(recorder.inits.size(), 1u);
+    // The window grows before anyone touched a column: the model lays the columns out again.
+    const int first = recorder.inits.back();
+    m_frame->SetSize(wxSize(900, 400));
+    ASSERT_TRUE(waitFor([&] { return recorder.inits.size() == 2; }));
+    EXPECT_GT(recorder.inits.back(), first);
+    EXPECT_EQ(recorder.inits.back(), grid().GetClientSize().x);
+    EXPECT_TRUE(recorder.updates.empty());
+
+    // Once the user has dragged a column border, a new width only updates what is there.
+    wxGridSizeEvent dragged(grid().GetId(), wxEVT_GRID_COL_SIZE, &grid(), 1);
+    grid().GetEventHandler()->ProcessEvent(dragged);
+    const int inits = int(recorder.inits.size());
+    m_frame->SetSize(wxSize(700, 400));
+    ASSERT_TRUE(waitFor([&] { return !recorder.updates.empty(); }));
+    EXPECT_EQ(int(recorder.inits.size()), inits);
+    m_control->SetResizingModel(nullptr);
+}
+
 TEST_F(GridControl, WidthsStayWithTheirColumnsWhenTheColumnsAreRebuilt)
 {
     zindelgrid_61::IResizingModel::IHeader& header = m_control->GetHeader();

@@ -1,0 +1,268 @@
+// bench_view: what a user waits for when a pane opens the assembly view of a function of 100,000
+// instructions, on the synthetic results of synthetic_result.h (10k and 1M samples): from the start
+// of the load (the configuration's init) to the first paint of the view, with the real
+// configuration, layout, model, sub-pane and grid, against the data-view provider's part of that
+// load done alone (the target, the view's records and its metric query linked onto them). Both
+// sides run in turns within each round, and the median of the rounds' ratios is reported; the goal
+// is at most 2. Needs a display; without one it runs itself under xvfb-run.
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_display.h"
+#include "bench_timing.h"
+#include "configuration/configuration_quintor.h"
+#include "olmix/notype_ptr.h"
+#include "olmix/type_registry.h"
+#include "pane/manager.h"
+#include "pane/pane_impl.h"
+#include "quor/aggregated_rs.h"
+#include "quor/factory.h"
+#include "quor/result_codes.h"
+#include "sova/strings.h"
+#include "stavro/session_storage.h"
+#include "support/task_recorder.h"
+#include "synthetic_result.h"
+#include "trovel/file_finder.h"
+
+namespace {
+
+using namespace brisel_bench;
+using namespace quor4_2;
+using olmix2::sptr_t;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kGoal = 2.0;
+constexpr const wchar_t* kKeyFieldValue = L"placeholder";
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+class NoProgress : public olmix2::ref_counter_t<IProgress> {
+public:
+    void onProgressStart(std::uint32_t) override {}
+    void onProgressStep(std::uint32_t) override {}
+    void onProgressEnd() override {}
+    bool isCanceled() override { return false; }
+};
+
+unsigned typeId(const wchar_t* name)
+{
+    const unsigned id = olmix2::find_type(name);
+    return id ? id : olmix2::register_type(name, false);
+}
+
+void pump()
+{
+    while (wxTheApp->Pending())
+        wxTheApp->Dispatch();
+    wxTheApp->ProcessIdle();
+}
+
+struct Shape {
+    SyntheticResults results;
+    std::unique_ptr<tarn_1_18::Result> result; // the one the pane's manager gets
+};
+
+wxFrame* g_frame = nullptr;
+wxPanel* g_panel = nullptr;
+std::vector<std::unique_ptr<Shape>> g_shapes;
+
+struct Outcome {
+    std::string name;
+    double loadMs, providerMs, ratio;
+};
+std::vector<Outcome> g_outcomes;
+
+brisel_2_9::ConfigurationQuintor::KeyState controlHeld()
+{
+    return {false, true};
+}
+
+// The whole load of the assembly view, up to the view's first paint; false when it did not end
+// in a shown view.
+bool loadToFirstPaint(Shape& shape, double& ms)
+{
+    using namespace brisel_2_9;
+    sptr_t<Manager> manager = Manager::createManager(g_frame);
+    manager->addResult(shape.result.get(), TV_2_8::createSearchManipulator());
+    brisel_test::TaskRecorder tasks(*manager);
+    sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
+    session->storage(L"briselPane")->setValue(L"dataCallsitePath", std::wstring(L"function:") + kFunctionName);
+    session->storage(L"internal")->setValue(L"name", std::wstring(L"bench"));
+    sptr_t<Pane> pane;
+    bool shown = false;
+
+    const Clock::time_point start = Clock::now();
+    sptr_t<Configuration> configuration = manager->createConfigurationQuintor();
+    if (configuration->init(sptr_t<stavro::ISessionStorageAccessor>(session), L"bench", false, DoiDescriptor(),
+                            path_mapping_t(), nullptr) == init_success) {
+        pane = manager->createPane(g_panel, sptr_t<stavro::ISessionStorageAccessor>(session), L"bench");
+        configuration->fillPane(pane);
+        tasks.runAll();
+        shown = pane->getState() == PANE_STATE_READY && toPaneImpl(pane)->getActiveSubPane();
+        // Paints what is pending, the view's grid included, before it answers.
+        g_frame->Update();
+    }
+    ms = millisecondsSince(start);
+
+    if (pane)
+        manager->deletePane(pane);
+    g_panel->DestroyChildren();
+    pump();
+    return shown;
+}
+
+sptr_t<IRecordSetQuery> metricQuery(IRecordSetProvider& sets, const std::wstring& path, IFileEntry& binary)
+{
+    sptr_t<IRecordSetQuery> query;
+    if (!isSuccess(sets.createQuery(query, nullptr)) || !query)
+        return nullptr;
+    sptr_t<IQueryLevel> level;
+    sptr_t<IQueryFilter> filter;
+    if (query->setDataPath(path.c_str()) != QR_OK || query->addLevel(level, kInstructionLevel, 0) != QR_OK ||
+        level->addField(L"rva", kKeyFieldValue, true) != QR_OK || query->createFilter(filter, nullptr) != QR_OK ||
+        filter->addCondition(binary.getLevelPath(), olmix2::variant_t(std::int64_t(binary.getId())), true) != QR_OK)
+        return nullptr;
+    return query;
+}
+
+// The provider's part alone: the target, its data provider, the assembly view's records and the
+// metric query linked onto them, as the layout asks for them.
+bool providerQuery(Shape& shape, double& ms)
+{
+    const Clock::time_point start = Clock::now();
+    QUORPerfFactory& factory = *createQUORPerfFactory();
+    const std::wstring path = std::wstring(L"function:") + kFunctionName;
+    sptr_t<ITarget> target;
+    if (factory.createTarget(target, path.c_str(), path.c_str(), nullptr, nullptr, shape.result.get()) != QR_OK)
+        return false;
+    olmix2::variant_bag_t bag;
+    bag.put(kTargetProperty, olmix2::notype_ptr_t(target.get(), typeId(kTargetTypeName)));
+    sptr_t<IDataProvider> provider;
+    sptr_t<IRecordSetProvider> sets;
+    if (factory.createDataProvider(provider, bag) != QR_OK ||
+        factory.createRecordSetProvider(sets, {}, shape.result.get(), nullptr) != QR_OK)
+        return false;
+    const sptr_t<IProgress> progress(new NoProgress);
+    olmix2::variant_bag_t properties;
+    properties.put(kProgressProperty, olmix2::notype_ptr_t(progress.get(), typeId(kProgressTypeName)));
+    sptr_t<IGranularityView> view;
+    sptr_t<IRecordSet> records;
+    if (!isSuccess(provider->createView(view, kInstructionLevel)) || !view || !isSuccess(view->init(properties)) ||
+        view->getRecordSet(records) != QR_OK || !records)
+        return false;
+    sptr_t<IModuleInstance> module;
+    sptr_t<IFileEntry> binary;
+    target->getModuleInstance(module);
+    if (module)
+        module->getModuleFile(binary);
+    if (!binary || !binary->getLevelPath())
+        return false;
+    const sptr_t<IRecordSetQuery> query = metricQuery(*sets, path, *binary);
+    sptr_t<IRecordSet> metrics;
+    if (!query || query->execute(metrics, progress, false) != QR_OK)
+        return false;
+    sptr_t<AggregatedRS> linked(new AggregatedRS(records, 0, metrics, true, true));
+    const bool ok = linked->init(progress) == QR_OK && linked->getRecordCount() > 0;
+    ms = millisecondsSince(start);
+    return ok;
+}
+
+void loadAgainstProvider(benchmark::State& state, Shape* shape)
+{
+    std::vector<double> ratios;
+    double loadTotal = 0, providerTotal = 0;
+    for (auto _ : state) {
+        double load = 0, alone = 0;
+        // In turns first, so that both sides see the same load of a shared machine.
+        const bool loadFirst = ratios.size() % 2 == 0;
+        const bool ok = loadFirst ? loadToFirstPaint(*shape, load) && providerQuery(*shape, alone)
+                                  : providerQuery(*shape, alone) && loadToFirstPaint(*shape, load);
+        if (!ok) {
+            state.SkipWithError("the load or the provider's query failed");
+            return;
+        }
+        state.SetIterationTime(load / 1000.0);
+        loadTotal += load;
+        providerTotal += alone;
+        ratios.push_back(alone > 0 ? load / alone : 0);
+    }
+    if (ratios.empty())
+        return;
+    const double n = static_cast<double>(ratios.size());
+    g_outcomes.push_back({shape->results.shape().name, loadTotal / n, providerTotal / n, median(ratios)});
+    state.counters["provider_ms"] = providerTotal / n;
+    state.counters["ratio"] = median(ratios);
+}
+
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv)
+{
+    if (const int exitCode = brisel_bench::startWindowedBenchmark("bench_view", argc, argv); exitCode >= 0)
+        return exitCode;
+    // The assembly view: the synthetic results have no source text to show.
+    brisel_2_9::ConfigurationQuintor::setKeyStateFunction(&controlHeld);
+
+    for (const SyntheticShape* shape : {&kSparse, &kDense}) {
+        auto entry = std::make_unique<Shape>();
+        if (!entry->results.create("bench_view", 1, *shape))
+            return 3;
+        if (tarn_1_18::Result::open(SOVA_2_9::strings::utf8_to_utf16(entry->results.directory().string()),
+                                    entry->result) != tarn_1_18::TN_OK) {
+            std::fprintf(stderr, "bench_view: cannot open %s\n", entry->results.directory().string().c_str());
+            return 3;
+        }
+        g_shapes.push_back(std::move(entry));
+    }
+
+    g_frame = new wxFrame(nullptr, wxID_ANY, "bench_view", wxPoint(0, 0), wxSize(1000, 700));
+    g_panel = new wxPanel(g_frame, wxID_ANY);
+    g_frame->Show();
+    for (int i = 0; i < 20; ++i) {
+        pump();
+        wxMilliSleep(10);
+    }
+
+    for (const auto& shape : g_shapes)
+        benchmark::RegisterBenchmark((std::string("loadToFirstPaint/") + shape->results.shape().name).c_str(),
+                                     [s = shape.get()](benchmark::State& state) { loadAgainstProvider(state, s); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(8);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    bool met = true;
+    std::printf("\nload to first paint of the 100k-instruction assembly view against the provider's query alone "
+                "(median of the rounds' ratios, goal <= %.1f):\n",
+                kGoal);
+    for (const Outcome& o : g_outcomes) {
+        std::printf("  %-10s load %8.1f ms  provider %8.1f ms  ratio %5.2f  %s\n", o.name.c_str(), o.loadMs,
+                    o.providerMs, o.ratio, o.ratio <= kGoal ? "ok" : "OVER");
+        met = met && o.ratio <= kGoal;
+    }
+
+    g_shapes.clear();
+    g_frame->Destroy();
+    pump();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return met ? 0 : 4;
+}

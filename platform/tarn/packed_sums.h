@@ -1,0 +1,77 @@
+// The stored sums of one place packed into one value: the result writer packs the sums of every
+// metric at a place (an instruction, a source line, a binary) into one blob, so a query reads one
+// row per place instead of one per place and metric. The engine unpacks them; nothing else
+// should need the layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace tnb_1_18::packed {
+
+// One entry per metric, ascending by metric id, each kEntryBytes long: the metric id (8 bytes),
+// the kind (1 byte: kInteger or kReal), the sum (8 bytes: a 64-bit integer or an IEEE double).
+// Numbers are little-endian whatever machine wrote them.
+inline constexpr std::size_t kEntryBytes = 17;
+inline constexpr unsigned char kInteger = 1;
+inline constexpr unsigned char kReal = 2;
+
+struct Entry {
+    std::int64_t metricId = 0;
+    unsigned char kind = 0;
+    // Both forms of the sum whatever its kind.
+    std::int64_t integer = 0;
+    double real = 0;
+};
+
+inline void putUint64(std::string& out, std::uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+inline std::uint64_t getUint64(const unsigned char* bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+inline void append(std::string& out, const Entry& entry)
+{
+    putUint64(out, static_cast<std::uint64_t>(entry.metricId));
+    out.push_back(static_cast<char>(entry.kind));
+    std::uint64_t bits = static_cast<std::uint64_t>(entry.integer);
+    if (entry.kind == kReal)
+        std::memcpy(&bits, &entry.real, sizeof bits);
+    putUint64(out, bits);
+}
+
+// Entry i of a blob of size / kEntryBytes entries; false when the entry is not well formed.
+inline bool read(const unsigned char* blob, std::size_t i, Entry& entry)
+{
+    const unsigned char* at = blob + i * kEntryBytes;
+    entry.metricId = static_cast<std::int64_t>(getUint64(at));
+    entry.kind = at[8];
+    const std::uint64_t bits = getUint64(at + 9);
+    if (entry.kind == kInteger) {
+        entry.integer = static_cast<std::int64_t>(bits);
+        entry.real = static_cast<double>(entry.integer);
+    } else if (entry.kind == kReal) {
+        std::memcpy(&entry.real, &bits, sizeof bits);
+        // The integer form, for a column that sums integers: cut towards zero and kept in range.
+        constexpr double kLimit = 9223372036854775807.0;
+        entry.integer = !(entry.real == entry.real) ? 0
+                        : entry.real >= kLimit      ? INT64_MAX
+                        : entry.real <= -kLimit     ? INT64_MIN
+                                                    : static_cast<std::int64_t>(entry.real);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace tnb_1_18::packed
