@@ -66,9 +66,35 @@ void CHeaderDrawer::DrawContent(zindel_61::IPainter& painter, const ulmo::rectan
     if (!m_model || area.empty())
         return;
     const int column = cell.GetColumn();
+    const std::wstring caption = m_model->GetColumnCaption(column);
+    const int alignment = m_model->GetColumnAlignment(column);
     painter.SetTextColour(zindel_61::GetSysPalette().GetColour(SysPalette::SYS_BUTTON_TEXT));
-    zindelfrw_61::DrawLabel(painter, area.as<int>(), m_model->GetColumnCaption(column),
-                            m_model->GetColumnAlignment(column), 0, nullptr, -1, m_layout, L" \n");
+    const ulmo::rectangle<int> box = area.as<int>();
+    const auto [first, second] = SplitCaption(caption);
+    if (!second.empty()) {
+        const zindel_61::TextStyle font = painter.GetFont();
+        const ulmo::size<double> whole = painter.GetTextSize(font, caption, -1, false, true);
+        const int lineHeight = int(whole.height + 0.5);
+        if (whole.width > box.width() && box.height() >= 2 * lineHeight) {
+            // Two lines, centred together in the cell.
+            const int top = box.top + (box.height() - 2 * lineHeight) / 2;
+            const int lineAlignment = alignment & ~(zindel_61::ALIGN_VCENTER | zindel_61::ALIGN_BOTTOM);
+            zindelfrw_61::DrawLabel(painter, {box.left, top, box.right, top + lineHeight}, first, lineAlignment, 0,
+                                    nullptr, -1, m_layout, L" \n");
+            zindelfrw_61::DrawLabel(painter, {box.left, top + lineHeight, box.right, top + 2 * lineHeight}, second,
+                                    lineAlignment, 0, nullptr, -1, m_secondLayout, L" \n");
+            return;
+        }
+    }
+    zindelfrw_61::DrawLabel(painter, box, caption, alignment, 0, nullptr, -1, m_layout, L" \n");
+}
+
+std::pair<std::wstring, std::wstring> CHeaderDrawer::SplitCaption(const std::wstring& caption)
+{
+    const std::size_t at = caption.find(L": ");
+    if (at == std::wstring::npos || at == 0 || at + 2 >= caption.size())
+        return {caption, std::wstring()};
+    return {caption.substr(0, at + 1), caption.substr(at + 2)};
 }
 
 } // namespace zindelgrid_61

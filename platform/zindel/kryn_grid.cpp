@@ -649,8 +649,14 @@ int GridCore::optimalWidth(int position, bool allRows) const
         return 0;
     const int column = m_columns[std::size_t(position)].column;
     zindel_61::IPainter& painter = measuringPainter();
-    double width = painter.GetTextSize(m_defaultStyle, m_model->GetColumnCaption(column), -1, true, true).width +
-                   2 * CHeaderDrawer::kMargin + 1;
+    // The header has room for two lines: a caption that the drawer splits needs its wider line.
+    const auto [first, second] = CHeaderDrawer::SplitCaption(m_model->GetColumnCaption(column));
+    double width = painter.GetTextSize(m_defaultStyle, first, -1, true, true).width;
+    if (!second.empty() && m_headerHeight >= 2 * m_lineHeight)
+        width = std::max(width, painter.GetTextSize(m_defaultStyle, second, -1, true, true).width);
+    else if (!second.empty())
+        width = painter.GetTextSize(m_defaultStyle, first + L' ' + second, -1, true, true).width;
+    width += 2 * CHeaderDrawer::kMargin + 1;
 
     // The rows in view (or the first page before the control is shown) and an even sample of
     // the others: never all rows, and as many for a short model as for a long one.

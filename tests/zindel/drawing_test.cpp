@@ -223,4 +223,47 @@ TEST(HeaderDrawer, FrameSortMarkAreasAndCaption)
     EXPECT_TRUE(painter.calls("DrawText").empty());
 }
 
+TEST(HeaderDrawer, AWideCaptionOfAMetricAndItsResultTakesTwoLinesWhenTheCellHasRoom)
+{
+    class ResultCaptions : public CaptionModel {
+    public:
+        std::wstring GetColumnCaption(int column) const override
+        {
+            return column == 0 ? L"Time: run 2" : column == 1 ? L"Time of a long name" : L"Time: ";
+        }
+    } model;
+    zindelgrid_61::CHeaderDrawer drawer(&model, -1, true);
+    RecordingPainter painter; // every character 7 pixels wide, lines 13 high
+    const auto drawn = [&](int column, ulmo::rectangle<double> area) {
+        painter.clear();
+        drawer.DrawContent(painter, area, zindelgrid_61::CHeaderVisItem(column, 0));
+        std::vector<std::pair<std::wstring, double>> lines;
+        for (const auto& call : painter.calls("DrawText"))
+            lines.push_back({call.text, call.numbers.at(1)});
+        return lines;
+    };
+    struct Case {
+        int column;
+        ulmo::rectangle<double> area;
+        std::vector<std::wstring> texts;
+    } cases[] = {
+        {0, {0, 0, 200, 30}, {L"Time: run 2"}},    // fits on one line
+        {0, {0, 0, 50, 30}, {L"Time:", L"run 2"}}, // too wide: split after the colon
+        {0, {0, 0, 50, 20}, {L"Time..."}},         // too low for two lines: cut
+        {1, {0, 0, 50, 30}, {L"Time..."}},         // no ": " to split at
+        {2, {0, 0, 30, 30}, {L"T..."}},            // nothing after the ": "
+    };
+    for (const Case& c : cases) {
+        const auto lines = drawn(c.column, c.area);
+        std::vector<std::wstring> texts;
+        for (const auto& line : lines)
+            texts.push_back(line.first);
+        EXPECT_EQ(texts, c.texts) << "column " << c.column << " width " << c.area.width();
+        if (lines.size() == 2)
+            EXPECT_GT(lines[1].second, lines[0].second); // the second line below the first
+    }
+    EXPECT_EQ(zindelgrid_61::CHeaderDrawer::SplitCaption(L"CPU:Time: a: b"),
+              (std::pair<std::wstring, std::wstring>{L"CPU:Time:", L"a: b"}));
+}
+
 } // namespace
