@@ -1,6 +1,7 @@
 #include "quor/aggregated_rs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -38,14 +39,16 @@ bool keyOf(const olmix2::variant_t& value, std::uint64_t& key)
 
 // The common case: the view's records and the query's answer are both the provider's own tables,
 // keyed by unsigned integers in ascending order, with typed metric columns. Then the records are
-// linked by one walk over both key arrays and the sums land in typed columns, with no variant per
-// cell. Answers null when the tables are not of that kind; the general linking takes them then.
-std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyField, const detail::Table* metrics,
+// linked by one walk over both key arrays, with no variant per cell. Answers null when the tables are not of that kind;
+// the general linking takes them then.
+std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyField,
+                                             const std::shared_ptr<const detail::Table>& metricTable,
                                              bool byAddressRange, bool sumDuplicates,
                                              const std::function<bool()>& cancelled, bool& wasCancelled)
 {
     wasCancelled = false;
-    if (!base || !metrics || metrics->columns.empty())
+    const detail::Table* metrics = metricTable.get();
+    if (!base || !metrics || metrics->columns.empty() || base->source || metrics->source)
         return nullptr;
     const detail::Column& baseKeys = base->columns[std::size_t(keyField)];
     const detail::Column* baseSizes = byAddressRange && base->columns.size() > 1 ? &base->columns[1] : nullptr;
@@ -68,6 +71,74 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
             return nullptr;
     }
 
+    const std::vector<std::uint64_t>& starts = baseKeys.integers;
+    // The base record that holds the key of metric record j, or baseCount; j ascends from 0 in
+    // each walk.
+    std::size_t i = 0; // the base record the walk stands at
+    auto locate = [&](std::size_t j) {
+        const std::uint64_t key = metricKeys.integers[j];
+        if (byAddressRange) {
+            // The last record that starts at or before the key holds it if its bytes reach it.
+            while (i < baseCount && starts[i] <= key)
+                ++i;
+            if (i > 0 && key - starts[i - 1] < std::max<std::uint64_t>(baseSizes->integers[i - 1], 1))
+                return i - 1;
+        } else {
+            // The first record of that key.
+            while (i < baseCount && starts[i] < key)
+                ++i;
+            if (i < baseCount && starts[i] == key)
+                return i;
+        }
+        return baseCount;
+    };
+    // Hands each metric record that lands in the view to each(j, record) in key order, until each
+    // answers false or the query is cancelled.
+    auto walk = [&](auto&& each) {
+        i = 0;
+        for (std::size_t j = 0; j < metricCount; ++j) {
+            if (j % kPollEvery == 0 && cancelled()) {
+                wasCancelled = true;
+                return;
+            }
+            const std::size_t record = locate(j);
+            if (record != baseCount && !each(j, record))
+                return;
+        }
+    };
+
+    // Mostly every metric record lands on a base record of its own: then the linked records
+    // borrow the metric table's columns through one index per base record instead of copying
+    // every metric into columns of the base's length. A real -0 would read as +0 once added to
+    // an empty sum, so a table holding one takes the copying way.
+    bool borrow = metricCount < detail::Table::kNoRow;
+    for (std::size_t f = 1; borrow && f < metrics->columns.size(); ++f)
+        for (double value : metrics->columns[f].reals)
+            if (value == 0 && std::signbit(value)) {
+                borrow = false;
+                break;
+            }
+    if (borrow) {
+        auto table = std::make_shared<detail::Table>();
+        table->recordCount = baseCount;
+        table->source = metricTable;
+        table->sourceOffset = 1;
+        for (std::size_t f = 1; f < metrics->columns.size(); ++f)
+            table->columns.emplace_back(metrics->columns[f].name, metrics->columns[f].type);
+        table->rows.assign(baseCount, detail::Table::kNoRow);
+        walk([&](std::size_t j, std::size_t record) {
+            if (table->rows[record] == detail::Table::kNoRow)
+                table->rows[record] = std::uint32_t(j);
+            else if (sumDuplicates)
+                borrow = false; // two records to add up
+            return borrow;
+        });
+        if (wasCancelled)
+            return nullptr;
+        if (borrow)
+            return table;
+    }
+
     auto table = std::make_shared<detail::Table>();
     table->recordCount = baseCount;
     for (std::size_t f = 1; f < metrics->columns.size(); ++f) {
@@ -82,36 +153,10 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
         table->columns.push_back(std::move(column));
     }
 
-    const std::vector<std::uint64_t>& starts = baseKeys.integers;
     std::vector<unsigned char> filled(baseCount, 0);
-    std::size_t i = 0; // the base record the walk stands at
-    for (std::size_t j = 0; j < metricCount; ++j) {
-        if (j % kPollEvery == 0 && cancelled()) {
-            wasCancelled = true;
-            return nullptr;
-        }
-        const std::uint64_t key = metricKeys.integers[j];
-        std::size_t record = baseCount;
-        if (byAddressRange) {
-            // The last record that starts at or before the key holds it if its bytes reach it.
-            while (i < baseCount && starts[i] <= key)
-                ++i;
-            if (i > 0) {
-                const std::uint64_t start = starts[i - 1];
-                if (key - start < std::max<std::uint64_t>(baseSizes->integers[i - 1], 1))
-                    record = i - 1;
-            }
-        } else {
-            // The first record of that key.
-            while (i < baseCount && starts[i] < key)
-                ++i;
-            if (i < baseCount && starts[i] == key)
-                record = i;
-        }
-        if (record == baseCount)
-            continue; // a sample outside the view
+    walk([&](std::size_t j, std::size_t record) {
         if (filled[record] && !sumDuplicates)
-            continue;
+            return true;
         for (std::size_t f = 0; f + 1 < metrics->columns.size(); ++f) {
             const detail::Column& from = metrics->columns[f + 1];
             if (!from.has(j))
@@ -126,8 +171,9 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
             to.present[record] = 1;
         }
         filled[record] = 1;
-    }
-    return table;
+        return true;
+    });
+    return wasCancelled ? nullptr : table;
 }
 
 } // namespace
@@ -151,8 +197,8 @@ int AggregatedRS::init(olmix2::sptr_t<IProgress> progress)
         const auto baseTable = detail::tableOf(m_base.get());
         const auto metricTable = detail::tableOf(m_metrics.get());
         bool wasCancelled = false;
-        if (auto linked = linkAscending(baseTable.get(), m_keyField, metricTable.get(), m_byAddressRange,
-                                        m_sumDuplicates, cancelled, wasCancelled)) {
+        if (auto linked = linkAscending(baseTable.get(), m_keyField, metricTable, m_byAddressRange, m_sumDuplicates,
+                                        cancelled, wasCancelled)) {
             m_table = std::move(linked);
             m_initialised = true;
             return QR_OK;

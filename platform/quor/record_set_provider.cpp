@@ -388,21 +388,6 @@ struct EngineAnswer {
         return column.integer ? olmix2::variant_t(static_cast<unsigned long long>(column.integers[place]))
                               : olmix2::variant_t(column.reals[place]);
     }
-    // Copies the values of the place into record of the table's typed columns.
-    void copyInto(std::size_t place, detail::Table& table, std::size_t record) const
-    {
-        for (std::size_t v = 0; v < width(); ++v) {
-            const GroupedMetricColumns::Column& from = grouped.columns[v];
-            if (!from.present[place])
-                continue;
-            detail::Column& to = table.columns[columns[v] + 1];
-            to.present[record] = 1;
-            if (to.storage == detail::ST_INTEGERS)
-                to.integers[record] = from.integer ? from.integers[place] : std::uint64_t(from.reals[place]);
-            else
-                to.reals[record] = from.integer ? double(from.integers[place]) : from.reals[place];
-        }
-    }
     // True when the kept places' keys strictly ascend, so they can be merged as they are.
     bool keysAscend() const
     {
@@ -421,11 +406,57 @@ struct EngineAnswer {
     }
 };
 
+// One result that keeps every place of its answer: the engine's columns become the table's as
+// they are, with no copy per place but the keys.
+bool adoptSingle(std::vector<EngineAnswer>& answers, detail::Table& table)
+{
+    if (answers.size() != 1 || answers[0].empty)
+        return false;
+    EngineAnswer& answer = answers[0];
+    const std::size_t records = answer.size();
+    for (std::size_t p = 0; p < records; ++p)
+        if (!answer.keeps(p))
+            return false;
+    for (std::size_t v = 0; v < answer.width(); ++v) {
+        const GroupedMetricColumns::Column& from = answer.grouped.columns[v];
+        if (from.present.size() != records || (from.integer ? from.integers.size() : from.reals.size()) != records)
+            return false;
+    }
+    table.columns[0].storage = detail::ST_INTEGERS;
+    table.columns[0].integers.resize(records);
+    for (std::size_t p = 0; p < records; ++p)
+        table.columns[0].integers[p] = answer.grouped.places[p].key;
+    std::vector<unsigned char> fed(table.columns.size(), 0);
+    for (std::size_t v = 0; v < answer.width(); ++v) {
+        GroupedMetricColumns::Column& from = answer.grouped.columns[v];
+        detail::Column& to = table.columns[answer.columns[v] + 1];
+        fed[answer.columns[v] + 1] = 1;
+        to.present = std::move(from.present);
+        to.storage = from.integer ? detail::ST_INTEGERS : detail::ST_REALS;
+        if (from.integer)
+            to.integers = std::move(from.integers);
+        else
+            to.reals = std::move(from.reals);
+    }
+    // A column that the result does not feed has no value anywhere.
+    for (std::size_t c = 1; c < table.columns.size(); ++c) {
+        if (fed[c])
+            continue;
+        table.columns[c].storage = detail::ST_INTEGERS;
+        table.columns[c].present.assign(records, 0);
+        table.columns[c].integers.resize(records);
+    }
+    table.recordCount = records;
+    return true;
+}
+
 // The common case of the instruction and line levels: every result's rows already ascend by key,
 // one row per key. The results' rows are merged by key straight into the table's columns: a first
 // pass over the keys only counts the records, so every column is allocated once at its size.
 void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
 {
+    if (adoptSingle(answers, table))
+        return;
     std::vector<std::size_t> next(answers.size());
     auto advance = [&](std::size_t r) {
         while (next[r] < answers[r].size() && !answers[r].keeps(next[r]))
@@ -454,18 +485,32 @@ void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
         return next[r] < answers[r].size() && answers[r].grouped.places[next[r]].key == key;
     };
 
-    std::size_t records = 0;
+    // A first pass over the keys gives every kept place its record, so each column is allocated
+    // once at its size and then filled column by column.
+    constexpr std::size_t kDropped = SIZE_MAX;
+    std::vector<std::vector<std::size_t>> recordOf(answers.size());
+    std::size_t upperBound = 0;
+    for (std::size_t r = 0; r < answers.size(); ++r) {
+        recordOf[r].assign(answers[r].size(), kDropped);
+        upperBound += answers[r].size();
+    }
+    std::vector<std::uint64_t> keys;
+    keys.reserve(upperBound);
     std::uint64_t key = 0;
-    for (start(); least(key); ++records)
+    for (start(); least(key);) {
         for (std::size_t r = 0; r < answers.size(); ++r)
             if (atKey(r, key)) {
+                recordOf[r][next[r]] = keys.size();
                 ++next[r];
                 advance(r);
             }
+        keys.push_back(key);
+    }
+    const std::size_t records = keys.size();
     // Typed columns: the key and each metric's sums of one result as plain arrays. A column takes
     // the form of the engine column that feeds it; one that no result feeds stays empty.
     table.columns[0].storage = detail::ST_INTEGERS;
-    table.columns[0].integers.resize(records);
+    table.columns[0].integers = std::move(keys);
     for (std::size_t c = 1; c < table.columns.size(); ++c) {
         table.columns[c].storage = detail::ST_INTEGERS;
         table.columns[c].present.assign(records, 0);
@@ -481,18 +526,26 @@ void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
             table.columns[c].reals.resize(records);
     }
 
-    std::size_t record = 0;
-    for (start(); least(key); ++record) {
-        table.columns[0].integers[record] = key;
-        for (std::size_t r = 0; r < answers.size(); ++r) {
-            if (!atKey(r, key))
-                continue;
-            answers[r].copyInto(next[r], table, record);
-            ++next[r];
-            advance(r);
+    for (std::size_t r = 0; r < answers.size(); ++r) {
+        const EngineAnswer& answer = answers[r];
+        const std::vector<std::size_t>& at = recordOf[r];
+        for (std::size_t v = 0; v < answer.width(); ++v) {
+            const GroupedMetricColumns::Column& from = answer.grouped.columns[v];
+            detail::Column& to = table.columns[answer.columns[v] + 1];
+            const bool toIntegers = to.storage == detail::ST_INTEGERS;
+            for (std::size_t p = 0; p < at.size(); ++p) {
+                const std::size_t record = at[p];
+                if (record == kDropped || !from.present[p])
+                    continue;
+                to.present[record] = 1;
+                if (toIntegers)
+                    to.integers[record] = from.integer ? from.integers[p] : std::uint64_t(from.reals[p]);
+                else
+                    to.reals[record] = from.integer ? double(from.integers[p]) : from.reals[p];
+            }
         }
     }
-    table.recordCount = record;
+    table.recordCount = records;
 }
 
 int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> progress, bool /*flag*/)

@@ -17,7 +17,7 @@ public:
 
     const olmix2::variant_bag_t& getProperties() const override { return m_properties; }
 
-    olmix2::variant_t getValue(std::size_t record) const override { return m_table->columns[m_column].value(record); }
+    olmix2::variant_t getValue(std::size_t record) const override { return m_table->value(m_column, record); }
 
 private:
     std::shared_ptr<const Table> m_table;

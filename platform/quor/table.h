@@ -52,6 +52,25 @@ struct Column {
 struct Table {
     std::vector<Column> columns;
     std::size_t recordCount = 0;
+
+    // A table may borrow its values from another one instead of holding them: record i then has
+    // the values of record rows[i] of source (none where that is kNoRow), column c those of
+    // source's column c + sourceOffset, and columns hold only the names and types. Linking a
+    // query's answer onto a view's records takes this form, so the per-record cost is one index
+    // instead of a copy of every metric.
+    static constexpr std::uint32_t kNoRow = UINT32_MAX;
+    std::shared_ptr<const Table> source;
+    std::size_t sourceOffset = 0;
+    std::vector<std::uint32_t> rows;
+
+    olmix2::variant_t value(std::size_t column, std::size_t record) const
+    {
+        if (!source)
+            return columns[column].value(record);
+        if (record >= rows.size() || rows[record] == kNoRow)
+            return olmix2::variant_t();
+        return source->columns[column + sourceOffset].value(rows[record]);
+    }
 };
 
 // Wraps a finished table; the table must not change afterwards.

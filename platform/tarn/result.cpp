@@ -266,6 +266,9 @@ public:
         return it->second;
     }
 
+    // True while the places were added in ascending order: index i is then the i-th place.
+    bool ascending() const { return m_ascending; }
+
     // Indices of the places in ascending order.
     std::vector<std::size_t> ascendingOrder() const
     {
@@ -947,24 +950,28 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& ou
     if (status != TN_OK)
         return status;
     const std::size_t width = sums->columns.size();
-    const std::vector<std::size_t> order = sums->places.ascendingOrder();
-    out.places.resize(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        out.places[i] = {sums->places.place(order[i]).first, sums->places.place(order[i]).second};
+    // Places mostly come in order; then no order array is needed to read them ascending.
+    const bool ascending = sums->places.ascending();
+    const std::vector<std::size_t> order = ascending ? std::vector<std::size_t>() : sums->places.ascendingOrder();
+    const std::size_t count = sums->places.size();
+    auto at = [&](std::size_t i) { return ascending ? i : order[i]; };
+    out.places.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out.places[i] = {sums->places.place(at(i)).first, sums->places.place(at(i)).second};
     out.metricIds.reserve(width);
     out.columns.resize(width);
     for (std::size_t c = 0; c < width; ++c) {
         out.metricIds.push_back(sums->columns[c]->id);
         GroupedMetricColumns::Column& column = out.columns[c];
         column.integer = sums->integerColumn[c] != 0;
-        column.present.resize(order.size());
+        column.present.resize(count);
         if (column.integer)
-            column.integers.resize(order.size());
+            column.integers.resize(count);
         else
-            column.reals.resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const Accumulator& sum = sums->places.row(order[i])[c];
-            column.present[i] = sums->places.setFlags(order[i])[c];
+            column.reals.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Accumulator& sum = sums->places.row(at(i))[c];
+            column.present[i] = sums->places.setFlags(at(i))[c];
             if (column.integer)
                 column.integers[i] = static_cast<std::uint64_t>(sum.integer);
             else

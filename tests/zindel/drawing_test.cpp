@@ -259,8 +259,9 @@ TEST(HeaderDrawer, AWideCaptionOfAMetricAndItsResultTakesTwoLinesWhenTheCellHasR
         for (const auto& line : lines)
             texts.push_back(line.first);
         EXPECT_EQ(texts, c.texts) << "column " << c.column << " width " << c.area.width();
-        if (lines.size() == 2)
+        if (lines.size() == 2) {
             EXPECT_GT(lines[1].second, lines[0].second); // the second line below the first
+        }
     }
     EXPECT_EQ(zindelgrid_61::CHeaderDrawer::SplitCaption(L"CPU:Time: a: b"),
               (std::pair<std::wstring, std::wstring>{L"CPU:Time:", L"a: b"}));
