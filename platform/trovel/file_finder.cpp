@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "sova/strings.h"
+#include "trovel/counted.h"
 
 namespace TV_2_8 {
 namespace {
@@ -21,35 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using SOVA_2_9::strings::utf16_to_utf8;
 using SOVA_2_9::strings::utf8_to_utf16;
-
-// Counting for the finder's objects: the thread whose release reaches zero deletes.
-template <class I> class Counted : public I {
-public:
-    void* queryInterface(const char*) override { return nullptr; }
-    unsigned addRef() override { return m_refs.fetch_add(1) + 1; }
-    unsigned releaseRef() override
-    {
-        const unsigned left = m_refs.fetch_sub(1) - 1;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    // Takes a reference unless the count has already reached zero: an object on its way out is
-    // never revived.
-    bool tryAddRef()
-    {
-        unsigned refs = m_refs.load();
-        while (refs != 0) {
-            if (m_refs.compare_exchange_weak(refs, refs + 1))
-                return true;
-        }
-        return false;
-    }
-    virtual ~Counted() = default;
-
-private:
-    std::atomic<unsigned> m_refs{0};
-};
 
 std::wstring text(const wchar_t* s)
 {

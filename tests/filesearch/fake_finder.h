@@ -7,26 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "trovel/counted.h"
 #include "trovel/file_finder.h"
 
 namespace brisel_test {
 
-template <class I> class FinderCounted : public I {
-public:
-    void* queryInterface(const char*) override { return nullptr; }
-    unsigned addRef() override { return m_refs.fetch_add(1) + 1; }
-    unsigned releaseRef() override
-    {
-        const unsigned left = m_refs.fetch_sub(1) - 1;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    virtual ~FinderCounted() = default;
-
-private:
-    std::atomic<unsigned> m_refs{0};
-};
+template <class I> using FinderCounted = TV_2_8::Counted<I>;
 
 class FakeValidFile : public FinderCounted<TV_2_8::IValidFile> {
 public:
