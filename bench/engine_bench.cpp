@@ -85,7 +85,7 @@ void compare(benchmark::State& state, const SyntheticResults* data, const QueryK
             const Clock::time_point start = Clock::now();
             const bool ok = data->result(0).queryMetrics(query, out) == TN_OK;
             engine = millisecondsSince(start);
-            places = out.places.size();
+            places = out.keys.size();
             return ok;
         };
         auto runReader = [&] {

@@ -48,7 +48,7 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
 {
     wasCancelled = false;
     const detail::Table* metrics = metricTable.get();
-    if (!base || !metrics || metrics->columns.empty() || base->source || metrics->source)
+    if (!base || !metrics || metrics->columns.empty() || !base->links.empty())
         return nullptr;
     const detail::Column& baseKeys = base->columns[std::size_t(keyField)];
     const detail::Column* baseSizes = byAddressRange && base->columns.size() > 1 ? &base->columns[1] : nullptr;
@@ -63,10 +63,18 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
         !std::is_sorted(baseKeys.integers.begin(), baseKeys.integers.end()) ||
         !std::is_sorted(metricKeys.integers.begin(), metricKeys.integers.end()))
         return nullptr;
+    // Metric columns of their own are typed arrays of the answer's length, or hold no value at
+    // all; a merged answer may borrow its metric columns from the results' answers.
+    bool borrowsColumns = false;
     for (std::size_t f = 1; f < metrics->columns.size(); ++f) {
         const detail::Column& c = metrics->columns[f];
+        if (c.link >= 0) {
+            borrowsColumns = true;
+            continue;
+        }
         const bool typed = (c.storage == detail::ST_INTEGERS && c.integers.size() == metricCount) ||
-                           (c.storage == detail::ST_REALS && c.reals.size() == metricCount);
+                           (c.storage == detail::ST_REALS && c.reals.size() == metricCount) ||
+                           (c.storage == detail::ST_VARIANTS && c.values.empty());
         if (!typed || (!c.present.empty() && c.present.size() != metricCount))
             return nullptr;
     }
@@ -112,8 +120,12 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     // every metric into columns of the base's length. A real -0 would read as +0 once added to
     // an empty sum, so a table holding one takes the copying way.
     bool borrow = metricCount < detail::Table::kNoRow;
+    auto realsOf = [metrics](const detail::Column& c) -> const std::vector<double>& {
+        return c.link < 0 ? c.reals
+                          : metrics->links[std::size_t(c.link)].source->columns[c.sourceColumn].reals;
+    };
     for (std::size_t f = 1; borrow && f < metrics->columns.size(); ++f)
-        for (double value : metrics->columns[f].reals)
+        for (double value : realsOf(metrics->columns[f]))
             if (value == 0 && std::signbit(value)) {
                 borrow = false;
                 break;
@@ -121,14 +133,16 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     if (borrow) {
         auto table = std::make_shared<detail::Table>();
         table->recordCount = baseCount;
-        table->source = metricTable;
-        table->sourceOffset = 1;
-        for (std::size_t f = 1; f < metrics->columns.size(); ++f)
+        table->links.push_back({metricTable, std::vector<std::uint32_t>(baseCount, detail::Table::kNoRow)});
+        std::vector<std::uint32_t>& rows = table->links.back().rows;
+        for (std::size_t f = 1; f < metrics->columns.size(); ++f) {
             table->columns.emplace_back(metrics->columns[f].name, metrics->columns[f].type);
-        table->rows.assign(baseCount, detail::Table::kNoRow);
+            table->columns.back().link = 0;
+            table->columns.back().sourceColumn = f;
+        }
         walk([&](std::size_t j, std::size_t record) {
-            if (table->rows[record] == detail::Table::kNoRow)
-                table->rows[record] = std::uint32_t(j);
+            if (rows[record] == detail::Table::kNoRow)
+                rows[record] = std::uint32_t(j);
             else if (sumDuplicates)
                 borrow = false; // two records to add up
             return borrow;
@@ -138,6 +152,9 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
         if (borrow)
             return table;
     }
+    // Adding records up reads the answer's own arrays; borrowed columns take the general way.
+    if (borrowsColumns)
+        return nullptr;
 
     auto table = std::make_shared<detail::Table>();
     table->recordCount = baseCount;
@@ -147,9 +164,10 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
         column.storage = from.storage;
         if (from.storage == detail::ST_INTEGERS)
             column.integers.assign(baseCount, 0);
-        else
+        else if (from.storage == detail::ST_REALS)
             column.reals.assign(baseCount, 0.0);
-        column.present.assign(baseCount, 0);
+        if (from.storage != detail::ST_VARIANTS)
+            column.present.assign(baseCount, 0);
         table->columns.push_back(std::move(column));
     }
 
@@ -159,7 +177,7 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
             return true;
         for (std::size_t f = 0; f + 1 < metrics->columns.size(); ++f) {
             const detail::Column& from = metrics->columns[f + 1];
-            if (!from.has(j))
+            if (from.storage == detail::ST_VARIANTS || !from.has(j))
                 continue;
             detail::Column& to = table->columns[f];
             if (to.storage == detail::ST_INTEGERS)

@@ -372,11 +372,11 @@ struct EngineAnswer {
     // The table column (after the key column) each engine value column feeds.
     std::vector<std::size_t> columns;
 
-    std::size_t size() const { return empty ? 0 : grouped.places.size(); }
+    std::size_t size() const { return empty ? 0 : grouped.keys.size(); }
     std::size_t width() const { return std::min(columns.size(), grouped.columns.size()); }
     bool keeps(std::size_t place) const
     {
-        const std::int64_t group = grouped.places[place].group;
+        const std::int64_t group = grouped.groups[place];
         return (!keepFile || group == *keepFile) && (!keepModule || group == *keepModule);
     }
     // Value column v of the place as a variant; empty where it has no sample.
@@ -396,7 +396,7 @@ struct EngineAnswer {
         for (std::size_t p = 0; p < size(); ++p) {
             if (!keeps(p))
                 continue;
-            const std::uint64_t key = grouped.places[p].key;
+            const std::uint64_t key = grouped.keys[p];
             if (!first && previous >= key)
                 return false;
             previous = key;
@@ -423,9 +423,7 @@ bool adoptSingle(std::vector<EngineAnswer>& answers, detail::Table& table)
             return false;
     }
     table.columns[0].storage = detail::ST_INTEGERS;
-    table.columns[0].integers.resize(records);
-    for (std::size_t p = 0; p < records; ++p)
-        table.columns[0].integers[p] = answer.grouped.places[p].key;
+    table.columns[0].integers = std::move(answer.grouped.keys);
     std::vector<unsigned char> fed(table.columns.size(), 0);
     for (std::size_t v = 0; v < answer.width(); ++v) {
         GroupedMetricColumns::Column& from = answer.grouped.columns[v];
@@ -438,21 +436,14 @@ bool adoptSingle(std::vector<EngineAnswer>& answers, detail::Table& table)
         else
             to.reals = std::move(from.reals);
     }
-    // A column that the result does not feed has no value anywhere.
-    for (std::size_t c = 1; c < table.columns.size(); ++c) {
-        if (fed[c])
-            continue;
-        table.columns[c].storage = detail::ST_INTEGERS;
-        table.columns[c].present.assign(records, 0);
-        table.columns[c].integers.resize(records);
-    }
+    // A column that the result does not feed has no value anywhere: it stays without values.
     table.recordCount = records;
     return true;
 }
 
 // The common case of the instruction and line levels: every result's rows already ascend by key,
-// one row per key. The results' rows are merged by key straight into the table's columns: a first
-// pass over the keys only counts the records, so every column is allocated once at its size.
+// one row per key. The results' rows are merged by key: the table holds the keys and, per result,
+// which of its places each record is, and borrows the values from the results' own columns.
 void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
 {
     if (adoptSingle(answers, table))
@@ -474,7 +465,7 @@ void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
         for (std::size_t r = 0; r < answers.size(); ++r) {
             if (next[r] >= answers[r].size())
                 continue;
-            const std::uint64_t k = answers[r].grouped.places[next[r]].key;
+            const std::uint64_t k = answers[r].grouped.keys[next[r]];
             if (!any || k < key)
                 key = k;
             any = true;
@@ -482,68 +473,58 @@ void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
         return any;
     };
     auto atKey = [&](std::size_t r, std::uint64_t key) {
-        return next[r] < answers[r].size() && answers[r].grouped.places[next[r]].key == key;
+        return next[r] < answers[r].size() && answers[r].grouped.keys[next[r]] == key;
     };
 
-    // A first pass over the keys gives every kept place its record, so each column is allocated
-    // once at its size and then filled column by column.
-    constexpr std::size_t kDropped = SIZE_MAX;
-    std::vector<std::vector<std::size_t>> recordOf(answers.size());
-    std::size_t upperBound = 0;
-    for (std::size_t r = 0; r < answers.size(); ++r) {
-        recordOf[r].assign(answers[r].size(), kDropped);
-        upperBound += answers[r].size();
-    }
+    // One pass over the keys gives every record its key and, per result, the place it borrows
+    // its values from.
     std::vector<std::uint64_t> keys;
+    std::vector<std::vector<std::uint32_t>> rowsOf(answers.size());
+    std::size_t upperBound = 0;
+    for (const EngineAnswer& answer : answers)
+        upperBound += answer.size();
     keys.reserve(upperBound);
+    for (auto& rows : rowsOf)
+        rows.reserve(upperBound);
     std::uint64_t key = 0;
     for (start(); least(key);) {
-        for (std::size_t r = 0; r < answers.size(); ++r)
+        for (std::size_t r = 0; r < answers.size(); ++r) {
             if (atKey(r, key)) {
-                recordOf[r][next[r]] = keys.size();
+                rowsOf[r].push_back(static_cast<std::uint32_t>(next[r]));
                 ++next[r];
                 advance(r);
+            } else {
+                rowsOf[r].push_back(detail::Table::kNoRow);
             }
+        }
         keys.push_back(key);
     }
     const std::size_t records = keys.size();
-    // Typed columns: the key and each metric's sums of one result as plain arrays. A column takes
-    // the form of the engine column that feeds it; one that no result feeds stays empty.
     table.columns[0].storage = detail::ST_INTEGERS;
     table.columns[0].integers = std::move(keys);
-    for (std::size_t c = 1; c < table.columns.size(); ++c) {
-        table.columns[c].storage = detail::ST_INTEGERS;
-        table.columns[c].present.assign(records, 0);
-    }
-    for (const EngineAnswer& answer : answers)
-        for (std::size_t v = 0; v < answer.width(); ++v)
-            if (!answer.grouped.columns[v].integer)
-                table.columns[answer.columns[v] + 1].storage = detail::ST_REALS;
-    for (std::size_t c = 1; c < table.columns.size(); ++c) {
-        if (table.columns[c].storage == detail::ST_INTEGERS)
-            table.columns[c].integers.resize(records);
-        else
-            table.columns[c].reals.resize(records);
-    }
-
+    // Each result's columns move into a table of their own, which the merged columns borrow
+    // from; a column that no result feeds stays without values.
     for (std::size_t r = 0; r < answers.size(); ++r) {
-        const EngineAnswer& answer = answers[r];
-        const std::vector<std::size_t>& at = recordOf[r];
+        EngineAnswer& answer = answers[r];
+        if (answer.width() == 0)
+            continue;
+        auto source = std::make_shared<detail::Table>();
+        source->recordCount = answer.size();
         for (std::size_t v = 0; v < answer.width(); ++v) {
-            const GroupedMetricColumns::Column& from = answer.grouped.columns[v];
+            GroupedMetricColumns::Column& from = answer.grouped.columns[v];
+            detail::Column column;
+            column.storage = from.integer ? detail::ST_INTEGERS : detail::ST_REALS;
+            column.present = std::move(from.present);
+            if (from.integer)
+                column.integers = std::move(from.integers);
+            else
+                column.reals = std::move(from.reals);
+            source->columns.push_back(std::move(column));
             detail::Column& to = table.columns[answer.columns[v] + 1];
-            const bool toIntegers = to.storage == detail::ST_INTEGERS;
-            for (std::size_t p = 0; p < at.size(); ++p) {
-                const std::size_t record = at[p];
-                if (record == kDropped || !from.present[p])
-                    continue;
-                to.present[record] = 1;
-                if (toIntegers)
-                    to.integers[record] = from.integer ? from.integers[p] : std::uint64_t(from.reals[p]);
-                else
-                    to.reals[record] = from.integer ? double(from.integers[p]) : from.reals[p];
-            }
+            to.link = static_cast<int>(table.links.size());
+            to.sourceColumn = v;
         }
+        table.links.push_back({std::move(source), std::move(rowsOf[r])});
     }
     table.recordCount = records;
 }
@@ -604,14 +585,14 @@ int Query::execute(olmix2::sptr_t<IRecordSet>& out, olmix2::sptr_t<IProgress> pr
         for (std::size_t p = 0; p < answer.size(); ++p) {
             if (!answer.keeps(p))
                 continue;
-            const GroupedMetricTable::Place& place = answer.grouped.places[p];
+            const std::uint64_t key = answer.grouped.keys[p];
             Row* row = nullptr;
             if (byName) {
-                const Module* module = result.findModule(place.group);
+                const Module* module = result.findModule(answer.grouped.groups[p]);
                 row = &byText[module ? module->name : std::wstring()];
             } else {
-                if (byKey.empty() || byKey.back().first != place.key)
-                    byKey.emplace_back(place.key, Row());
+                if (byKey.empty() || byKey.back().first != key)
+                    byKey.emplace_back(key, Row());
                 row = &byKey.back().second;
             }
             row->resize(width);

@@ -29,7 +29,7 @@ struct Column {
 
     std::wstring name;
     field_type_t type = FT_UNKNOWN;
-    std::vector<olmix2::variant_t> values; // ST_VARIANTS: one per record
+    std::vector<olmix2::variant_t> values; // ST_VARIANTS: one per record (none: no record has a value)
     storage_t storage = ST_VARIANTS;
     std::vector<std::uint64_t> integers; // ST_INTEGERS: unsigned 64-bit, one per record
     std::vector<double> reals;           // ST_REALS: one per record
@@ -38,8 +38,12 @@ struct Column {
     // ST_TEXT: record i is utf8[textEnds[i - 1], textEnds[i]) (from 0 for the first).
     std::string utf8;
     std::vector<std::size_t> textEnds;
+    // A borrowed column holds none of the above but its name and type: its values are those of
+    // column sourceColumn of the table's link number `link`; -1 for a column of its own.
+    int link = -1;
+    std::size_t sourceColumn = 0;
 
-    // The record's value; empty past the last record or where it has none.
+    // The record's value; empty past the last record or where it has none. Own columns only.
     olmix2::variant_t value(std::size_t record) const;
     bool has(std::size_t record) const { return present.empty() || (record < present.size() && present[record]); }
     void appendText(std::string_view text)
@@ -53,23 +57,27 @@ struct Table {
     std::vector<Column> columns;
     std::size_t recordCount = 0;
 
-    // A table may borrow its values from another one instead of holding them: record i then has
-    // the values of record rows[i] of source (none where that is kNoRow), column c those of
-    // source's column c + sourceOffset, and columns hold only the names and types. Linking a
-    // query's answer onto a view's records takes this form, so the per-record cost is one index
-    // instead of a copy of every metric.
+    // A table may borrow columns from other tables instead of holding their values: record i of
+    // a column borrowed through a link has the value of record rows[i] of the link's source (none
+    // where that is kNoRow). Linking a query's answer onto a view's records, and merging the
+    // answers of two results by key, take this form, so the per-record cost is one index per
+    // source instead of a copy of every metric.
     static constexpr std::uint32_t kNoRow = UINT32_MAX;
-    std::shared_ptr<const Table> source;
-    std::size_t sourceOffset = 0;
-    std::vector<std::uint32_t> rows;
+    struct Link {
+        std::shared_ptr<const Table> source;
+        std::vector<std::uint32_t> rows;
+    };
+    std::vector<Link> links;
 
     olmix2::variant_t value(std::size_t column, std::size_t record) const
     {
-        if (!source)
-            return columns[column].value(record);
-        if (record >= rows.size() || rows[record] == kNoRow)
+        const Column& c = columns[column];
+        if (c.link < 0)
+            return c.value(record);
+        const Link& link = links[static_cast<std::size_t>(c.link)];
+        if (record >= link.rows.size() || link.rows[record] == kNoRow)
             return olmix2::variant_t();
-        return source->columns[column + sourceOffset].value(rows[record]);
+        return link.source->value(c.sourceColumn, link.rows[record]);
     }
 };
 

@@ -77,8 +77,10 @@ struct GroupedMetricColumns {
 
     group_by_t groupBy = GB_ADDRESS;
     std::vector<std::int64_t> metricIds;
-    std::vector<GroupedMetricTable::Place> places; // ascending by (group, key)
-    std::vector<Column> columns;                   // one per metric id
+    // Place i is (groups[i], keys[i]), ascending by (group, key).
+    std::vector<std::int64_t> groups;
+    std::vector<std::uint64_t> keys;
+    std::vector<Column> columns; // one per metric id
 };
 
 } // namespace tarn_1_18

@@ -221,64 +221,95 @@ MetricFeeds metricFeeds(const std::vector<Metric>& metrics, const std::vector<co
     return feeds;
 }
 
-// One running sum: the column's value type says which member is in use. Zero bits are zero in
-// both.
-union Accumulator {
-    std::int64_t integer;
-    double real;
-};
-
 using Place = std::pair<std::int64_t, std::uint64_t>;
 
-// The sums of every place in one flat array, places x columns, with a set flag per cell for
-// "has a sample". Places come from the SQL in ascending order within a run, and the runs of
-// several ranges mostly follow one another, so while places keep ascending a new one is just
-// appended; one seen before is found by a binary search. Only a place that would break the order
-// switches to a hash index, built then.
+// The sums of every place, built straight into the typed columns of the answer, with a present
+// flag per cell for "has a sample". Places come from the SQL in ascending order within a run, and
+// the runs of several ranges mostly follow one another, so while places keep ascending a new one
+// is just appended and the columns become the answer as they are; one seen before is found by a
+// binary search. Only a place that would break the order switches to a hash index, built then,
+// and the answer is sorted at the end.
 class PlaceSums {
 public:
-    explicit PlaceSums(std::size_t width) : m_width(width) {}
+    explicit PlaceSums(const std::vector<unsigned char>& integerColumn) : m_columns(integerColumn.size())
+    {
+        for (std::size_t c = 0; c < m_columns.size(); ++c)
+            m_columns[c].integer = integerColumn[c] != 0;
+    }
 
-    std::size_t size() const { return m_places.size(); }
-    const Place& place(std::size_t index) const { return m_places[index]; }
-    Accumulator* row(std::size_t index) { return m_sums.data() + index * m_width; }
-    const Accumulator* row(std::size_t index) const { return m_sums.data() + index * m_width; }
-    unsigned char* setFlags(std::size_t index) { return m_set.data() + index * m_width; }
-    const unsigned char* setFlags(std::size_t index) const { return m_set.data() + index * m_width; }
+    std::size_t size() const { return m_keys.size(); }
 
     // The index of the place's sums, added with nothing set when new.
     std::size_t placeIndex(const Place& place)
     {
         if (m_ascending) {
-            if (m_places.empty() || m_places.back() < place)
+            if (m_keys.empty() || placeAt(m_keys.size() - 1) < place)
                 return append(place);
-            auto it = std::lower_bound(m_places.begin(), m_places.end(), place);
-            if (*it == place)
-                return static_cast<std::size_t>(it - m_places.begin());
+            std::size_t low = 0, high = m_keys.size();
+            while (low < high) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (placeAt(middle) < place)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            if (placeAt(low) == place)
+                return low;
             m_ascending = false;
-            m_index.reserve(m_places.size() * 2);
-            for (std::size_t i = 0; i < m_places.size(); ++i)
-                m_index.emplace(m_places[i], i);
+            m_index.reserve(m_keys.size() * 2);
+            for (std::size_t i = 0; i < m_keys.size(); ++i)
+                m_index.emplace(placeAt(i), i);
         }
-        const auto [it, added] = m_index.try_emplace(place, m_places.size());
+        const auto [it, added] = m_index.try_emplace(place, m_keys.size());
         if (added)
             append(place);
         return it->second;
     }
 
-    // True while the places were added in ascending order: index i is then the i-th place.
-    bool ascending() const { return m_ascending; }
-
-    // Indices of the places in ascending order.
-    std::vector<std::size_t> ascendingOrder() const
+    // Adds one sum to the place's cell of the column, in the column's form: integers stop at the
+    // ends of their range, reals add as doubles.
+    void add(std::size_t index, std::uint32_t c, std::int64_t integer, double real)
     {
-        std::vector<std::size_t> order(m_places.size());
+        GroupedMetricColumns::Column& column = m_columns[c];
+        column.present[index] = 1;
+        if (column.integer)
+            column.integers[index] = static_cast<std::uint64_t>(
+                saturatingAdd(static_cast<std::int64_t>(column.integers[index]), integer));
+        else
+            column.reals[index] += real;
+    }
+
+    // Hands the sums over ascending by place; the builder is empty afterwards.
+    void finish(GroupedMetricColumns& out)
+    {
+        out.columns = std::move(m_columns);
+        if (m_ascending) {
+            out.groups = std::move(m_groups);
+            out.keys = std::move(m_keys);
+            return;
+        }
+        std::vector<std::size_t> order(m_keys.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        if (!m_ascending)
-            std::sort(order.begin(), order.end(),
-                      [this](std::size_t a, std::size_t b) { return m_places[a] < m_places[b]; });
-        return order;
+        std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return placeAt(a) < placeAt(b); });
+        auto permuted = [&order](auto& values) {
+            std::remove_reference_t<decltype(values)> sorted;
+            sorted.reserve(order.size());
+            for (std::size_t i : order)
+                sorted.push_back(values[i]);
+            values = std::move(sorted);
+        };
+        permuted(m_groups);
+        permuted(m_keys);
+        out.groups = std::move(m_groups);
+        out.keys = std::move(m_keys);
+        for (GroupedMetricColumns::Column& column : out.columns) {
+            permuted(column.present);
+            if (column.integer)
+                permuted(column.integers);
+            else
+                permuted(column.reals);
+        }
     }
 
 private:
@@ -289,18 +320,25 @@ private:
         }
     };
 
+    Place placeAt(std::size_t i) const { return {m_groups[i], m_keys[i]}; }
+
     std::size_t append(const Place& place)
     {
-        m_places.push_back(place);
-        m_sums.resize(m_sums.size() + m_width, Accumulator{0});
-        m_set.resize(m_set.size() + m_width, 0);
-        return m_places.size() - 1;
+        m_groups.push_back(place.first);
+        m_keys.push_back(place.second);
+        for (GroupedMetricColumns::Column& column : m_columns) {
+            column.present.push_back(0);
+            if (column.integer)
+                column.integers.push_back(0);
+            else
+                column.reals.push_back(0.0);
+        }
+        return m_keys.size() - 1;
     }
 
-    std::size_t m_width;
-    std::vector<Place> m_places;
-    std::vector<Accumulator> m_sums;
-    std::vector<unsigned char> m_set;
+    std::vector<std::int64_t> m_groups;
+    std::vector<std::uint64_t> m_keys;
+    std::vector<GroupedMetricColumns::Column> m_columns;
     bool m_ascending = true;
     std::unordered_map<Place, std::size_t, PlaceHash> m_index; // once not ascending
 };
@@ -724,33 +762,10 @@ status_t Result::hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bo
     return cursor.status();
 }
 
-// The sums of one query before they become variants: the value columns and every place's sums.
-struct Result::Sums {
-    explicit Sums(std::size_t width) : places(width) {}
-    std::vector<const Metric*> columns;
-    std::vector<unsigned char> integerColumn; // per column
-    PlaceSums places;
-
-    // Writes the cells of place p into values[0, columns.size()), leaving those without a sample
-    // as they are.
-    void values(std::size_t p, olmix2::variant_t* values) const
-    {
-        const Accumulator* sums = places.row(p);
-        const unsigned char* set = places.setFlags(p);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (!set[c])
-                continue;
-            if (integerColumn[c])
-                values[c] = olmix2::variant_t(static_cast<unsigned long long>(sums[c].integer));
-            else
-                values[c] = olmix2::variant_t(sums[c].real);
-        }
-    }
-};
-
-status_t Result::sumMetrics(const MetricQuery& query, std::unique_ptr<Sums>& out, const cancel_check_t& cancel) const
+status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& out, const cancel_check_t& cancel) const
 {
-    out.reset();
+    out = GroupedMetricColumns{};
+    out.groupBy = query.groupBy;
     // The value columns, in their order.
     std::vector<const Metric*> columns;
     if (query.metricIds.empty()) {
@@ -804,8 +819,7 @@ status_t Result::sumMetrics(const MetricQuery& query, std::unique_ptr<Sums>& out
         threads.emplace_back(id);
     if (threads.empty())
         threads.emplace_back();
-    auto result = std::make_unique<Sums>(width);
-    PlaceSums& sums = result->places;
+    PlaceSums sums(integerColumn);
     std::size_t current = 0;
     Place currentPlace{};
     bool haveCurrent = false;
@@ -829,15 +843,8 @@ status_t Result::sumMetrics(const MetricQuery& query, std::unique_ptr<Sums>& out
         // Adds one metric's sum at the current place to every column it feeds. The sum comes in both
         // forms, so a column of the other type takes it as SQLite would convert it.
         auto add = [&](const std::uint32_t* first, const std::uint32_t* last, std::int64_t integer, double real) {
-            Accumulator* row = sums.row(current);
-            unsigned char* set = sums.setFlags(current);
-            for (const std::uint32_t* c = first; c != last; ++c) {
-                set[*c] = 1;
-                if (integerColumn[*c])
-                    row[*c].integer = saturatingAdd(row[*c].integer, integer);
-                else
-                    row[*c].real += real;
-            }
+            for (const std::uint32_t* c = first; c != last; ++c)
+                sums.add(current, *c, integer, real);
         };
         auto enter = [&](const Place& place) {
             if (!haveCurrent || place != currentPlace) {
@@ -891,9 +898,10 @@ status_t Result::sumMetrics(const MetricQuery& query, std::unique_ptr<Sums>& out
         if (status != TN_OK)
             return status;
     }
-    result->columns = std::move(columns);
-    result->integerColumn = std::move(integerColumn);
-    out = std::move(result);
+    out.metricIds.reserve(width);
+    for (const Metric* m : columns)
+        out.metricIds.push_back(m->id);
+    sums.finish(out);
     return TN_OK;
 }
 
@@ -923,59 +931,24 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricTable& out,
 {
     out = GroupedMetricTable{};
     out.groupBy = query.groupBy;
-    std::unique_ptr<Sums> sums;
-    const status_t status = sumMetrics(query, sums, cancel);
+    GroupedMetricColumns sums;
+    const status_t status = queryMetrics(query, sums, cancel);
     if (status != TN_OK)
         return status;
-    const std::size_t width = sums->columns.size();
-    out.metricIds.reserve(width);
-    for (const Metric* m : sums->columns)
-        out.metricIds.push_back(m->id);
-    const std::vector<std::size_t> order = sums->places.ascendingOrder();
-    out.places.resize(order.size());
-    out.values.resize(order.size() * width);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        out.places[i] = {sums->places.place(order[i]).first, sums->places.place(order[i]).second};
-        sums->values(order[i], out.values.data() + i * width);
-    }
-    return TN_OK;
-}
-
-status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& out, const cancel_check_t& cancel) const
-{
-    out = GroupedMetricColumns{};
-    out.groupBy = query.groupBy;
-    std::unique_ptr<Sums> sums;
-    const status_t status = sumMetrics(query, sums, cancel);
-    if (status != TN_OK)
-        return status;
-    const std::size_t width = sums->columns.size();
-    // Places mostly come in order; then no order array is needed to read them ascending.
-    const bool ascending = sums->places.ascending();
-    const std::vector<std::size_t> order = ascending ? std::vector<std::size_t>() : sums->places.ascendingOrder();
-    const std::size_t count = sums->places.size();
-    auto at = [&](std::size_t i) { return ascending ? i : order[i]; };
+    const std::size_t width = sums.columns.size();
+    const std::size_t count = sums.keys.size();
+    out.metricIds = std::move(sums.metricIds);
     out.places.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        out.places[i] = {sums->places.place(at(i)).first, sums->places.place(at(i)).second};
-    out.metricIds.reserve(width);
-    out.columns.resize(width);
-    for (std::size_t c = 0; c < width; ++c) {
-        out.metricIds.push_back(sums->columns[c]->id);
-        GroupedMetricColumns::Column& column = out.columns[c];
-        column.integer = sums->integerColumn[c] != 0;
-        column.present.resize(count);
-        if (column.integer)
-            column.integers.resize(count);
-        else
-            column.reals.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const Accumulator& sum = sums->places.row(at(i))[c];
-            column.present[i] = sums->places.setFlags(at(i))[c];
-            if (column.integer)
-                column.integers[i] = static_cast<std::uint64_t>(sum.integer);
-            else
-                column.reals[i] = sum.real;
+    out.values.resize(count * width);
+    for (std::size_t i = 0; i < count; ++i) {
+        out.places[i] = {sums.groups[i], sums.keys[i]};
+        for (std::size_t c = 0; c < width; ++c) {
+            const GroupedMetricColumns::Column& column = sums.columns[c];
+            if (!column.present[i])
+                continue;
+            out.values[i * width + c] = column.integer
+                                            ? olmix2::variant_t(static_cast<unsigned long long>(column.integers[i]))
+                                            : olmix2::variant_t(column.reals[i]);
         }
     }
     return TN_OK;

@@ -92,7 +92,7 @@ public:
     // The same sums as one flat table, without an allocation per row: for callers that copy them
     // on cell by cell.
     status_t queryMetrics(const MetricQuery& query, GroupedMetricTable& out, const cancel_check_t& cancel = {}) const;
-    // The same sums in typed columns.
+    // The same sums in typed columns: the form the others are made from, and the cheapest.
     status_t queryMetrics(const MetricQuery& query, GroupedMetricColumns& out, const cancel_check_t& cancel = {}) const;
 
 private:
@@ -102,9 +102,6 @@ private:
     status_t loadFunctionInstance(tnb_1_18::detail::Connection& connection, std::int64_t id,
                                   FunctionInstance& out) const;
     tnb_1_18::detail::Connection* connection(status_t& status) const;
-    // The grouped sums both forms of queryMetrics answer from.
-    struct Sums;
-    status_t sumMetrics(const MetricQuery& query, std::unique_ptr<Sums>& out, const cancel_check_t& cancel) const;
     // The calling thread's connection and its cached statement for sql, unless the cancel check
     // fires first.
     status_t prepare(const char* sql, const cancel_check_t& cancel, tnb_1_18::detail::Connection*& db,
