@@ -3,18 +3,21 @@
 #include <sqlite3.h>
 
 #include "tarn/packed_sums.h"
+#include "tarn/schema.h"
 
 namespace brisel_bench {
 
-const char* const kStoredByAddressSql = "SELECT module_id, insn_rva, sums FROM place_sums "
-                                        "WHERE thread_id = 0 AND module_id = ?1 AND insn_rva >= ?2 AND insn_rva < ?3";
-const char* const kStoredLineInRangeSql =
-    "SELECT i.source_file_id, i.line, p.sums "
-    "FROM place_sums p JOIN instructions i ON i.module_id = p.module_id AND i.rva = p.insn_rva "
-    "WHERE p.thread_id = 0 AND p.module_id = ?1 AND p.insn_rva >= ?2 AND p.insn_rva < ?3 "
-    "AND i.source_file_id IS NOT NULL AND i.line IS NOT NULL";
+// The stored sums of instructions and lines are read by block; run() turns the callers' address
+// and line parameters into block bounds and keeps the places inside them.
+const char* const kStoredByAddressSql = "SELECT module_id, block, places FROM place_sums "
+                                        "WHERE thread_id = 0 AND module_id = ?1 AND block >= ?2 AND block <= ?3";
+// Not run as it stands: the lines of a code range are its instructions' lines (this query) merged
+// with the range's instruction sums.
+const char* const kStoredLineInRangeSql = "SELECT rva, source_file_id, line FROM instructions WHERE module_id = ?1 "
+                                          "AND rva >= ?2 AND rva < ?3 AND source_file_id IS NOT NULL "
+                                          "AND line IS NOT NULL ORDER BY rva";
 const char* const kStoredLineInFileSql =
-    "SELECT source_file_id, line, sums FROM line_sums WHERE thread_id = 0 AND source_file_id = ?1";
+    "SELECT source_file_id, block, places FROM line_sums WHERE thread_id = 0 AND source_file_id = ?1";
 const char* const kStoredByModuleSql = "SELECT module_id, 0, sums FROM module_sums WHERE thread_id = 0";
 
 const char* const kByAddressSql = "SELECT module_id, insn_rva, metric_id, SUM(value) FROM samples "
@@ -53,32 +56,103 @@ DirectSqlite::~DirectSqlite()
     sqlite3_close(m_db);
 }
 
-long DirectSqlite::run(const char* sql, const std::vector<std::int64_t>& parameters, std::vector<RawRow>& rows)
+sqlite3_stmt* DirectSqlite::statement(const char* sql)
 {
     if (!m_db)
-        return -1;
+        return nullptr;
     sqlite3_stmt*& stmt = m_statements[sql];
     if (!stmt && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-        return -1;
+        return nullptr;
     sqlite3_reset(stmt);
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-        sqlite3_bind_int64(stmt, static_cast<int>(i + 1), parameters[i]);
+    return stmt;
+}
+
+namespace {
+
+using tnb_1_18::packed::Entry;
+
+// Appends one place's entries as rows.
+void appendEntries(std::int64_t group, std::int64_t key, const unsigned char* entries, std::size_t count,
+                   std::vector<RawRow>& rows)
+{
+    Entry entry;
+    for (std::size_t e = 0; e < count; ++e)
+        if (tnb_1_18::packed::read(entries, e, entry))
+            rows.push_back({group, key, entry.metricId, entry.real});
+}
+
+} // namespace
+
+long DirectSqlite::run(const char* sql, const std::vector<std::int64_t>& parameters, std::vector<RawRow>& rows)
+{
     rows.clear();
-    int rc;
-    if (sqlite3_column_count(stmt) == 3) {
-        // Stored sums: one row per place, its metrics' sums packed in the third column.
+    int rc = SQLITE_DONE;
+    if (sql == kStoredByModuleSql) {
+        sqlite3_stmt* stmt = statement(sql);
+        if (!stmt)
+            return -1;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            appendEntries(sqlite3_column_int64(stmt, 0), 0,
+                          static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 2)),
+                          static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)) / tnb_1_18::packed::kEntryBytes,
+                          rows);
+        return rc == SQLITE_DONE ? static_cast<long>(rows.size()) : -1;
+    }
+    if (sql == kStoredByAddressSql || sql == kStoredLineInFileSql || sql == kStoredLineInRangeSql) {
+        // Instructions: ?1 module, ?2 start, ?3 end; lines of a file: ?1 file.
+        const bool lines = sql == kStoredLineInFileSql;
+        std::vector<std::pair<std::uint64_t, std::pair<std::int64_t, std::int64_t>>> lineOf; // rva -> (file, line)
+        if (sql == kStoredLineInRangeSql) {
+            sqlite3_stmt* stmt = statement(sql);
+            if (!stmt)
+                return -1;
+            for (std::size_t i = 0; i < 3; ++i)
+                sqlite3_bind_int64(stmt, static_cast<int>(i + 1), parameters[i]);
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                lineOf.push_back({static_cast<std::uint64_t>(sqlite3_column_int64(stmt, 0)),
+                                  {sqlite3_column_int64(stmt, 1), sqlite3_column_int64(stmt, 2)}});
+            if (rc != SQLITE_DONE)
+                return -1;
+        }
+        sqlite3_stmt* stmt = statement(lines ? kStoredLineInFileSql : kStoredByAddressSql);
+        if (!stmt)
+            return -1;
+        std::uint64_t first = 0, last = UINT64_MAX;
+        sqlite3_bind_int64(stmt, 1, parameters[0]);
+        if (!lines) {
+            first = static_cast<std::uint64_t>(parameters[1]);
+            last = static_cast<std::uint64_t>(parameters[2]) - 1;
+            sqlite3_bind_int64(stmt, 2, static_cast<std::int64_t>(first >> tnb_1_18::schema::kPlaceBlockBits));
+            sqlite3_bind_int64(stmt, 3, static_cast<std::int64_t>(last >> tnb_1_18::schema::kPlaceBlockBits));
+        }
+        std::size_t at = 0;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 2));
-            const std::size_t entries =
-                static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)) / tnb_1_18::packed::kEntryBytes;
-            const std::int64_t group = sqlite3_column_int64(stmt, 0), key = sqlite3_column_int64(stmt, 1);
-            tnb_1_18::packed::Entry entry;
-            for (std::size_t e = 0; e < entries; ++e)
-                if (tnb_1_18::packed::read(blob, e, entry))
-                    rows.push_back({group, key, entry.metricId, entry.real});
+            const std::int64_t group = sqlite3_column_int64(stmt, 0);
+            tnb_1_18::packed::PlaceReader places(static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 2)),
+                                                 static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
+            std::uint64_t key = 0;
+            const unsigned char* entries = nullptr;
+            std::size_t count = 0;
+            while (places.next(key, entries, count)) {
+                if (key < first || key > last)
+                    continue;
+                if (sql != kStoredLineInRangeSql) {
+                    appendEntries(group, static_cast<std::int64_t>(key), entries, count, rows);
+                    continue;
+                }
+                while (at < lineOf.size() && lineOf[at].first < key)
+                    ++at;
+                if (at < lineOf.size() && lineOf[at].first == key)
+                    appendEntries(lineOf[at].second.first, lineOf[at].second.second, entries, count, rows);
+            }
         }
         return rc == SQLITE_DONE ? static_cast<long>(rows.size()) : -1;
     }
+    sqlite3_stmt* stmt = statement(sql);
+    if (!stmt)
+        return -1;
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        sqlite3_bind_int64(stmt, static_cast<int>(i + 1), parameters[i]);
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         rows.push_back({sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), sqlite3_column_int64(stmt, 2),
                         sqlite3_column_double(stmt, 3)});

@@ -40,11 +40,14 @@ public:
     DirectSqlite(const DirectSqlite&) = delete;
     DirectSqlite& operator=(const DirectSqlite&) = delete;
 
-    // Answers the number of rows (one per place and metric), or -1 on an error. A statement of
-    // three columns reads stored sums: place, key and the packed sums.
+    // Answers the number of rows (one per place and metric), or -1 on an error. The stored-sums
+    // statements above unpack each place's sums.
     long run(const char* sql, const std::vector<std::int64_t>& parameters, std::vector<RawRow>& rows);
 
 private:
+    // The cached statement for sql, reset; null when it cannot be prepared.
+    sqlite3_stmt* statement(const char* sql);
+
     sqlite3* m_db = nullptr;
     std::map<const char*, sqlite3_stmt*> m_statements;
 };

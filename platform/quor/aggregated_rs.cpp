@@ -1,6 +1,7 @@
 #include "quor/aggregated_rs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@ namespace quor4_2 {
 namespace {
 
 constexpr std::size_t kPollEvery = 4096;
+constexpr std::uint64_t kNegativeZeroBits = std::uint64_t(1) << 63;
 
 // Integers stay unsigned 64-bit while both sides are integers, stopping at the largest value
 // rather than wrapping; anything real makes a double.
@@ -79,22 +81,36 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
             return nullptr;
     }
 
-    const std::vector<std::uint64_t>& starts = baseKeys.integers;
+    const auto& starts = baseKeys.integers;
     // The base record that holds the key of metric record j, or baseCount; j ascends from 0 in
     // each walk.
     std::size_t i = 0; // the base record the walk stands at
+    // Moves i past every record that starts before the key (or at it, with atToo): by steps that
+    // double, then a binary search, so an answer of few records does not walk every view record.
+    auto skip = [&](std::uint64_t key, bool atToo) {
+        const auto before = [key, atToo](std::uint64_t start) { return atToo ? start <= key : start < key; };
+        if (i >= baseCount || !before(starts[i]))
+            return;
+        std::size_t low = i, step = 1;
+        while (low + step < baseCount && before(starts[low + step])) {
+            low += step;
+            step *= 2;
+        }
+        const std::size_t high = std::min(low + step, baseCount);
+        i = std::size_t(std::partition_point(starts.begin() + std::ptrdiff_t(low) + 1,
+                                             starts.begin() + std::ptrdiff_t(high), before) -
+                        starts.begin());
+    };
     auto locate = [&](std::size_t j) {
         const std::uint64_t key = metricKeys.integers[j];
         if (byAddressRange) {
             // The last record that starts at or before the key holds it if its bytes reach it.
-            while (i < baseCount && starts[i] <= key)
-                ++i;
+            skip(key, true);
             if (i > 0 && key - starts[i - 1] < std::max<std::uint64_t>(baseSizes->integers[i - 1], 1))
                 return i - 1;
         } else {
             // The first record of that key.
-            while (i < baseCount && starts[i] < key)
-                ++i;
+            skip(key, false);
             if (i < baseCount && starts[i] == key)
                 return i;
         }
@@ -120,16 +136,17 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     // every metric into columns of the base's length. A real -0 would read as +0 once added to
     // an empty sum, so a table holding one takes the copying way.
     bool borrow = metricCount < detail::Table::kNoRow;
-    auto realsOf = [metrics](const detail::Column& c) -> const std::vector<double>& {
+    auto realsOf = [metrics](const detail::Column& c) -> const tarn_1_18::Array<double>& {
         return c.link < 0 ? c.reals
                           : metrics->links[std::size_t(c.link)].source->columns[c.sourceColumn].reals;
     };
-    for (std::size_t f = 1; borrow && f < metrics->columns.size(); ++f)
+    for (std::size_t f = 1; borrow && f < metrics->columns.size(); ++f) {
+        // By its bits, in one branch-free pass.
+        bool negativeZero = false;
         for (double value : realsOf(metrics->columns[f]))
-            if (value == 0 && std::signbit(value)) {
-                borrow = false;
-                break;
-            }
+            negativeZero |= std::bit_cast<std::uint64_t>(value) == kNegativeZeroBits;
+        borrow = !negativeZero;
+    }
     if (borrow) {
         auto table = std::make_shared<detail::Table>();
         table->recordCount = baseCount;

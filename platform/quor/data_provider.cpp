@@ -257,7 +257,7 @@ private:
         }
         // Ranges ascend and never overlap, but keep the promise of address order whatever the
         // engine hands over.
-        const std::vector<std::uint64_t>& rvas = table.columns[0].integers;
+        const auto& rvas = table.columns[0].integers;
         if (!std::is_sorted(rvas.begin(), rvas.end()))
             sortByAddress(table);
         return QR_OK;
@@ -268,11 +268,11 @@ private:
         std::vector<std::size_t> order(table.recordCount);
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        const std::vector<std::uint64_t>& rvas = table.columns[0].integers;
+        const auto& rvas = table.columns[0].integers;
         std::stable_sort(order.begin(), order.end(),
                          [&rvas](std::size_t a, std::size_t b) { return rvas[a] < rvas[b]; });
         for (std::size_t c = 0; c < 4; ++c) {
-            std::vector<std::uint64_t> sorted(order.size());
+            tarn_1_18::Array<std::uint64_t> sorted(order.size());
             for (std::size_t i = 0; i < order.size(); ++i)
                 sorted[i] = table.columns[c].integers[order[i]];
             table.columns[c].integers = std::move(sorted);

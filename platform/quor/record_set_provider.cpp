@@ -478,7 +478,7 @@ void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
 
     // One pass over the keys gives every record its key and, per result, the place it borrows
     // its values from.
-    std::vector<std::uint64_t> keys;
+    tarn_1_18::Array<std::uint64_t> keys;
     std::vector<std::vector<std::uint32_t>> rowsOf(answers.size());
     std::size_t upperBound = 0;
     for (const EngineAnswer& answer : answers)

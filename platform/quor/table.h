@@ -12,6 +12,7 @@
 #include "olmix/ref_counter.h"
 #include "quor/field_naming.h"
 #include "quor/record_set.h"
+#include "tarn/metric_query.h"
 
 namespace quor4_2::detail {
 
@@ -31,10 +32,10 @@ struct Column {
     field_type_t type = FT_UNKNOWN;
     std::vector<olmix2::variant_t> values; // ST_VARIANTS: one per record (none: no record has a value)
     storage_t storage = ST_VARIANTS;
-    std::vector<std::uint64_t> integers; // ST_INTEGERS: unsigned 64-bit, one per record
-    std::vector<double> reals;           // ST_REALS: one per record
+    tarn_1_18::Array<std::uint64_t> integers; // ST_INTEGERS: unsigned 64-bit, one per record
+    tarn_1_18::Array<double> reals;           // ST_REALS: one per record
     // ST_INTEGERS and ST_REALS: 0 where the record has no value; empty when every record has one.
-    std::vector<unsigned char> present;
+    tarn_1_18::Array<unsigned char> present;
     // ST_TEXT: record i is utf8[textEnds[i - 1], textEnds[i]) (from 0 for the first).
     std::string utf8;
     std::vector<std::size_t> textEnds;

@@ -5,12 +5,41 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "olmix/variant.h"
 #include "tarn/records.h"
 
 namespace tarn_1_18 {
+
+// An allocator that leaves the new elements of a resized array uninitialised where a default value
+// means none, so that an array written in full right after it is sized (by several threads, each
+// its own part) is not first filled with zeros by one. resize(n, value), assign and push_back
+// initialise as usual.
+template <class T> class UninitialisedAllocator : public std::allocator<T> {
+public:
+    template <class U> struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() noexcept = default;
+    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+    template <class U> void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The arrays of the typed answers, which the data-view provider takes over as they are.
+template <class T> using Array = std::vector<T, UninitialisedAllocator<T>>;
 
 enum group_by_t : int {
     GB_ADDRESS = 0, // one row per instruction: group = module id, key = instruction start address
@@ -69,17 +98,17 @@ struct GroupedMetricTable {
 // columns of their own: no variant per cell.
 struct GroupedMetricColumns {
     struct Column {
-        bool integer = false;                // integers holds the sums, else reals
-        std::vector<std::uint64_t> integers; // one per place
-        std::vector<double> reals;           // one per place
-        std::vector<unsigned char> present;  // one per place: 0 where the place has no sample
+        bool integer = false;          // integers holds the sums, else reals
+        Array<std::uint64_t> integers; // one per place
+        Array<double> reals;           // one per place
+        Array<unsigned char> present;  // one per place: 0 where the place has no sample
     };
 
     group_by_t groupBy = GB_ADDRESS;
     std::vector<std::int64_t> metricIds;
     // Place i is (groups[i], keys[i]), ascending by (group, key).
-    std::vector<std::int64_t> groups;
-    std::vector<std::uint64_t> keys;
+    Array<std::int64_t> groups;
+    Array<std::uint64_t> keys;
     std::vector<Column> columns; // one per metric id
 };
 

@@ -1,9 +1,10 @@
-// The stored sums of one place packed into one value: the result writer packs the sums of every
-// metric at a place (an instruction, a source line, a binary) into one blob, so a query reads one
-// row per place instead of one per place and metric. The engine unpacks them; nothing else
-// should need the layout.
+// The stored sums packed into blobs: the result writer packs the sums of every metric at a place
+// (an instruction, a source line, a binary) into one run of entries, and the places of a block of
+// instructions or lines into one blob, so a query reads one row per block instead of one per
+// place and metric. The engine unpacks them; nothing else should need the layout.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,8 +36,12 @@ inline void putUint64(std::string& out, std::uint64_t value)
 inline std::uint64_t getUint64(const unsigned char* bytes)
 {
     std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | bytes[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, bytes, sizeof value);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            value = value << 8 | bytes[i];
+    }
     return value;
 }
 
@@ -48,6 +53,12 @@ inline void append(std::string& out, const Entry& entry)
     if (entry.kind == kReal)
         std::memcpy(&bits, &entry.real, sizeof bits);
     putUint64(out, bits);
+}
+
+// The metric id of entry i alone.
+inline std::int64_t metricIdAt(const unsigned char* blob, std::size_t i)
+{
+    return static_cast<std::int64_t>(getUint64(blob + i * kEntryBytes));
 }
 
 // Entry i of a blob of size / kEntryBytes entries; false when the entry is not well formed.
@@ -73,5 +84,57 @@ inline bool read(const unsigned char* blob, std::size_t i, Entry& entry)
     }
     return true;
 }
+
+// A block of places: one record per place, ascending by key (an address or a line number), each
+// the key (8 bytes), its number of entries (2 bytes) and those entries as above.
+inline constexpr std::size_t kPlaceHeaderBytes = 10;
+inline constexpr std::size_t kMostEntriesPerPlace = 0xFFFF;
+
+inline void appendPlace(std::string& out, std::uint64_t key, std::size_t entries)
+{
+    putUint64(out, key);
+    out.push_back(static_cast<char>(entries & 0xFF));
+    out.push_back(static_cast<char>(entries >> 8 & 0xFF));
+}
+
+// Walks the places of a block blob. next() answers false at the end, and also on a record that
+// runs past the blob or a key that does not ascend: damaged() tells the two apart.
+class PlaceReader {
+public:
+    PlaceReader(const unsigned char* blob, std::size_t size) : m_at(blob), m_end(blob + size) {}
+
+    bool next(std::uint64_t& key, const unsigned char*& entries, std::size_t& count)
+    {
+        if (m_at == m_end)
+            return false;
+        if (static_cast<std::size_t>(m_end - m_at) < kPlaceHeaderBytes)
+            return fail();
+        key = getUint64(m_at);
+        count = static_cast<std::size_t>(m_at[8]) | static_cast<std::size_t>(m_at[9]) << 8;
+        entries = m_at + kPlaceHeaderBytes;
+        if (static_cast<std::size_t>(m_end - entries) / kEntryBytes < count || (m_any && key <= m_last))
+            return fail();
+        m_at = entries + count * kEntryBytes;
+        m_last = key;
+        m_any = true;
+        return true;
+    }
+
+    bool damaged() const { return m_damaged; }
+
+private:
+    bool fail()
+    {
+        m_damaged = true;
+        m_at = m_end;
+        return false;
+    }
+
+    const unsigned char* m_at;
+    const unsigned char* m_end;
+    std::uint64_t m_last = 0;
+    bool m_any = false;
+    bool m_damaged = false;
+};
 
 } // namespace tnb_1_18::packed

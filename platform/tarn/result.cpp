@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <limits>
 #include <unordered_map>
+
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "sova/strings.h"
 #include "tarn/packed_sums.h"
+#include "tarn/schema.h"
 #include "tarn/sqlite_util.h"
 #include "tarn/sum_arithmetic.h"
 
@@ -54,20 +59,20 @@ const char* const kInstructionsSql =
 // The grouped queries answer (group, key, metric id, sum) rows.
 //
 // A result with stored sums answers from them: one range read of a *_sums table in primary-key
-// order, the thread (0 for every thread) always the first parameter. The one query that is not in
-// key order there, the lines of a code range, is summed by the caller rather than sorted by SQLite.
-const char* const kStoredByAddressSql = "SELECT module_id, insn_rva, sums FROM place_sums "
-                                        "WHERE thread_id = ?1 AND module_id = ?2 AND insn_rva >= ?3 AND insn_rva < ?4";
-const char* const kStoredLineInRangeSql =
-    "SELECT i.source_file_id, i.line, p.sums "
-    "FROM place_sums p JOIN instructions i ON i.module_id = p.module_id AND i.rva = p.insn_rva "
-    "WHERE p.thread_id = ?1 AND p.module_id = ?2 AND p.insn_rva >= ?3 AND p.insn_rva < ?4 "
-    "AND i.source_file_id IS NOT NULL AND i.line IS NOT NULL";
-const char* const kStoredLineInFileSql = "SELECT source_file_id, line, sums FROM line_sums "
-                                         "WHERE thread_id = ?1 AND source_file_id = ?2";
+// order, the thread (0 for every thread) always the first parameter. Instructions and lines come
+// in blocks of places (group, block, places); the caller keeps the places its range asks for. The
+// lines of a code range are the range's instruction sums put on their lines by the caller.
+const char* const kStoredByAddressSql = "SELECT module_id, block, places FROM place_sums "
+                                        "WHERE thread_id = ?1 AND module_id = ?2 AND block >= ?3 AND block <= ?4";
+const char* const kStoredLineInFileSql = "SELECT source_file_id, block, places FROM line_sums "
+                                         "WHERE thread_id = ?1 AND source_file_id = ?2 AND block >= ?3 AND block <= ?4";
+const char* const kLastLineBlockSql = "SELECT max(block) FROM line_sums WHERE thread_id = ?1 AND source_file_id = ?2";
 const char* const kStoredByModuleSql = "SELECT module_id, 0, sums FROM module_sums WHERE thread_id = ?1";
+const char* const kLinesOfRangeSql = "SELECT rva, source_file_id, line FROM instructions WHERE module_id = ?1 "
+                                     "AND rva >= ?2 AND rva < ?3 AND source_file_id IS NOT NULL AND line IS NOT NULL "
+                                     "ORDER BY rva";
 
-// A result without stored sums (format version 1) is answered from its samples: each query is one
+// A result without stored sums (format versions 1 and 2) is answered from its samples: each query is one
 // GROUP BY over the samples_by_place index, in two forms: one for every thread, and one that takes
 // the thread as its last parameter. brisel_sum is SUM without the overflow error.
 const char* const kByAddressSql = "SELECT module_id, insn_rva, metric_id, brisel_sum(value) FROM samples "
@@ -223,6 +228,18 @@ MetricFeeds metricFeeds(const std::vector<Metric>& metrics, const std::vector<co
 
 using Place = std::pair<std::int64_t, std::uint64_t>;
 
+// Adds one sum to a cell of an answer's column, in the column's form: integers stop at the ends of
+// their range, reals add as doubles.
+void addCell(GroupedMetricColumns::Column& column, std::size_t index, std::int64_t integer, double real)
+{
+    column.present[index] = 1;
+    if (column.integer)
+        column.integers[index] =
+            static_cast<std::uint64_t>(saturatingAdd(static_cast<std::int64_t>(column.integers[index]), integer));
+    else
+        column.reals[index] += real;
+}
+
 // The sums of every place, built straight into the typed columns of the answer, with a present
 // flag per cell for "has a sample". Places come from the SQL in ascending order within a run, and
 // the runs of several ranges mostly follow one another, so while places keep ascending a new one
@@ -266,17 +283,9 @@ public:
         return it->second;
     }
 
-    // Adds one sum to the place's cell of the column, in the column's form: integers stop at the
-    // ends of their range, reals add as doubles.
     void add(std::size_t index, std::uint32_t c, std::int64_t integer, double real)
     {
-        GroupedMetricColumns::Column& column = m_columns[c];
-        column.present[index] = 1;
-        if (column.integer)
-            column.integers[index] = static_cast<std::uint64_t>(
-                saturatingAdd(static_cast<std::int64_t>(column.integers[index]), integer));
-        else
-            column.reals[index] += real;
+        addCell(m_columns[c], index, integer, real);
     }
 
     // Hands the sums over ascending by place; the builder is empty afterwards.
@@ -336,8 +345,8 @@ private:
         return m_keys.size() - 1;
     }
 
-    std::vector<std::int64_t> m_groups;
-    std::vector<std::uint64_t> m_keys;
+    Array<std::int64_t> m_groups;
+    Array<std::uint64_t> m_keys;
     std::vector<GroupedMetricColumns::Column> m_columns;
     bool m_ascending = true;
     std::unordered_map<Place, std::size_t, PlaceHash> m_index; // once not ascending
@@ -762,6 +771,445 @@ status_t Result::hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bo
     return cursor.status();
 }
 
+// The readers of one grouped query: each adds what it reads into a PlaceSums through the feeds
+// of the query's columns.
+struct Result::SumsReader {
+    const Result& result;
+    const MetricFeeds& feeds;
+    const cancel_check_t& cancel;
+
+    // Instructions or lines of one block range, of which the places from firstKey to lastKey count.
+    struct Piece {
+        std::int64_t group = 0;
+        std::uint64_t firstKey = 0, lastKey = 0;
+        std::int64_t firstBlock = 0, lastBlock = 0;
+    };
+
+    // Hands each entry of a place that feeds a column to each(first, last, entry), with the columns
+    // it feeds as [first, last). A stored entry is checked before it counts: a known kind, an
+    // integer of at least 0 for an integer metric and a finite number for any other.
+    template <class Each>
+    static status_t fedEntries(const MetricFeeds& feeds, const unsigned char* entries, std::size_t count, Each&& each)
+    {
+        tnb_1_18::packed::Entry entry;
+        for (std::size_t e = 0; e < count; ++e) {
+            if (!tnb_1_18::packed::read(entries, e, entry))
+                return TN_INVALID_DATA;
+            bool integerLeaf = false;
+            const auto [first, last] = feeds.find(entry.metricId, integerLeaf);
+            if (first == last)
+                continue;
+            const bool integer = entry.kind == tnb_1_18::packed::kInteger;
+            if (integerLeaf ? !integer || entry.integer < 0 : !integer && !std::isfinite(entry.real))
+                return TN_INVALID_DATA;
+            each(first, last, entry);
+        }
+        return TN_OK;
+    }
+
+    // Whether any entry of a place feeds a column: the place is in the answer then.
+    static bool fedAtAll(const MetricFeeds& feeds, const unsigned char* entries, std::size_t count)
+    {
+        for (std::size_t e = 0; e < count; ++e) {
+            bool integerLeaf = false;
+            const auto [first, last] = feeds.find(tnb_1_18::packed::metricIdAt(entries, e), integerLeaf);
+            if (first != last)
+                return true;
+        }
+        return false;
+    }
+
+    // Places whose sums are being added, one at a time: the index of the current one is kept while
+    // its metrics come.
+    class Adder {
+    public:
+        Adder(const MetricFeeds& feeds, PlaceSums& sums) : m_feeds(feeds), m_sums(sums) {}
+
+        // One metric's sum at the place, added to every column it feeds. The sum comes in both
+        // forms, so a column of the other type takes it as SQLite would convert it.
+        void add(const Place& place, std::int64_t metricId, std::int64_t integer, double real)
+        {
+            bool integerLeaf = false;
+            const auto [first, last] = m_feeds.find(metricId, integerLeaf);
+            if (first != last)
+                addTo(place, first, last, integer, real);
+        }
+
+        // The packed entries of one place.
+        status_t addPacked(const Place& place, const unsigned char* entries, std::size_t count)
+        {
+            return fedEntries(m_feeds, entries, count,
+                              [&](const std::uint32_t* first, const std::uint32_t* last,
+                                  const tnb_1_18::packed::Entry& entry) {
+                                  addTo(place, first, last, entry.integer, entry.real);
+                              });
+        }
+
+    private:
+        void addTo(const Place& place, const std::uint32_t* first, const std::uint32_t* last, std::int64_t integer,
+                   double real)
+        {
+            if (!m_haveCurrent || place != m_currentPlace) {
+                m_current = m_sums.placeIndex(place);
+                m_currentPlace = place;
+                m_haveCurrent = true;
+            }
+            for (const std::uint32_t* c = first; c != last; ++c)
+                m_sums.add(m_current, *c, integer, real);
+        }
+
+        const MetricFeeds& m_feeds;
+        PlaceSums& m_sums;
+        std::size_t m_current = 0;
+        Place m_currentPlace{};
+        bool m_haveCurrent = false;
+    };
+
+    // The calling thread's cached statement for sql, with the cancel check polled while it lives.
+    struct Statement {
+        Statement(const SumsReader& reader, const char* sql)
+        {
+            Connection* db = nullptr;
+            status = reader.result.prepare(sql, reader.cancel, db, stmt);
+            if (status == TN_OK)
+                scope.emplace(db->handle(), reader.cancel);
+        }
+        status_t status = TN_OK;
+        sqlite3_stmt* stmt = nullptr;
+        std::optional<CancelScope> scope;
+    };
+
+    // A result without stored sums: one GROUP BY over the samples per thread and range.
+    status_t scanSamples(const MetricQuery& query, const std::vector<CodeRange>& ranges,
+                         const std::vector<std::optional<std::int64_t>>& threads, PlaceSums& sums) const
+    {
+        const bool byThread = !query.threadIds.empty();
+        const bool byFile = query.groupBy == GB_LINE && query.ranges.empty();
+        const char* sql = query.groupBy == GB_ADDRESS  ? (byThread ? kByAddressThreadSql : kByAddressSql)
+                          : query.groupBy == GB_MODULE ? (byThread ? kByModuleThreadSql : kByModuleSql)
+                          : byFile                     ? (byThread ? kLineInFileThreadSql : kLineInFileSql)
+                                                       : (byThread ? kLineInRangeThreadSql : kLineInRangeSql);
+        const Statement statement(*this, sql);
+        if (statement.status != TN_OK)
+            return statement.status;
+        status_t status = TN_OK;
+        sqlite3_stmt* const stmt = statement.stmt;
+        Adder adder(feeds, sums);
+        auto run = [&](const std::optional<std::int64_t>& thread, const CodeRange* range) {
+            Cursor cursor(stmt);
+            int next = 1;
+            if (range) {
+                cursor.bind(next++, range->moduleId);
+                cursor.bind(next++, range->start);
+                cursor.bind(next++, range->end);
+            } else if (byFile) {
+                cursor.bind(next++, query.sourceFileId);
+            }
+            if (thread)
+                cursor.bind(next, *thread);
+            while (cursor.next())
+                adder.add({cursor.int64At(0), cursor.uint64At(1)}, cursor.int64At(2), cursor.int64At(3),
+                          cursor.doubleAt(3));
+            return cursor.status();
+        };
+        for (const auto& thread : threads) {
+            if (query.groupBy == GB_MODULE || byFile) {
+                status = run(thread, nullptr);
+            } else {
+                for (const CodeRange& range : ranges)
+                    if ((status = run(thread, &range)) != TN_OK)
+                        break;
+            }
+            if (status != TN_OK)
+                return status;
+        }
+        return TN_OK;
+    }
+
+    // The stored sums of every binary.
+    status_t readModuleSums(std::int64_t thread, PlaceSums& sums) const
+    {
+        const Statement statement(*this, kStoredByModuleSql);
+        if (statement.status != TN_OK)
+            return statement.status;
+        status_t status = TN_OK;
+        sqlite3_stmt* const stmt = statement.stmt;
+        Adder adder(feeds, sums);
+        Cursor cursor(stmt);
+        cursor.bind(1, thread);
+        while (cursor.next()) {
+            const std::string_view blob = cursor.blobAt(2);
+            if (cursor.typeAt(2) != SQLITE_BLOB || blob.size() % tnb_1_18::packed::kEntryBytes != 0)
+                return TN_INVALID_DATA;
+            if ((status = adder.addPacked({cursor.int64At(0), 0}, reinterpret_cast<const unsigned char*>(blob.data()),
+                                          blob.size() / tnb_1_18::packed::kEntryBytes)) != TN_OK)
+                return status;
+        }
+        return cursor.status();
+    }
+
+    // The block number of the file's last stored line, -1 when it has none.
+    status_t lastLineBlock(std::int64_t thread, std::int64_t sourceFileId, std::int64_t& out) const
+    {
+        out = -1;
+        const Statement statement(*this, kLastLineBlockSql);
+        if (statement.status != TN_OK)
+            return statement.status;
+        Cursor cursor(statement.stmt);
+        cursor.bind(1, thread);
+        cursor.bind(2, sourceFileId);
+        if (cursor.next() && !cursor.isNull(0))
+            out = cursor.int64At(0);
+        return cursor.status();
+    }
+
+    // Walks the stored blocks of the piece and hands each place in its key range, with its packed
+    // entries, to each(place, entries, count). A block is checked before it counts: a blob of
+    // whole places in ascending order, each in the block the row names.
+    template <class Each> status_t walkBlocks(std::int64_t thread, bool lines, const Piece& piece, Each&& each) const
+    {
+        const Statement statement(*this, lines ? kStoredLineInFileSql : kStoredByAddressSql);
+        if (statement.status != TN_OK)
+            return statement.status;
+        status_t status = TN_OK;
+        sqlite3_stmt* const stmt = statement.stmt;
+        const int bits = lines ? tnb_1_18::schema::kLineBlockBits : tnb_1_18::schema::kPlaceBlockBits;
+        Cursor cursor(stmt);
+        cursor.bind(1, thread);
+        cursor.bind(2, piece.group);
+        cursor.bind(3, piece.firstBlock);
+        cursor.bind(4, piece.lastBlock);
+        while (cursor.next()) {
+            // A block is work enough to poll between two: SQLite steps little for a whole block.
+            if (cancel && cancel())
+                return TN_CANCELLED;
+            const std::string_view blob = cursor.blobAt(2);
+            if (cursor.typeAt(2) != SQLITE_BLOB)
+                return TN_INVALID_DATA;
+            const std::int64_t group = cursor.int64At(0);
+            const std::int64_t block = cursor.int64At(1);
+            tnb_1_18::packed::PlaceReader places(reinterpret_cast<const unsigned char*>(blob.data()), blob.size());
+            std::uint64_t key = 0;
+            const unsigned char* entries = nullptr;
+            std::size_t count = 0;
+            while (places.next(key, entries, count)) {
+                if (static_cast<std::int64_t>(key >> bits) != block)
+                    return TN_INVALID_DATA;
+                if (key < piece.firstKey || key > piece.lastKey)
+                    continue;
+                if ((status = each(Place{group, key}, entries, count)) != TN_OK)
+                    return status;
+            }
+            if (places.damaged())
+                return TN_INVALID_DATA;
+        }
+        return cursor.status();
+    }
+
+    status_t readBlocks(std::int64_t thread, bool lines, const Piece& piece, PlaceSums& sums) const
+    {
+        Adder adder(feeds, sums);
+        return walkBlocks(thread, lines, piece,
+                          [&](const Place& place, const unsigned char* entries, std::size_t count) {
+                              return adder.addPacked(place, entries, count);
+                          });
+    }
+
+    // Writes one place's fed entries into the answer at the index take(cell) gives it, when it has
+    // any and take answers true: every cell of the place is written, as the arrays may hold
+    // anything there.
+    template <class Take>
+    status_t writePlace(GroupedMetricColumns& out, const Place& place, const unsigned char* entries, std::size_t count,
+                        Take&& take) const
+    {
+        std::size_t cell = SIZE_MAX;
+        return fedEntries(
+            feeds, entries, count,
+            [&](const std::uint32_t* first, const std::uint32_t* last, const tnb_1_18::packed::Entry& entry) {
+                if (cell == SIZE_MAX) {
+                    if (!take(cell))
+                        return;
+                    out.groups[cell] = place.first;
+                    out.keys[cell] = place.second;
+                    for (GroupedMetricColumns::Column& column : out.columns) {
+                        column.present[cell] = 0;
+                        if (column.integer)
+                            column.integers[cell] = 0;
+                        else
+                            column.reals[cell] = 0;
+                    }
+                }
+                for (const std::uint32_t* c = first; c != last; ++c)
+                    addCell(out.columns[*c], cell, entry.integer, entry.real);
+            });
+    }
+
+    // Sizes every array of the answer to count places, leaving new cells as they are.
+    static void resizeAnswer(GroupedMetricColumns& out, std::size_t count)
+    {
+        out.groups.resize(count);
+        out.keys.resize(count);
+        for (GroupedMetricColumns::Column& column : out.columns) {
+            column.present.resize(count);
+            if (column.integer)
+                column.integers.resize(count);
+            else
+                column.reals.resize(count);
+        }
+    }
+
+    static void startAnswer(GroupedMetricColumns& out, const std::vector<unsigned char>& integerColumn)
+    {
+        out.columns.resize(integerColumn.size());
+        for (std::size_t c = 0; c < out.columns.size(); ++c)
+            out.columns[c].integer = integerColumn[c] != 0;
+    }
+
+    // One thread's pieces read one after the other straight into the answer: each place follows
+    // the one before, so it is appended as it comes.
+    status_t readBlocksInOrder(std::int64_t thread, bool lines, const std::vector<Piece>& pieces,
+                               const std::vector<unsigned char>& integerColumn, GroupedMetricColumns& out) const
+    {
+        startAnswer(out, integerColumn);
+        std::size_t size = 0;
+        auto take = [&](std::size_t& cell) {
+            if (size == out.keys.size())
+                resizeAnswer(out, std::max<std::size_t>(1024, 2 * size));
+            cell = size++;
+            return true;
+        };
+        for (const Piece& piece : pieces) {
+            const status_t status =
+                walkBlocks(thread, lines, piece, [&](const Place& place, const unsigned char* entries, std::size_t count) {
+                    return writePlace(out, place, entries, count, take);
+                });
+            if (status != TN_OK) {
+                const group_by_t groupBy = out.groupBy;
+                out = GroupedMetricColumns{};
+                out.groupBy = groupBy;
+                return status;
+            }
+        }
+        resizeAnswer(out, size);
+        return TN_OK;
+    }
+
+    // The pieces read side by side straight into the answer's arrays: pieces follow one another in
+    // key order and never share a place, so a first pass counts each piece's places and a second
+    // writes them at the piece's offset, every array sized once and filled by the threads.
+    status_t readBlocksInParallel(std::int64_t thread, bool lines, const std::vector<Piece>& pieces,
+                                  const std::vector<unsigned char>& integerColumn, GroupedMetricColumns& out) const
+    {
+        std::vector<std::size_t> counts(pieces.size(), 0);
+        std::vector<status_t> statuses(pieces.size(), TN_OK);
+        tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
+            statuses[i] = walkBlocks(thread, lines, pieces[i],
+                                     [&](const Place&, const unsigned char* entries, std::size_t count) {
+                                         counts[i] += fedAtAll(feeds, entries, count);
+                                         return TN_OK;
+                                     });
+        });
+        for (status_t status : statuses)
+            if (status != TN_OK)
+                return status;
+        std::vector<std::size_t> offsets(pieces.size() + 1, 0);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            offsets[i + 1] = offsets[i] + counts[i];
+        startAnswer(out, integerColumn);
+        resizeAnswer(out, offsets.back());
+        tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
+            std::size_t at = offsets[i];
+            bool overflow = false;
+            auto take = [&](std::size_t& cell) {
+                if (at == offsets[i + 1]) {
+                    overflow = true;
+                    return false;
+                }
+                cell = at++;
+                return true;
+            };
+            statuses[i] = walkBlocks(thread, lines, pieces[i],
+                                     [&](const Place& place, const unsigned char* entries, std::size_t count) {
+                                         return writePlace(out, place, entries, count, take);
+                                     });
+            // The file is read-only, so both passes see the same places; anything else is damage.
+            if (statuses[i] == TN_OK && (overflow || at != offsets[i + 1]))
+                statuses[i] = TN_INVALID_DATA;
+        });
+        for (status_t status : statuses)
+            if (status != TN_OK) {
+                const group_by_t groupBy = out.groupBy;
+                out = GroupedMetricColumns{};
+                out.groupBy = groupBy;
+                return status;
+            }
+        return TN_OK;
+    }
+
+    // The lines of code ranges: each range's stored instruction sums put on the lines of their
+    // instructions, both read in address order.
+    status_t readLinesOfRanges(std::int64_t thread, const std::vector<CodeRange>& ranges, PlaceSums& sums) const
+    {
+        Adder adder(feeds, sums);
+        for (const CodeRange& range : ranges) {
+            struct Line {
+                std::uint64_t rva;
+                Place line;
+            };
+            std::vector<Line> lines;
+            {
+                const Statement statement(*this, kLinesOfRangeSql);
+                if (statement.status != TN_OK)
+                    return statement.status;
+                Cursor cursor(statement.stmt);
+                cursor.bind(1, range.moduleId);
+                cursor.bind(2, range.start);
+                cursor.bind(3, range.end);
+                while (cursor.next())
+                    lines.push_back({cursor.uint64At(0), {cursor.int64At(1), cursor.uint64At(2)}});
+                if (cursor.status() != TN_OK)
+                    return cursor.status();
+            }
+            std::size_t at = 0;
+            const status_t status = walkBlocks(
+                thread, false, addressPiece(range),
+                [&](const Place& place, const unsigned char* entries, std::size_t count) {
+                    while (at < lines.size() && lines[at].rva < place.second)
+                        ++at;
+                    if (at == lines.size() || lines[at].rva != place.second)
+                        return TN_OK; // an instruction without a line
+                    return adder.addPacked(lines[at].line, entries, count);
+                });
+            if (status != TN_OK)
+                return status;
+        }
+        return TN_OK;
+    }
+
+    static Piece addressPiece(const CodeRange& range)
+    {
+        return {range.moduleId, range.start, range.end - 1,
+                static_cast<std::int64_t>(range.start >> tnb_1_18::schema::kPlaceBlockBits),
+                static_cast<std::int64_t>((range.end - 1) >> tnb_1_18::schema::kPlaceBlockBits)};
+    }
+
+    // The piece's blocks cut into pieces that can be read side by side: a few per worker thread
+    // for an even load, none smaller than kLeastBlocks.
+    static void split(const Piece& whole, std::vector<Piece>& out)
+    {
+        constexpr std::int64_t kLeastBlocks = 256;
+        const std::int64_t blocks = whole.lastBlock - whole.firstBlock + 1;
+        const std::int64_t most = std::max<std::int64_t>(1, 4 * tbb::this_task_arena::max_concurrency());
+        const std::int64_t count = std::clamp<std::int64_t>(blocks / kLeastBlocks, 1, most);
+        for (std::int64_t i = 0; i < count; ++i) {
+            Piece piece = whole;
+            piece.firstBlock = whole.firstBlock + blocks * i / count;
+            piece.lastBlock = whole.firstBlock + blocks * (i + 1) / count - 1;
+            out.push_back(piece);
+        }
+    }
+};
+
 status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& out, const cancel_check_t& cancel) const
 {
     out = GroupedMetricColumns{};
@@ -791,116 +1239,70 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& ou
     if ((query.groupBy == GB_ADDRESS && ranges.empty()) || (byFile && query.sourceFileId == 0) ||
         (query.groupBy != GB_ADDRESS && query.groupBy != GB_LINE && query.groupBy != GB_MODULE))
         return TN_INVALID_ARGUMENT;
-
-    // Stored sums hold every thread under thread 0 and each thread under its id, so the thread
-    // always binds first there; the sample scans bind it last, and only when asked.
-    const bool stored = m_database->formatVersion() >= 2;
-    const bool byThread = !query.threadIds.empty();
-    const char* sql = nullptr;
-    if (stored)
-        sql = query.groupBy == GB_ADDRESS  ? kStoredByAddressSql
-              : query.groupBy == GB_MODULE ? kStoredByModuleSql
-              : byFile                     ? kStoredLineInFileSql
-                                           : kStoredLineInRangeSql;
-    else
-        sql = query.groupBy == GB_ADDRESS  ? (byThread ? kByAddressThreadSql : kByAddressSql)
-              : query.groupBy == GB_MODULE ? (byThread ? kByModuleThreadSql : kByModuleSql)
-              : byFile                     ? (byThread ? kLineInFileThreadSql : kLineInFileSql)
-                                           : (byThread ? kLineInRangeThreadSql : kLineInRangeSql);
-    Connection* db = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    status_t status = prepare(sql, cancel, db, stmt);
-    if (status != TN_OK)
-        return status;
-    CancelScope scope(db->handle(), cancel);
+    out.metricIds.reserve(width);
+    for (const Metric* m : columns)
+        out.metricIds.push_back(m->id);
+    // A check that fires already stops here: a short query may end before SQLite's first poll.
+    if (cancel && cancel())
+        return TN_CANCELLED;
 
     std::vector<std::optional<std::int64_t>> threads;
     for (std::int64_t id : query.threadIds)
         threads.emplace_back(id);
     if (threads.empty())
         threads.emplace_back();
+    const SumsReader reader{*this, feeds, cancel};
     PlaceSums sums(integerColumn);
-    std::size_t current = 0;
-    Place currentPlace{};
-    bool haveCurrent = false;
-    auto run = [&](const std::optional<std::int64_t>& thread, const CodeRange* range) {
-        // Thread ids start at 1; thread 0 of the stored sums stands for every thread.
-        if (stored && thread && *thread <= 0)
-            return TN_OK;
-        Cursor cursor(stmt);
-        int next = 1;
-        if (stored)
-            cursor.bind(next++, thread ? *thread : std::int64_t(0));
-        if (range) {
-            cursor.bind(next++, range->moduleId);
-            cursor.bind(next++, range->start);
-            cursor.bind(next++, range->end);
-        } else if (byFile) {
-            cursor.bind(next++, query.sourceFileId);
-        }
-        if (!stored && thread)
-            cursor.bind(next, *thread);
-        // Adds one metric's sum at the current place to every column it feeds. The sum comes in both
-        // forms, so a column of the other type takes it as SQLite would convert it.
-        auto add = [&](const std::uint32_t* first, const std::uint32_t* last, std::int64_t integer, double real) {
-            for (const std::uint32_t* c = first; c != last; ++c)
-                sums.add(current, *c, integer, real);
-        };
-        auto enter = [&](const Place& place) {
-            if (!haveCurrent || place != currentPlace) {
-                current = sums.placeIndex(place);
-                currentPlace = place;
-                haveCurrent = true;
-            }
-        };
-        while (cursor.next()) {
-            const Place place{cursor.int64At(0), cursor.uint64At(1)};
-            if (stored) {
-                // A stored row is checked before it counts: whole entries, each of a known kind, an
-                // integer of at least 0 for an integer metric and a finite number for any other.
-                const std::string_view blob = cursor.blobAt(2);
-                if (cursor.typeAt(2) != SQLITE_BLOB || blob.size() % tnb_1_18::packed::kEntryBytes != 0)
-                    return TN_INVALID_DATA;
-                const auto* bytes = reinterpret_cast<const unsigned char*>(blob.data());
-                tnb_1_18::packed::Entry entry;
-                for (std::size_t e = 0; e < blob.size() / tnb_1_18::packed::kEntryBytes; ++e) {
-                    if (!tnb_1_18::packed::read(bytes, e, entry))
-                        return TN_INVALID_DATA;
-                    bool integerLeaf = false;
-                    const auto [first, last] = feeds.find(entry.metricId, integerLeaf);
-                    if (first == last)
-                        continue;
-                    const bool integer = entry.kind == tnb_1_18::packed::kInteger;
-                    if (integerLeaf ? !integer || entry.integer < 0 : !integer && !std::isfinite(entry.real))
-                        return TN_INVALID_DATA;
-                    enter(place);
-                    add(first, last, entry.integer, entry.real);
-                }
-                continue;
-            }
-            bool integerLeaf = false;
-            const auto [first, last] = feeds.find(cursor.int64At(2), integerLeaf);
-            if (first == last)
-                continue;
-            enter(place);
-            add(first, last, cursor.int64At(3), cursor.doubleAt(3));
-        }
-        return cursor.status();
-    };
-    for (const auto& thread : threads) {
-        if (query.groupBy == GB_MODULE || byFile) {
-            status = run(thread, nullptr);
-        } else {
-            for (const CodeRange& range : ranges)
-                if ((status = run(thread, &range)) != TN_OK)
+    status_t status = TN_OK;
+    if (m_database->formatVersion() < tnb_1_18::schema::kFirstStoredSumsVersion) {
+        if ((status = reader.scanSamples(query, ranges, threads, sums)) != TN_OK)
+            return status;
+        sums.finish(out);
+        return TN_OK;
+    }
+
+    // Stored sums hold every thread under thread 0 and each thread under its id (from 1).
+    std::vector<std::int64_t> storedThreads;
+    for (const auto& thread : threads)
+        if (!thread || *thread > 0)
+            storedThreads.push_back(thread ? *thread : 0);
+
+    // Instructions of code ranges and lines of a file are read by block; one thread's large query
+    // is split into pieces read side by side.
+    std::vector<SumsReader::Piece> pieces;
+    if (query.groupBy == GB_ADDRESS) {
+        for (const CodeRange& range : ranges)
+            SumsReader::split(SumsReader::addressPiece(range), pieces);
+    } else if (byFile && storedThreads.size() == 1) {
+        std::int64_t lastBlock = -1;
+        if ((status = reader.lastLineBlock(storedThreads.front(), query.sourceFileId, lastBlock)) != TN_OK)
+            return status;
+        if (lastBlock >= 0)
+            SumsReader::split({query.sourceFileId, 0, std::numeric_limits<std::uint64_t>::max(), 0, lastBlock},
+                              pieces);
+    } else if (byFile) {
+        pieces.push_back({query.sourceFileId, 0, std::numeric_limits<std::uint64_t>::max(), 0,
+                          std::numeric_limits<std::int64_t>::max()});
+    }
+    if (storedThreads.size() == 1 && !pieces.empty())
+        return pieces.size() > 1
+                   ? reader.readBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out)
+                   : reader.readBlocksInOrder(storedThreads.front(), byFile, pieces, integerColumn, out);
+
+    // The rest add into sums that find each place again: several threads add into the same
+    // places, and the lines of code ranges do not come in line order.
+    for (std::int64_t thread : storedThreads) {
+        if (query.groupBy == GB_MODULE)
+            status = reader.readModuleSums(thread, sums);
+        else if (query.groupBy == GB_LINE && !byFile)
+            status = reader.readLinesOfRanges(thread, ranges, sums);
+        else
+            for (const SumsReader::Piece& piece : pieces)
+                if ((status = reader.readBlocks(thread, byFile, piece, sums)) != TN_OK)
                     break;
-        }
         if (status != TN_OK)
             return status;
     }
-    out.metricIds.reserve(width);
-    for (const Metric* m : columns)
-        out.metricIds.push_back(m->id);
     sums.finish(out);
     return TN_OK;
 }

@@ -102,6 +102,8 @@ private:
     status_t loadFunctionInstance(tnb_1_18::detail::Connection& connection, std::int64_t id,
                                   FunctionInstance& out) const;
     tnb_1_18::detail::Connection* connection(status_t& status) const;
+    // The readers of the grouped metric queries.
+    struct SumsReader;
     // The calling thread's connection and its cached statement for sql, unless the cancel check
     // fires first.
     status_t prepare(const char* sql, const cancel_check_t& cancel, tnb_1_18::detail::Connection*& db,

@@ -1,5 +1,7 @@
 #include "tarn/schema.h"
 
+#include <string>
+
 namespace tnb_1_18::schema {
 
 // Relative addresses are stored as SQLite integers and must stay below 2^63.
@@ -9,10 +11,11 @@ namespace tnb_1_18::schema {
 //
 // The *_sums tables hold what every grouped query adds up, summed once when the result is
 // written: per instruction, per source line and per binary, and each of them once for every
-// thread (thread_id 0; thread ids start at 1) and once per thread. A row holds the sums of all
-// metrics of its place packed into one blob (packed_sums.h), and the primary keys put the rows of
-// one query next to each other in the order the answer needs: a query is one range read of one
-// row per place, with no sort, and costs what its places cost, not what its samples cost.
+// thread (thread_id 0; thread ids start at 1) and once per thread. The sums of one place are
+// packed into one blob (packed_sums.h); the places of instructions and of lines are stored in
+// blocks, one row per block of nearby addresses or line numbers holding its places in ascending
+// order. A query is one range read of a few rows in primary-key order, with no sort, and its cost
+// follows the places it answers, not the samples behind them.
 const char* tablesSql()
 {
     return R"sql(
@@ -87,16 +90,16 @@ CREATE TABLE samples (
 CREATE TABLE place_sums (
     thread_id INTEGER NOT NULL,
     module_id INTEGER NOT NULL,
-    insn_rva INTEGER NOT NULL,
-    sums BLOB NOT NULL,
-    PRIMARY KEY (thread_id, module_id, insn_rva)
+    block INTEGER NOT NULL,
+    places BLOB NOT NULL,
+    PRIMARY KEY (thread_id, module_id, block)
 ) WITHOUT ROWID;
 CREATE TABLE line_sums (
     thread_id INTEGER NOT NULL,
     source_file_id INTEGER NOT NULL,
-    line INTEGER NOT NULL,
-    sums BLOB NOT NULL,
-    PRIMARY KEY (thread_id, source_file_id, line)
+    block INTEGER NOT NULL,
+    places BLOB NOT NULL,
+    PRIMARY KEY (thread_id, source_file_id, block)
 ) WITHOUT ROWID;
 CREATE TABLE module_sums (
     thread_id INTEGER NOT NULL,
@@ -122,23 +125,30 @@ CREATE INDEX samples_by_place ON samples(module_id, insn_rva, metric_id, thread_
 
 const char* storedSumsSql()
 {
-    // Summed per place and metric once into a scratch table, then packed per place; line sums
-    // join the instruction sums rather than the samples (far fewer rows).
-    return R"sql(
+    // Summed per place and metric once into a scratch table, then packed per block of places;
+    // line sums join the instruction sums rather than the samples (far fewer rows).
+    static const std::string sql = [] {
+        const std::string placeBlock = " >> " + std::to_string(kPlaceBlockBits);
+        const std::string lineBlock = " >> " + std::to_string(kLineBlockBits);
+        return R"sql(
 CREATE TEMP TABLE metric_sums AS
     SELECT 0 AS thread_id, module_id, insn_rva, metric_id, brisel_sum(value) AS value FROM samples
     WHERE insn_rva IS NOT NULL GROUP BY module_id, insn_rva, metric_id;
 INSERT INTO metric_sums
     SELECT thread_id, module_id, insn_rva, metric_id, brisel_sum(value) FROM samples
     WHERE insn_rva IS NOT NULL GROUP BY thread_id, module_id, insn_rva, metric_id;
-INSERT INTO place_sums SELECT thread_id, module_id, insn_rva, brisel_pack(metric_id, value) FROM metric_sums
-    GROUP BY thread_id, module_id, insn_rva;
-INSERT INTO line_sums SELECT thread_id, source_file_id, line, brisel_pack(metric_id, value) FROM (
+INSERT INTO place_sums SELECT thread_id, module_id, insn_rva)sql" +
+               placeBlock + R"sql(, brisel_pack_places(insn_rva, metric_id, value)
+    FROM metric_sums GROUP BY thread_id, module_id, insn_rva)sql" +
+               placeBlock + R"sql(;
+INSERT INTO line_sums SELECT thread_id, source_file_id, line)sql" +
+               lineBlock + R"sql(, brisel_pack_places(line, metric_id, value) FROM (
     SELECT m.thread_id, i.source_file_id, i.line, m.metric_id, brisel_sum(m.value) AS value
     FROM metric_sums m JOIN instructions i ON i.module_id = m.module_id AND i.rva = m.insn_rva
     WHERE i.source_file_id IS NOT NULL AND i.line IS NOT NULL
     GROUP BY m.thread_id, i.source_file_id, i.line, m.metric_id)
-    GROUP BY thread_id, source_file_id, line;
+    GROUP BY thread_id, source_file_id, line)sql" +
+               lineBlock + R"sql(;
 INSERT INTO module_sums SELECT thread_id, module_id, brisel_pack(metric_id, value) FROM (
     SELECT 0 AS thread_id, module_id, metric_id, brisel_sum(value) AS value FROM samples
     GROUP BY module_id, metric_id
@@ -147,6 +157,8 @@ INSERT INTO module_sums SELECT thread_id, module_id, brisel_pack(metric_id, valu
     GROUP BY thread_id, module_id;
 DROP TABLE temp.metric_sums;
 )sql";
+    }();
+    return sql.c_str();
 }
 
 namespace {
@@ -174,12 +186,13 @@ const std::vector<TableColumns>& requiredTables(int formatVersion)
 {
     static const std::vector<TableColumns> withSums = [] {
         std::vector<TableColumns> tables = firstVersionTables();
-        tables.push_back({"place_sums", {"thread_id", "module_id", "insn_rva", "sums"}});
-        tables.push_back({"line_sums", {"thread_id", "source_file_id", "line", "sums"}});
+        tables.push_back({"place_sums", {"thread_id", "module_id", "block", "places"}});
+        tables.push_back({"line_sums", {"thread_id", "source_file_id", "block", "places"}});
         tables.push_back({"module_sums", {"thread_id", "module_id", "sums"}});
         return tables;
     }();
-    return formatVersion >= 2 ? withSums : firstVersionTables();
+    // Version 2 is read from its samples, as version 1 is: its own sums tables are not read.
+    return formatVersion >= kFirstStoredSumsVersion ? withSums : firstVersionTables();
 }
 
 } // namespace tnb_1_18::schema

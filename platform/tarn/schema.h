@@ -6,11 +6,18 @@
 
 namespace tnb_1_18::schema {
 
-// Stored in meta under "format_version". Version 2 adds the sums stored at write time
-// (place_sums, line_sums, module_sums); a reader takes version 1 too and answers it from the
-// samples, and refuses any other value.
-inline constexpr int kFormatVersion = 2;
+// Stored in meta under "format_version". Version 3 stores the sums at write time (place_sums,
+// line_sums, module_sums), the sums of instructions and lines in blocks of places. A reader takes
+// versions 1 and 2 too and answers them from their samples (version 2 stored its sums one place
+// per row), and refuses any other value.
+inline constexpr int kFormatVersion = 3;
 inline constexpr int kOldestFormatVersion = 1;
+inline constexpr int kFirstStoredSumsVersion = 3;
+
+// A row of place_sums holds the instructions whose address shifted right by kPlaceBlockBits is its
+// block; a row of line_sums the lines whose number shifted right by kLineBlockBits is.
+inline constexpr int kPlaceBlockBits = 10;
+inline constexpr int kLineBlockBits = 8;
 inline constexpr const char* kDatabaseFileName = "result.db";
 
 // CREATE TABLE statements, run before the data go in.

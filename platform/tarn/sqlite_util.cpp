@@ -1,6 +1,8 @@
 #include "tarn/sqlite_util.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "sova/strings.h"
@@ -87,51 +89,99 @@ void saturatingSumFinal(sqlite3_context* context)
 }
 
 // brisel_pack(metric_id, sum): the sums of one place packed into one blob (see packed_sums.h),
-// ascending by metric id. A NULL sum is left out; no sum at all gives NULL.
-struct PackedSums {
-    std::vector<tnb_1_18::packed::Entry>* entries;
+// ascending by metric id. brisel_pack_places(key, metric_id, sum): the sums of a block of places
+// packed into one blob, ascending by key and within a place by metric id. A NULL sum is left out;
+// no sum at all gives NULL.
+using KeyedEntries = std::vector<std::pair<std::uint64_t, tnb_1_18::packed::Entry>>;
+struct PackedEntries {
+    KeyedEntries* entries;
 };
 
-void packStep(sqlite3_context* context, int, sqlite3_value** argv)
+// Collects one sum of either aggregate: keyed, argv starts with the place's key.
+void collectEntry(sqlite3_context* context, sqlite3_value** argv, bool keyed)
 {
-    auto* pack = static_cast<PackedSums*>(sqlite3_aggregate_context(context, sizeof(PackedSums)));
+    auto* pack = static_cast<PackedEntries*>(sqlite3_aggregate_context(context, sizeof(PackedEntries)));
     if (!pack) {
         sqlite3_result_error_nomem(context);
         return;
     }
-    const int type = sqlite3_value_numeric_type(argv[1]);
+    sqlite3_value** metric = keyed ? argv + 1 : argv;
+    const int type = sqlite3_value_numeric_type(metric[1]);
     if (type == SQLITE_NULL)
         return;
     if (!pack->entries)
-        pack->entries = new std::vector<tnb_1_18::packed::Entry>();
+        pack->entries = new KeyedEntries();
     tnb_1_18::packed::Entry entry;
-    entry.metricId = sqlite3_value_int64(argv[0]);
+    entry.metricId = sqlite3_value_int64(metric[0]);
     if (type == SQLITE_INTEGER) {
         entry.kind = tnb_1_18::packed::kInteger;
-        entry.integer = sqlite3_value_int64(argv[1]);
+        entry.integer = sqlite3_value_int64(metric[1]);
     } else {
         entry.kind = tnb_1_18::packed::kReal;
-        entry.real = sqlite3_value_double(argv[1]);
+        entry.real = sqlite3_value_double(metric[1]);
     }
-    pack->entries->push_back(entry);
+    pack->entries->emplace_back(keyed ? static_cast<std::uint64_t>(sqlite3_value_int64(argv[0])) : 0, entry);
+}
+
+// The collected sums, taken from the aggregate and sorted by key, then metric id; null when none.
+std::unique_ptr<KeyedEntries> takeEntries(sqlite3_context* context)
+{
+    auto* pack = static_cast<PackedEntries*>(sqlite3_aggregate_context(context, 0));
+    if (!pack || !pack->entries)
+        return nullptr;
+    std::unique_ptr<KeyedEntries> entries(pack->entries);
+    pack->entries = nullptr;
+    std::stable_sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.metricId < b.second.metricId;
+    });
+    return entries;
+}
+
+void packStep(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    collectEntry(context, argv, false);
 }
 
 void packFinal(sqlite3_context* context)
 {
-    auto* pack = static_cast<PackedSums*>(sqlite3_aggregate_context(context, 0));
-    if (!pack || !pack->entries) {
+    const std::unique_ptr<KeyedEntries> entries = takeEntries(context);
+    if (!entries) {
         sqlite3_result_null(context);
         return;
     }
-    std::vector<tnb_1_18::packed::Entry>& entries = *pack->entries;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.metricId < b.metricId; });
     std::string blob;
-    blob.reserve(entries.size() * tnb_1_18::packed::kEntryBytes);
-    for (const auto& entry : entries)
-        tnb_1_18::packed::append(blob, entry);
-    delete pack->entries;
-    pack->entries = nullptr;
+    blob.reserve(entries->size() * tnb_1_18::packed::kEntryBytes);
+    for (const auto& keyed : *entries)
+        tnb_1_18::packed::append(blob, keyed.second);
+    sqlite3_result_blob64(context, blob.data(), blob.size(), SQLITE_TRANSIENT);
+}
+
+void packPlacesStep(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    collectEntry(context, argv, true);
+}
+
+void packPlacesFinal(sqlite3_context* context)
+{
+    const std::unique_ptr<KeyedEntries> entries = takeEntries(context);
+    if (!entries) {
+        sqlite3_result_null(context);
+        return;
+    }
+    std::string blob;
+    for (std::size_t first = 0; first < entries->size();) {
+        std::size_t last = first;
+        while (last < entries->size() && (*entries)[last].first == (*entries)[first].first)
+            ++last;
+        if (last - first > tnb_1_18::packed::kMostEntriesPerPlace) {
+            sqlite3_result_error(context, "brisel_pack_places: too many metrics at one place", -1);
+            return;
+        }
+        tnb_1_18::packed::appendPlace(blob, (*entries)[first].first, last - first);
+        for (std::size_t e = first; e < last; ++e)
+            tnb_1_18::packed::append(blob, (*entries)[e].second);
+        first = last;
+    }
     sqlite3_result_blob64(context, blob.data(), blob.size(), SQLITE_TRANSIENT);
 }
 
@@ -156,7 +206,11 @@ status_t Connection::open(const std::string& utf8Path, int flags)
     const int packer = created != SQLITE_OK ? created
                                             : sqlite3_create_function_v2(m_db, "brisel_pack", 2, SQLITE_UTF8, nullptr,
                                                                          nullptr, &packStep, &packFinal, nullptr);
-    if (packer != SQLITE_OK) {
+    const int placePacker = packer != SQLITE_OK ? packer
+                                                : sqlite3_create_function_v2(m_db, "brisel_pack_places", 3, SQLITE_UTF8,
+                                                                             nullptr, nullptr, &packPlacesStep,
+                                                                             &packPlacesFinal, nullptr);
+    if (placePacker != SQLITE_OK) {
         close();
         return statusFromSqlite(packer);
     }

@@ -28,8 +28,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the file and adds brisel_sum(), SUM that saturates instead of failing on overflow, and
-    // brisel_pack(metric_id, sum), which packs the sums of one place into one blob.
+    // Opens the file and adds three functions: brisel_sum(), SUM that saturates instead of failing
+    // on overflow; brisel_pack(metric_id, sum), which packs the sums of one place into one blob;
+    // brisel_pack_places(key, metric_id, sum), which packs those of a block of places.
     status_t open(const std::string& utf8Path, int flags);
     sqlite3* handle() const noexcept { return m_db; }
     // The cached statement for sql, prepared on first use; null with status set on failure.

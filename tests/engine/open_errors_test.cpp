@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
+#include "tarn/schema.h"
+
 using namespace tarn_1_18;
 using namespace brisel_test;
 
@@ -34,13 +38,16 @@ protected:
 
 TEST_F(OpenErrors, DamagedResultsGiveTheirCode)
 {
+    const std::string kNewerVersionSql = "UPDATE meta SET value = '" +
+                                         std::to_string(tnb_1_18::schema::kFormatVersion + 1) +
+                                         "' WHERE key = 'format_version'";
     struct Case {
         const char* what;
         const char* sql;
         status_t expected;
     };
     const Case cases[] = {
-        {"newer format version", "UPDATE meta SET value = '3' WHERE key = 'format_version'", TN_UNKNOWN_FORMAT},
+        {"newer format version", kNewerVersionSql.c_str(), TN_UNKNOWN_FORMAT},
         {"no stored sums of lines", "DROP TABLE line_sums", TN_MISSING_TABLE},
         {"no format version", "DELETE FROM meta WHERE key = 'format_version'", TN_UNKNOWN_FORMAT},
         {"no meta table", "DROP TABLE meta", TN_MISSING_TABLE},

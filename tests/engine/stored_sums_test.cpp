@@ -9,6 +9,7 @@
 #include "support/sums_result.h"
 #include "tarn/packed_sums.h"
 #include "tarn/result_writer.h"
+#include "tarn/schema.h"
 
 using namespace tarn_1_18;
 using namespace brisel_test;
@@ -34,7 +35,7 @@ struct BothFormats {
         stored = openResult(written);
         scanned = openResult(firstFormat);
         ASSERT_TRUE(stored && scanned);
-        EXPECT_EQ(stored->get_database()->formatVersion(), 2);
+        EXPECT_EQ(stored->get_database()->formatVersion(), tnb_1_18::schema::kFormatVersion);
         EXPECT_EQ(scanned->get_database()->formatVersion(), 1);
     }
     // Answers whether the query found anything.
@@ -190,15 +191,10 @@ TEST(StoredSums, DamagedStoredSumsAreRefusedNeverAdded)
         std::string sql;
         MetricQuery query;
     };
-    // A packed entry as an SQL blob literal.
-    auto blob = [](std::int64_t metric, unsigned char kind, std::int64_t integer, double real) {
-        std::string bytes;
-        tnb_1_18::packed::Entry entry;
-        entry.metricId = metric;
-        entry.kind = kind;
-        entry.integer = integer;
-        entry.real = real;
-        tnb_1_18::packed::append(bytes, entry);
+    using tnb_1_18::packed::Entry;
+    using tnb_1_18::packed::kInteger;
+    using tnb_1_18::packed::kReal;
+    auto hex = [](const std::string& bytes) {
         std::string literal = "x'";
         for (unsigned char byte : bytes) {
             const char* digits = "0123456789ABCDEF";
@@ -207,23 +203,54 @@ TEST(StoredSums, DamagedStoredSumsAreRefusedNeverAdded)
         }
         return literal + "'";
     };
-    using tnb_1_18::packed::kInteger;
-    using tnb_1_18::packed::kReal;
-    const std::string firstPlace = " WHERE thread_id = 0 AND insn_rva = " + std::to_string(tiny::kAddStart + 4);
+    // A block of places as an SQL blob literal: each place's key and its entries.
+    auto block = [&hex](const std::vector<std::pair<std::uint64_t, std::vector<Entry>>>& places) {
+        std::string bytes;
+        for (const auto& [key, entries] : places) {
+            tnb_1_18::packed::appendPlace(bytes, key, entries.size());
+            for (const Entry& entry : entries)
+                tnb_1_18::packed::append(bytes, entry);
+        }
+        return hex(bytes);
+    };
+    auto entry = [](std::int64_t metric, unsigned char kind, std::int64_t integer, double real) {
+        Entry e;
+        e.metricId = metric;
+        e.kind = kind;
+        e.integer = integer;
+        e.real = real;
+        return e;
+    };
+    const std::uint64_t place = tiny::kAddStart + 4;
+    const std::string firstBlock =
+        " WHERE thread_id = 0 AND block = " + std::to_string(place >> tnb_1_18::schema::kPlaceBlockBits);
+    const Entry count = entry(ids.instructionsRetired, kInteger, 5, 0);
     const Case cases[] = {
-        {"text instead of the packed sums", "UPDATE place_sums SET sums = 'x'" + firstPlace, byAddress},
-        {"a cut entry", "UPDATE place_sums SET sums = substr(sums, 1, 16)" + firstPlace, byAddress},
-        {"an unknown kind", "UPDATE place_sums SET sums = " + blob(ids.instructionsRetired, 9, 5, 0) + firstPlace,
+        {"text instead of the packed places", "UPDATE place_sums SET places = 'x'" + firstBlock, byAddress},
+        {"a cut place", "UPDATE place_sums SET places = substr(places, 1, 16)" + firstBlock, byAddress},
+        {"an unknown kind",
+         "UPDATE place_sums SET places = " + block({{place, {entry(ids.instructionsRetired, 9, 5, 0)}}}) +
+             firstBlock,
          byAddress},
         {"a fraction for an integer metric",
-         "UPDATE place_sums SET sums = " + blob(ids.instructionsRetired, kReal, 0, 2.5) + firstPlace, byAddress},
+         "UPDATE place_sums SET places = " + block({{place, {entry(ids.instructionsRetired, kReal, 0, 2.5)}}}) +
+             firstBlock,
+         byAddress},
         {"a negative count",
-         "UPDATE place_sums SET sums = " + blob(ids.instructionsRetired, kInteger, -5, 0) + firstPlace, byAddress},
+         "UPDATE place_sums SET places = " + block({{place, {entry(ids.instructionsRetired, kInteger, -5, 0)}}}) +
+             firstBlock,
+         byAddress},
+        {"places out of order",
+         "UPDATE place_sums SET places = " + block({{place, {count}}, {place - 1, {count}}}) + firstBlock, byAddress},
+        {"a place in another block",
+         "UPDATE place_sums SET places = " +
+             block({{place + (std::uint64_t(1) << tnb_1_18::schema::kPlaceBlockBits), {count}}}) + firstBlock,
+         byAddress},
         {"an infinite time",
-         "UPDATE place_sums SET sums = " + blob(ids.effectiveTime, kReal, 0, 1e308 * 10) +
+         "UPDATE place_sums SET places = " + block({{place, {entry(ids.effectiveTime, kReal, 0, 1e308 * 10)}}}) +
              " WHERE thread_id = " + std::to_string(ids.mainThread),
          byLine},
-        {"text in the line sums", "UPDATE line_sums SET sums = 'x'", byFile},
+        {"text in the line sums", "UPDATE line_sums SET places = 'x'", byFile},
         {"a cut entry in the module sums", "UPDATE module_sums SET sums = substr(sums, 2)", byModule},
     };
     for (const Case& c : cases) {
@@ -252,4 +279,106 @@ TEST(StoredSums, ADamagedPageOfTheStoredSumsGivesTheCorruptCode)
     EXPECT_EQ(result->queryMetrics({GB_ADDRESS, {{ids.module, tiny::kAddStart, tiny::kAddEnd}}, 0, {}, {}}, answer),
               TN_CORRUPT);
     EXPECT_TRUE(answer.rows.empty());
+}
+
+TEST(StoredSums, ASecondFormatResultIsReadFromItsSamples)
+{
+    // Version 2 stored one place per row under other column names; a reader of version 3 must
+    // not take those rows for its own, whatever they hold.
+    TempDir dir;
+    tiny::Ids ids;
+    const fs::path written = dir.path() / "written";
+    ASSERT_EQ(tiny::write(written, ids), TN_OK);
+    BothFormats formats;
+    formats.open(written, dir.path() / "first");
+    fs::copy(written, dir.path() / "second", fs::copy_options::recursive);
+    ASSERT_EQ(changeResultDatabase(
+                  dir.path() / "second",
+                  "DROP TABLE place_sums; DROP TABLE line_sums; DROP TABLE module_sums;"
+                  "CREATE TABLE place_sums (thread_id, module_id, insn_rva, sums, PRIMARY KEY (thread_id, module_id, "
+                  "insn_rva)) WITHOUT ROWID;"
+                  "CREATE TABLE line_sums (thread_id, source_file_id, line, sums, PRIMARY KEY (thread_id, "
+                  "source_file_id, line)) WITHOUT ROWID;"
+                  "CREATE TABLE module_sums (thread_id, module_id, sums, PRIMARY KEY (thread_id, module_id)) "
+                  "WITHOUT ROWID;"
+                  "INSERT INTO place_sums VALUES (0, 1, 4096, x'00');"
+                  "INSERT INTO module_sums VALUES (0, 1, x'00');"
+                  "UPDATE meta SET value = '2' WHERE key = 'format_version'"),
+              "");
+    const auto second = openResult(dir.path() / "second");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->get_database()->formatVersion(), 2);
+    const CodeRange add{ids.module, tiny::kAddStart, tiny::kAddEnd};
+    const MetricQuery queries[] = {{GB_ADDRESS, {add}, 0, {}, {}},
+                                   {GB_LINE, {add}, 0, {ids.mainThread}, {}},
+                                   {GB_LINE, {}, ids.sourceFile, {}, {}},
+                                   {GB_MODULE, {}, 0, {}, {}}};
+    for (const MetricQuery& query : queries) {
+        GroupedMetrics fromSecond, fromFirst;
+        ASSERT_EQ(second->queryMetrics(query, fromSecond), TN_OK);
+        ASSERT_EQ(formats.scanned->queryMetrics(query, fromFirst), TN_OK);
+        EXPECT_FALSE(fromFirst.rows.empty());
+        EXPECT_EQ(dump(fromSecond), dump(fromFirst));
+    }
+}
+
+namespace {
+
+// A result whose one function spans many blocks of addresses and of lines, so that its queries
+// are read in pieces side by side: 3000 instructions 200 bytes apart, each on a line of its own
+// 50 lines apart, with samples of two threads and two metrics on two of every three.
+struct WideResult {
+    static constexpr int kInstructions = 3000;
+    static constexpr std::uint64_t kStart = 0x10000, kStride = 200;
+    std::int64_t module = 0, file = 0, count = 0, time = 0, first = 0, second = 0;
+
+    status_t write(const fs::path& directory)
+    {
+        ResultWriter w;
+        w.create(directory.wstring(), L"Wide");
+        count = w.addMetric({L"Count", L"Count", HT_COUNT, VT_INTEGER, 0, std::nullopt});
+        time = w.addMetric({L"Time", L"Time", HT_TIME, VT_REAL, 0, std::nullopt});
+        module = w.addModule(L"wide", L"/bin/wide");
+        file = w.addSourceFile(L"wide.c", L"/src/wide.c");
+        first = w.addThread(1, L"first");
+        second = w.addThread(2, L"second");
+        for (int i = 0; i < kInstructions; ++i) {
+            const std::uint64_t rva = kStart + kStride * std::uint64_t(i);
+            w.addInstruction({module, rva, 4, L"nop", L"", std::nullopt, file, 1 + 50 * std::uint64_t(i)});
+            if (i % 3 == 0)
+                continue;
+            w.addSample(i % 2 ? first : second, module, rva + std::uint64_t(i % 4), count, double(i));
+            w.addSample(i % 5 ? first : second, module, rva, time, 0.5 * i);
+        }
+        return w.commit();
+    }
+};
+
+} // namespace
+
+TEST(StoredSums, QueriesReadInPiecesAnswerAsTheSamplesDo)
+{
+    TempDir dir;
+    WideResult wide;
+    ASSERT_EQ(wide.write(dir.path() / "written"), TN_OK);
+    BothFormats formats;
+    formats.open(dir.path() / "written", dir.path() / "first");
+    const std::uint64_t end = WideResult::kStart + WideResult::kStride * WideResult::kInstructions;
+    // The whole function, a part that starts and ends inside blocks, and two ranges with a gap.
+    const std::vector<std::vector<CodeRange>> rangeSets = {
+        {{wide.module, WideResult::kStart, end}},
+        {{wide.module, WideResult::kStart + 1234, end - 4321}},
+        {{wide.module, WideResult::kStart, WideResult::kStart + 30000},
+         {wide.module, WideResult::kStart + 50000, end}}};
+    const std::vector<std::vector<std::int64_t>> threadSets = {{}, {wide.first}, {wide.second, wide.first}};
+    for (const auto& threads : threadSets) {
+        for (const auto& ranges : rangeSets) {
+            EXPECT_TRUE(formats.expectSame({GB_ADDRESS, ranges, 0, threads, {}}, "by address"));
+            EXPECT_TRUE(formats.expectSame({GB_LINE, ranges, 0, threads, {wide.time}}, "by line in ranges"));
+        }
+        EXPECT_TRUE(formats.expectSame({GB_LINE, {}, wide.file, threads, {}}, "by line of the file"));
+    }
+    GroupedMetrics answer;
+    ASSERT_EQ(formats.stored->queryMetrics({GB_ADDRESS, rangeSets[0], 0, {}, {}}, answer), TN_OK);
+    EXPECT_EQ(answer.rows.size(), std::size_t(2000));
 }
