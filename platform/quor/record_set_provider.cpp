@@ -1,6 +1,7 @@
 // The record-set provider: metric queries over one result, or over two merged by key.
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "quor/factory.h"
@@ -124,9 +125,40 @@ public:
     const Result* result(std::size_t index) const { return m_results[index]; }
     const std::vector<MetricColumn>& metrics() const { return m_metrics; }
 
+    // The scope of a data path in one result, none where the path names nothing there. Resolved
+    // once per path: a result does not change, and every query of a view asks the same path.
+    int scopeOfPath(std::size_t resultIndex, const std::wstring& path, const cancel_check_t& cancel,
+                    std::optional<detail::Scope>& out) const
+    {
+        out.reset();
+        {
+            std::lock_guard<std::mutex> lock(m_scopeLock);
+            const auto it = m_scopes.find({resultIndex, path});
+            if (it != m_scopes.end()) {
+                out = it->second;
+                return QR_OK;
+            }
+        }
+        detail::CallsitePath parsed;
+        detail::TargetInfo info;
+        if (detail::parseCallsitePath(path, parsed) == QR_OK) {
+            const int code = detail::resolveTarget(*m_results[resultIndex], parsed, info, cancel);
+            // An interrupted or failed look-up says nothing about the path: it is asked again.
+            if (code == QR_CANCELLED || code == QR_ENGINE_ERROR || code == QR_RESULT_DAMAGED)
+                return code;
+            if (code == QR_OK)
+                out = detail::scopeOf(info);
+        }
+        std::lock_guard<std::mutex> lock(m_scopeLock);
+        m_scopes.emplace(std::make_pair(resultIndex, path), out);
+        return QR_OK;
+    }
+
 private:
     const Result* m_results[2] = {nullptr, nullptr};
     std::vector<MetricColumn> m_metrics;
+    mutable std::mutex m_scopeLock; // guards m_scopes
+    mutable std::map<std::pair<std::size_t, std::wstring>, std::optional<detail::Scope>> m_scopes;
 };
 
 class Level : public olmix2::ref_counter_t<IQueryLevel> {
@@ -277,15 +309,9 @@ int Query::runOne(std::size_t resultIndex, const cancel_check_t& cancel, Grouped
         }
         scope = found;
     } else if (!m_dataPath.empty() && m_level != kModuleLevel) {
-        detail::CallsitePath path;
-        detail::TargetInfo info;
-        if (detail::parseCallsitePath(m_dataPath, path) == QR_OK) {
-            const int code = detail::resolveTarget(result, path, info, cancel);
-            if (code == QR_CANCELLED || code == QR_ENGINE_ERROR || code == QR_RESULT_DAMAGED)
-                return code;
-            if (code == QR_OK)
-                scope = detail::scopeOf(info);
-        }
+        const int code = m_provider->scopeOfPath(resultIndex, m_dataPath, cancel, scope);
+        if (code != QR_OK)
+            return code;
     }
 
     MetricQuery query;

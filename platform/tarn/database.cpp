@@ -122,6 +122,12 @@ Connection* Database::connection(status_t& status)
         // function touches tens of thousands of pages, and the file never changes under a reader.
         if (status == TN_OK)
             status = connection->exec("PRAGMA mmap_size = 2147418112");
+        // The shared lock is taken at the first read and kept, instead of taken and given back with
+        // a file-lock call (and a look for a hot journal) around every statement: a result is
+        // written once, under another name, and only read after. A writer of the file in place
+        // would be told it is busy.
+        if (status == TN_OK)
+            status = connection->exec("PRAGMA locking_mode = EXCLUSIVE");
         if (status != TN_OK) {
             m_connections.erase(std::this_thread::get_id());
             return nullptr;

@@ -143,6 +143,37 @@ TEST_F(Queries, ACancelledQueryStopsWithItsCode)
     EXPECT_GT(progress->polls.load(), 0);
 }
 
+namespace {
+
+// Answers true from its n-th poll on.
+class CancelAtPoll : public TestProgress {
+public:
+    explicit CancelAtPoll(int n) : m_n(n) {}
+    bool isCanceled() override { return ++polls >= m_n; }
+
+private:
+    int m_n;
+};
+
+} // namespace
+
+TEST_F(Queries, AQueryCancelledWhileItsTargetIsLookedUpLeavesTheTargetToTheNextQuery)
+{
+    // The data path is looked up once per provider; a look-up that was cancelled must not be
+    // taken for a path that names nothing.
+    const auto provider = recordSets();
+    const Lines full = rows(query(recordSets(), L"function:add", kInstructionLevel, L"rva", {}));
+    ASSERT_FALSE(full.empty());
+    int code = 0;
+    // The first poll is the query's own check before it starts; the second comes from the look-up.
+    EXPECT_FALSE(query(provider, L"function:add", kInstructionLevel, L"rva", {}, nullptr,
+                       sptr_t<TestProgress>(new CancelAtPoll(2)), &code));
+    EXPECT_EQ(code, QR_CANCELLED);
+    EXPECT_EQ(rows(query(provider, L"function:add", kInstructionLevel, L"rva", {})), full);
+    // And the looked-up path answers the same again.
+    EXPECT_EQ(rows(query(provider, L"function:add", kInstructionLevel, L"rva", {})), full);
+}
+
 TEST_F(Queries, MisuseAnswersCodes)
 {
     const auto provider = recordSets();
