@@ -16,11 +16,12 @@ test: deps
 	cmake --build build/asan -j $(JOBS)
 	$(XVFB) ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
-# The same tests under ThreadSanitizer.
+# The same tests under ThreadSanitizer, but those labelled "tbb": they drive oneTBB's parallel
+# loops, which Debian's uninstrumented oneTBB makes report false races; the ASan run covers them.
 tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DBRISEL_SANITIZE=thread
 	cmake --build build/tsan -j $(JOBS)
-	setarch "$$(uname -m)" -R $(XVFB) ctest --test-dir build/tsan --output-on-failure -j $(JOBS)
+	setarch "$$(uname -m)" -R $(XVFB) ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -LE tbb
 
 # The demo: brisel-host on the bundled sample result, from a build of its own without tests. Without
 # a display it runs under Xvfb, saves a screenshot of its window once the pane has loaded, and

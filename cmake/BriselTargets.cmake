@@ -17,12 +17,14 @@ function(brisel_link_sanitizer_defaults)
   endif()
 endfunction()
 
-# brisel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [ENV VAR=value ...] [RESOURCE_LOCK name])
+# brisel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [ENV VAR=value ...] [RESOURCE_LOCK name]
+#                 [LABEL label])
 #   One test binary per area. GUI binaries start wx through tests/support/wx_test_main.cpp and are
 #   labelled "gui"; the others use GoogleTest's own main. Every test gets a timeout and the
-#   sanitizer settings of the build.
+#   sanitizer settings of the build. LABEL gives another label instead ("tbb": tests that drive
+#   oneTBB's parallel loops, left out of the ThreadSanitizer run).
 function(brisel_add_test name)
-  cmake_parse_arguments(A "GUI" "RESOURCE_LOCK" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "GUI" "RESOURCE_LOCK;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   if(A_GUI)
@@ -31,6 +33,10 @@ function(brisel_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${A_LIBS} brisel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     set(labels unit)
+  endif()
+  # One label a test: the discovery script's property list does not keep a list value whole.
+  if(A_LABEL)
+    set(labels ${A_LABEL})
   endif()
   brisel_link_sanitizer_defaults(${name})
   set(env

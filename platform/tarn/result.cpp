@@ -66,7 +66,15 @@ const char* const kStoredByAddressSql = "SELECT module_id, block, places FROM pl
                                         "WHERE thread_id = ?1 AND module_id = ?2 AND block >= ?3 AND block <= ?4";
 const char* const kStoredLineInFileSql = "SELECT source_file_id, block, places FROM line_sums "
                                          "WHERE thread_id = ?1 AND source_file_id = ?2 AND block >= ?3 AND block <= ?4";
-const char* const kLastLineBlockSql = "SELECT max(block) FROM line_sums WHERE thread_id = ?1 AND source_file_id = ?2";
+// The first and the last stored block of a block range.
+const char* const kFirstPlaceBlockSql = "SELECT block FROM place_sums WHERE thread_id = ?1 AND module_id = ?2 "
+                                        "AND block >= ?3 AND block <= ?4 ORDER BY block LIMIT 1";
+const char* const kLastPlaceBlockSql = "SELECT block FROM place_sums WHERE thread_id = ?1 AND module_id = ?2 "
+                                       "AND block >= ?3 AND block <= ?4 ORDER BY block DESC LIMIT 1";
+const char* const kFirstLineBlockSql = "SELECT block FROM line_sums WHERE thread_id = ?1 AND source_file_id = ?2 "
+                                       "AND block >= ?3 AND block <= ?4 ORDER BY block LIMIT 1";
+const char* const kLastLineBlockSql = "SELECT block FROM line_sums WHERE thread_id = ?1 AND source_file_id = ?2 "
+                                      "AND block >= ?3 AND block <= ?4 ORDER BY block DESC LIMIT 1";
 const char* const kStoredByModuleSql = "SELECT module_id, 0, sums FROM module_sums WHERE thread_id = ?1";
 const char* const kLinesOfRangeSql = "SELECT rva, source_file_id, line FROM instructions WHERE module_id = ?1 "
                                      "AND rva >= ?2 AND rva < ?3 AND source_file_id IS NOT NULL AND line IS NOT NULL "
@@ -774,6 +782,8 @@ status_t Result::hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bo
 // The readers of one grouped query: each adds what it reads into a PlaceSums through the feeds
 // of the query's columns.
 struct Result::SumsReader {
+    static constexpr std::int64_t kLeastBlocks = 256;
+
     const Result& result;
     const MetricFeeds& feeds;
     const cancel_check_t& cancel;
@@ -948,19 +958,26 @@ struct Result::SumsReader {
         return cursor.status();
     }
 
-    // The block number of the file's last stored line, -1 when it has none.
-    status_t lastLineBlock(std::int64_t thread, std::int64_t sourceFileId, std::int64_t& out) const
+    // Narrows the piece's blocks to those that hold stored places; empty when none does.
+    status_t narrow(std::int64_t thread, bool lines, Piece& piece, bool& empty) const
     {
-        out = -1;
-        const Statement statement(*this, kLastLineBlockSql);
-        if (statement.status != TN_OK)
-            return statement.status;
-        Cursor cursor(statement.stmt);
-        cursor.bind(1, thread);
-        cursor.bind(2, sourceFileId);
-        if (cursor.next() && !cursor.isNull(0))
-            out = cursor.int64At(0);
-        return cursor.status();
+        empty = true;
+        for (const bool last : {false, true}) {
+            const Statement statement(*this, lines ? (last ? kLastLineBlockSql : kFirstLineBlockSql)
+                                                   : (last ? kLastPlaceBlockSql : kFirstPlaceBlockSql));
+            if (statement.status != TN_OK)
+                return statement.status;
+            Cursor cursor(statement.stmt);
+            cursor.bind(1, thread);
+            cursor.bind(2, piece.group);
+            cursor.bind(3, piece.firstBlock);
+            cursor.bind(4, piece.lastBlock);
+            if (!cursor.next())
+                return cursor.status();
+            (last ? piece.lastBlock : piece.firstBlock) = cursor.int64At(0);
+        }
+        empty = false;
+        return TN_OK;
     }
 
     // Walks the stored blocks of the piece and hands each place in its key range, with its packed
@@ -1193,11 +1210,18 @@ struct Result::SumsReader {
                 static_cast<std::int64_t>((range.end - 1) >> tnb_1_18::schema::kPlaceBlockBits)};
     }
 
-    // The piece's blocks cut into pieces that can be read side by side: a few per worker thread
-    // for an even load, none smaller than kLeastBlocks.
-    static void split(const Piece& whole, std::vector<Piece>& out)
+    // The piece's stored blocks cut into pieces that can be read side by side: a few per worker
+    // thread for an even load, none smaller than kLeastBlocks.
+    status_t split(std::int64_t thread, bool lines, Piece whole, std::vector<Piece>& out) const
     {
-        constexpr std::int64_t kLeastBlocks = 256;
+        // A span too short to cut is read as it is; a longer one (a whole binary, say) is first
+        // narrowed to the blocks that hold anything.
+        if (whole.lastBlock - whole.firstBlock >= 2 * kLeastBlocks - 1) {
+            bool empty = true;
+            const status_t status = narrow(thread, lines, whole, empty);
+            if (status != TN_OK || empty)
+                return status;
+        }
         const std::int64_t blocks = whole.lastBlock - whole.firstBlock + 1;
         const std::int64_t most = std::max<std::int64_t>(1, 4 * tbb::this_task_arena::max_concurrency());
         const std::int64_t count = std::clamp<std::int64_t>(blocks / kLeastBlocks, 1, most);
@@ -1207,6 +1231,7 @@ struct Result::SumsReader {
             piece.lastBlock = whole.firstBlock + blocks * (i + 1) / count - 1;
             out.push_back(piece);
         }
+        return TN_OK;
     }
 };
 
@@ -1270,24 +1295,30 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& ou
     // Instructions of code ranges and lines of a file are read by block; one thread's large query
     // is split into pieces read side by side.
     std::vector<SumsReader::Piece> pieces;
-    if (query.groupBy == GB_ADDRESS) {
-        for (const CodeRange& range : ranges)
-            SumsReader::split(SumsReader::addressPiece(range), pieces);
-    } else if (byFile && storedThreads.size() == 1) {
-        std::int64_t lastBlock = -1;
-        if ((status = reader.lastLineBlock(storedThreads.front(), query.sourceFileId, lastBlock)) != TN_OK)
+    const SumsReader::Piece wholeFile{query.sourceFileId, 0, std::numeric_limits<std::uint64_t>::max(), 0,
+                                      std::numeric_limits<std::int64_t>::max()};
+    if (storedThreads.size() == 1 && (query.groupBy == GB_ADDRESS || byFile)) {
+        if (byFile)
+            status = reader.split(storedThreads.front(), true, wholeFile, pieces);
+        for (std::size_t r = 0; r < ranges.size() && status == TN_OK && !byFile; ++r)
+            status = reader.split(storedThreads.front(), false, SumsReader::addressPiece(ranges[r]), pieces);
+        if (status != TN_OK)
             return status;
-        if (lastBlock >= 0)
-            SumsReader::split({query.sourceFileId, 0, std::numeric_limits<std::uint64_t>::max(), 0, lastBlock},
-                              pieces);
+    } else if (query.groupBy == GB_ADDRESS) {
+        for (const CodeRange& range : ranges)
+            pieces.push_back(SumsReader::addressPiece(range));
     } else if (byFile) {
-        pieces.push_back({query.sourceFileId, 0, std::numeric_limits<std::uint64_t>::max(), 0,
-                          std::numeric_limits<std::int64_t>::max()});
+        pieces.push_back(wholeFile);
     }
-    if (storedThreads.size() == 1 && !pieces.empty())
-        return pieces.size() > 1
+    if (storedThreads.size() == 1 && !pieces.empty()) {
+        // Several short ranges (a function with a few cold parts, say) are not worth the hand-over.
+        std::int64_t blocks = 0;
+        for (const SumsReader::Piece& piece : pieces)
+            blocks += piece.lastBlock - piece.firstBlock + 1;
+        return blocks >= 2 * SumsReader::kLeastBlocks
                    ? reader.readBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out)
                    : reader.readBlocksInOrder(storedThreads.front(), byFile, pieces, integerColumn, out);
+    }
 
     // The rest add into sums that find each place again: several threads add into the same
     // places, and the lines of code ranges do not come in line order.
