@@ -44,7 +44,8 @@ DirectSqlite::DirectSqlite(const std::filesystem::path& dbFile)
         sqlite3_close(m_db);
         m_db = nullptr;
     } else {
-        // As the engine reads: through a memory map.
+        // Through a memory map: the reader keeps its one connection, so once its pages are mapped
+        // each round reads them without a copy, the fastest way to read the same data again.
         sqlite3_exec(m_db, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
     }
 }

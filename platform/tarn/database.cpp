@@ -118,10 +118,10 @@ Connection* Database::connection(status_t& status)
         // NOMUTEX: each connection serves a single thread, so SQLite's own per-connection lock
         // would only cost time.
         status = connection->open(m_filePath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-        // Pages are read through a memory map rather than a read() call each: a query over a large
-        // function touches tens of thousands of pages, and the file never changes under a reader.
-        if (status == TN_OK)
-            status = connection->exec("PRAGMA mmap_size = 2147418112");
+        // Pages are read with a read() call each into the connection's page cache, not through a
+        // memory map: the first touch of a mapped page costs a page fault, dearer than reading it,
+        // and a connection is new with every opened result and with every worker thread, so most
+        // pages a view needs are touched once per connection.
         // The shared lock is taken at the first read and kept, instead of taken and given back with
         // a file-lock call (and a look for a hot journal) around every statement: a result is
         // written once, under another name, and only read after. A writer of the file in place

@@ -30,7 +30,8 @@ const char* const kDisplayNameSql = "SELECT value FROM meta WHERE key = 'display
 const char* const kMetricsSql = "SELECT id, parent_id, name, display_name, header_type, value_type, color "
                                 "FROM metrics ORDER BY position, id";
 const char* const kModulesSql = "SELECT id, name, path FROM modules ORDER BY id";
-const char* const kSourceFilesSql = "SELECT id, name, path, text IS NOT NULL FROM source_files ORDER BY id";
+// typeof() reads only the record header: "text IS NOT NULL" would walk a large text's overflow pages.
+const char* const kSourceFilesSql = "SELECT id, name, path, typeof(text) <> 'null' FROM source_files ORDER BY id";
 const char* const kThreadsSql = "SELECT id, os_id, name FROM threads ORDER BY id";
 const char* const kSourceTextSql = "SELECT text FROM source_files WHERE id = ?1";
 const char* const kInstanceSql =
