@@ -1,6 +1,8 @@
 # Front for the CMake build. Each kind of build has a folder of its own under build/.
 JOBS ?= $(shell nproc)
-XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
+# -noreset: the server would otherwise reset whenever its last client leaves, and a test that
+# connects while it does so cannot open the display.
+XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 CMAKE_GEN := -G Ninja
 
 .PHONY: all deps test tsan run bench clean
