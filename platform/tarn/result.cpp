@@ -783,6 +783,7 @@ status_t Result::hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bo
 // The readers of one grouped query: each adds what it reads into a PlaceSums through the feeds
 // of the query's columns.
 struct Result::SumsReader {
+    // The fewest blocks of a piece read side by side: fewer are not worth handing to a worker.
     static constexpr std::int64_t kLeastBlocks = 256;
 
     const Result& result;
