@@ -30,6 +30,7 @@
 
 #include "bench_timing.h"
 #include "direct_sqlite.h"
+#include "function_providers.h"
 #include "olmix/notype_ptr.h"
 #include "olmix/ref_counter.h"
 #include "olmix/type_registry.h"
@@ -116,14 +117,6 @@ struct CancelLatency {
 };
 CancelLatency g_cancel;
 double g_bytesPerInstruction = -1;
-
-// The type ids the property bags carry; the module registers them when it loads, this process
-// has to do it itself.
-unsigned typeId(const wchar_t* name)
-{
-    const unsigned id = olmix2::find_type(name);
-    return id ? id : olmix2::register_type(name, false);
-}
 
 sptr_t<IRecordSetQuery> makeQuery(IRecordSetProvider& provider, const std::wstring& dataPath, const ViewCase& view,
                                   const std::vector<Condition>& conditions)
@@ -294,17 +287,11 @@ bool wholeLoad(const Setup& setup)
     if (tarn_1_18::Result::open(SOVA_2_9::strings::utf8_to_utf16(setup.results.directory().string()), result) !=
         tarn_1_18::TN_OK)
         return false;
-    QUORPerfFactory& factory = *createQUORPerfFactory();
     const std::wstring path = std::wstring(L"function:") + kSmallFunctionName;
     sptr_t<ITarget> target;
-    if (factory.createTarget(target, path.c_str(), path.c_str(), nullptr, nullptr, result.get()) != QR_OK)
-        return false;
-    olmix2::variant_bag_t bag;
-    bag.put(kTargetProperty, olmix2::notype_ptr_t(target.get(), typeId(kTargetTypeName)));
     sptr_t<IDataProvider> provider;
     sptr_t<IRecordSetProvider> sets;
-    if (factory.createDataProvider(provider, bag) != QR_OK ||
-        factory.createRecordSetProvider(sets, {}, result.get(), nullptr) != QR_OK)
+    if (!makeFunctionProviders(*result, path, target, provider, sets))
         return false;
     sptr_t<IRecordSet> assembly, source, totals;
     if (viewRecords(*provider, kInstructionLevel, assembly) != QR_OK ||
@@ -483,20 +470,12 @@ bool prepare(const SyntheticShape& shape, std::string& error)
         error = "no synthetic result";
         return false;
     }
-    QUORPerfFactory& factory = *createQUORPerfFactory();
     const tarn_1_18::Result& first = setup->results.result(0);
     setup->dataPath = std::wstring(L"function:") + kFunctionName;
-    if (factory.createTarget(setup->target, setup->dataPath.c_str(), setup->dataPath.c_str(), nullptr, nullptr,
-                             &first) != QR_OK) {
-        error = "no target for the function";
-        return false;
-    }
-    olmix2::variant_bag_t bag;
-    bag.put(kTargetProperty, olmix2::notype_ptr_t(setup->target.get(), typeId(kTargetTypeName)));
-    if (factory.createDataProvider(setup->provider, bag) != QR_OK ||
-        factory.createRecordSetProvider(setup->single, {}, &first, nullptr) != QR_OK ||
-        factory.createRecordSetProvider(setup->difference, {}, &first, &setup->results.result(1)) != QR_OK) {
-        error = "no provider";
+    if (!makeFunctionProviders(first, setup->dataPath, setup->target, setup->provider, setup->single) ||
+        createQUORPerfFactory()->createRecordSetProvider(setup->difference, {}, &first,
+                                                          &setup->results.result(1)) != QR_OK) {
+        error = "no target or provider for the function";
         return false;
     }
 

@@ -22,6 +22,7 @@
 
 #include "bench_display.h"
 #include "bench_timing.h"
+#include "function_providers.h"
 #include "configuration/configuration_quintor.h"
 #include "olmix/notype_ptr.h"
 #include "olmix/type_registry.h"
@@ -58,12 +59,6 @@ public:
     void onProgressEnd() override {}
     bool isCanceled() override { return false; }
 };
-
-unsigned typeId(const wchar_t* name)
-{
-    const unsigned id = olmix2::find_type(name);
-    return id ? id : olmix2::register_type(name, false);
-}
 
 void pump()
 {
@@ -145,17 +140,11 @@ sptr_t<IRecordSetQuery> metricQuery(IRecordSetProvider& sets, const std::wstring
 bool providerQuery(Shape& shape, double& ms)
 {
     const Clock::time_point start = Clock::now();
-    QUORPerfFactory& factory = *createQUORPerfFactory();
     const std::wstring path = std::wstring(L"function:") + kFunctionName;
     sptr_t<ITarget> target;
-    if (factory.createTarget(target, path.c_str(), path.c_str(), nullptr, nullptr, shape.result.get()) != QR_OK)
-        return false;
-    olmix2::variant_bag_t bag;
-    bag.put(kTargetProperty, olmix2::notype_ptr_t(target.get(), typeId(kTargetTypeName)));
     sptr_t<IDataProvider> provider;
     sptr_t<IRecordSetProvider> sets;
-    if (factory.createDataProvider(provider, bag) != QR_OK ||
-        factory.createRecordSetProvider(sets, {}, shape.result.get(), nullptr) != QR_OK)
+    if (!makeFunctionProviders(*shape.result, path, target, provider, sets))
         return false;
     const sptr_t<IProgress> progress(new NoProgress);
     olmix2::variant_bag_t properties;

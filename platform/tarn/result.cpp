@@ -249,6 +249,15 @@ void addCell(GroupedMetricColumns::Column& column, std::size_t index, std::int64
         column.reals[index] += real;
 }
 
+// Empty answer columns of the query's value types.
+std::vector<GroupedMetricColumns::Column> typedColumns(const std::vector<unsigned char>& integerColumn)
+{
+    std::vector<GroupedMetricColumns::Column> columns(integerColumn.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        columns[c].integer = integerColumn[c] != 0;
+    return columns;
+}
+
 // The sums of every place, built straight into the typed columns of the answer, with a present
 // flag per cell for "has a sample". Places come from the SQL in ascending order within a run, and
 // the runs of several ranges mostly follow one another, so while places keep ascending a new one
@@ -257,13 +266,7 @@ void addCell(GroupedMetricColumns::Column& column, std::size_t index, std::int64
 // and the answer is sorted at the end.
 class PlaceSums {
 public:
-    explicit PlaceSums(const std::vector<unsigned char>& integerColumn) : m_columns(integerColumn.size())
-    {
-        for (std::size_t c = 0; c < m_columns.size(); ++c)
-            m_columns[c].integer = integerColumn[c] != 0;
-    }
-
-    std::size_t size() const { return m_keys.size(); }
+    explicit PlaceSums(const std::vector<unsigned char>& integerColumn) : m_columns(typedColumns(integerColumn)) {}
 
     // The index of the place's sums, added with nothing set when new.
     std::size_t placeIndex(const Place& place)
@@ -1077,19 +1080,12 @@ struct Result::SumsReader {
         }
     }
 
-    static void startAnswer(GroupedMetricColumns& out, const std::vector<unsigned char>& integerColumn)
-    {
-        out.columns.resize(integerColumn.size());
-        for (std::size_t c = 0; c < out.columns.size(); ++c)
-            out.columns[c].integer = integerColumn[c] != 0;
-    }
-
     // One thread's pieces read one after the other straight into the answer: each place follows
     // the one before, so it is appended as it comes.
     status_t readBlocksInOrder(std::int64_t thread, bool lines, const std::vector<Piece>& pieces,
                                const std::vector<unsigned char>& integerColumn, GroupedMetricColumns& out) const
     {
-        startAnswer(out, integerColumn);
+        out.columns = typedColumns(integerColumn);
         std::size_t size = 0;
         auto take = [&](std::size_t& cell) {
             if (size == out.keys.size())
@@ -1134,7 +1130,7 @@ struct Result::SumsReader {
         std::vector<std::size_t> offsets(pieces.size() + 1, 0);
         for (std::size_t i = 0; i < pieces.size(); ++i)
             offsets[i + 1] = offsets[i] + counts[i];
-        startAnswer(out, integerColumn);
+        out.columns = typedColumns(integerColumn);
         resizeAnswer(out, offsets.back());
         tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
             std::size_t at = offsets[i];
