@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -555,7 +556,9 @@ int main(int argc, char** argv)
     }
     for (const auto& setup : g_setups) {
         const bool large = setup->results.shape().instructions >= 1000000;
-        const int rounds = large ? 5 : 8;
+        // BRISEL_BENCH_ROUNDS sets the rounds of every (a) comparison, e.g. to profile one case.
+        const char* roundsSet = std::getenv("BRISEL_BENCH_ROUNDS");
+        const int rounds = roundsSet && std::atoi(roundsSet) > 0 ? std::atoi(roundsSet) : large ? 5 : 8;
         for (bool assembly : {true, false})
             for (bool difference : {false, true})
                 benchmark::RegisterBenchmark((std::string(setup->results.shape().name) + "/" +

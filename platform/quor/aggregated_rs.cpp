@@ -16,6 +16,8 @@ namespace quor4_2 {
 namespace {
 
 constexpr std::size_t kPollEvery = 4096;
+// How many view records ahead a link walk looks at once before it gallops.
+constexpr std::size_t kWindow = 16;
 constexpr std::uint64_t kNegativeZeroBits = std::uint64_t(1) << 63;
 
 // Integers stay unsigned 64-bit while both sides are integers, stopping at the largest value
@@ -62,8 +64,7 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     };
     if (!plainIntegers(baseKeys, baseCount) || !plainIntegers(metricKeys, metricCount) ||
         (byAddressRange && (!baseSizes || !plainIntegers(*baseSizes, baseCount))) ||
-        !std::is_sorted(baseKeys.integers.begin(), baseKeys.integers.end()) ||
-        !std::is_sorted(metricKeys.integers.begin(), metricKeys.integers.end()))
+        !baseKeys.integersAscend() || !metricKeys.integersAscend())
         return nullptr;
     // Metric columns of their own are typed arrays of the answer's length, or hold no value at
     // all; a merged answer may borrow its metric columns from the results' answers.
@@ -85,13 +86,33 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     // The base record that holds the key of metric record j, or baseCount; j ascends from 0 in
     // each walk.
     std::size_t i = 0; // the base record the walk stands at
-    // Moves i past every record that starts before the key (or at it, with atToo): by steps that
-    // double, then a binary search, so an answer of few records does not walk every view record.
+    // Moves i past every record that starts before the key (or at it, with atToo): one record,
+    // where a dense answer finds the next; then by counting such records in a short window
+    // ahead, without a branch per record, where a sparser one does; past the window by steps
+    // that double and a binary search, so an answer of few records does not walk every view
+    // record.
     auto skip = [&](std::uint64_t key, bool atToo) {
         const auto before = [key, atToo](std::uint64_t start) { return atToo ? start <= key : start < key; };
         if (i >= baseCount || !before(starts[i]))
             return;
-        std::size_t low = i, step = 1;
+        ++i;
+        if (i >= baseCount || !before(starts[i]))
+            return;
+        if (i + kWindow <= baseCount) {
+            const std::uint64_t bound = atToo ? key : key - 1; // before(start) is start <= bound
+            std::size_t n = 0;
+            if (atToo || key > 0)
+                for (std::size_t k = 0; k < kWindow; ++k)
+                    n += starts[i + k] <= bound;
+            i += n;
+            if (n < kWindow)
+                return;
+        } else {
+            while (i < baseCount && before(starts[i]))
+                ++i;
+            return;
+        }
+        std::size_t low = i - 1, step = 1;
         while (low + step < baseCount && before(starts[low + step])) {
             low += step;
             step *= 2;
@@ -105,8 +126,9 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
         const std::uint64_t key = metricKeys.integers[j];
         if (byAddressRange) {
             // The last record that starts at or before the key holds it if its bytes reach it.
+            // A key at the record's start, the usual case, needs no look at its size.
             skip(key, true);
-            if (i > 0 && key - starts[i - 1] < std::max<std::uint64_t>(baseSizes->integers[i - 1], 1))
+            if (i > 0 && (key == starts[i - 1] || key - starts[i - 1] < baseSizes->integers[i - 1]))
                 return i - 1;
         } else {
             // The first record of that key.

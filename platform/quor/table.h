@@ -3,6 +3,8 @@
 // provider; callers see IRecordSet.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +46,19 @@ struct Column {
     int link = -1;
     std::size_t sourceColumn = 0;
 
+    // Whether integers ascend (equal neighbours allowed). Worked out on the first call and kept:
+    // a view's records are linked with every query's answer, and their order never changes
+    // once the table is wrapped.
+    bool integersAscend() const
+    {
+        signed char known = m_integersAscend.value.load(std::memory_order_relaxed);
+        if (known < 0) {
+            known = std::is_sorted(integers.begin(), integers.end()) ? 1 : 0;
+            m_integersAscend.value.store(known, std::memory_order_relaxed);
+        }
+        return known != 0;
+    }
+
     // The record's value; empty past the last record or where it has none. Own columns only.
     olmix2::variant_t value(std::size_t record) const;
     bool has(std::size_t record) const { return present.empty() || (record < present.size() && present[record]); }
@@ -52,6 +67,20 @@ struct Column {
         utf8 += text;
         textEnds.push_back(utf8.size());
     }
+
+private:
+    // Unknown (-1), no or yes; a copy starts unknown, as it may be changed before it is wrapped.
+    struct Known {
+        Known() = default;
+        Known(const Known&) {}
+        Known& operator=(const Known&)
+        {
+            value.store(-1, std::memory_order_relaxed);
+            return *this;
+        }
+        mutable std::atomic<signed char> value{-1};
+    };
+    Known m_integersAscend;
 };
 
 struct Table {

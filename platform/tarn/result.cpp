@@ -788,6 +788,12 @@ status_t Result::hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bo
 struct Result::SumsReader {
     // The fewest blocks of a piece read side by side: fewer are not worth handing to a worker.
     static constexpr std::int64_t kLeastBlocks = 256;
+    // The pages a connection that reads blocks on the querying thread keeps between queries: the
+    // blocks of a function of 100k instructions, so asking for it again (another view, mode or
+    // filter) reads them from memory instead of the file. The workers that read the pieces of a
+    // longer span keep SQLite's default: each would fill a cache of its own with fresh memory,
+    // and a span that long would not stay in one anyway.
+    static constexpr int kQueryingThreadCacheKiB = 16 * 1024;
 
     const Result& result;
     const MetricFeeds& feeds;
@@ -1028,8 +1034,17 @@ struct Result::SumsReader {
         return cursor.status();
     }
 
+    // The querying thread's connection keeps more pages than SQLite's default.
+    void keepBlockPages() const
+    {
+        status_t status = TN_OK;
+        if (Connection* db = result.connection(status))
+            db->keepPages(kQueryingThreadCacheKiB);
+    }
+
     status_t readBlocks(std::int64_t thread, bool lines, const Piece& piece, PlaceSums& sums) const
     {
+        keepBlockPages();
         Adder adder(feeds, sums);
         return walkBlocks(thread, lines, piece,
                           [&](const Place& place, const unsigned char* entries, std::size_t count) {
@@ -1085,6 +1100,7 @@ struct Result::SumsReader {
     status_t readBlocksInOrder(std::int64_t thread, bool lines, const std::vector<Piece>& pieces,
                                const std::vector<unsigned char>& integerColumn, GroupedMetricColumns& out) const
     {
+        keepBlockPages();
         out.columns = typedColumns(integerColumn);
         std::size_t size = 0;
         auto take = [&](std::size_t& cell) {
@@ -1165,6 +1181,7 @@ struct Result::SumsReader {
     // instructions, both read in address order.
     status_t readLinesOfRanges(std::int64_t thread, const std::vector<CodeRange>& ranges, PlaceSums& sums) const
     {
+        keepBlockPages();
         Adder adder(feeds, sums);
         for (const CodeRange& range : ranges) {
             struct Line {

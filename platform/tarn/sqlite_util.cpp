@@ -243,6 +243,16 @@ status_t Connection::exec(const char* sql)
     return statusFromSqlite(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr));
 }
 
+void Connection::keepPages(int kib)
+{
+    if (!m_db || kib <= m_keptKiB)
+        return;
+    // A negative size is in KiB.
+    const std::string sql = "PRAGMA cache_size = -" + std::to_string(kib);
+    if (exec(sql.c_str()) == TN_OK)
+        m_keptKiB = kib;
+}
+
 void Connection::close() noexcept
 {
     for (auto& [sql, stmt] : m_statements)

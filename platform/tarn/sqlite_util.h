@@ -37,10 +37,14 @@ public:
     sqlite3_stmt* statement(const char* sql, status_t& status);
     // Runs statements without parameters or results (schema, transactions).
     status_t exec(const char* sql);
+    // Lets the connection keep at least kib KiB of pages between statements (SQLite's default
+    // is 2 MiB); never shrinks what it keeps.
+    void keepPages(int kib);
     void close() noexcept;
 
 private:
     sqlite3* m_db = nullptr;
+    int m_keptKiB = 0;
     std::unordered_map<const char*, sqlite3_stmt*> m_statements;
 };
 

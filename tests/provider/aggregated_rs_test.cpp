@@ -2,6 +2,7 @@
 // address keys inside multi-byte instructions; duplicates; cancellation; concurrent readers.
 #include "provider_test_util.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "quor/table.h"
@@ -176,4 +177,54 @@ TEST_F(Aggregation, TypedColumnsLinkAsVariantsDo)
                 EXPECT_EQ(rows(aggregate(base, keyedTyped(metricSets[m]), byAddress, sum)),
                           rows(aggregate(base, keyed(metricSets[m]), byAddress, sum)));
             }
+}
+
+namespace {
+
+// A view of instructions at the given addresses and sizes, typed as the provider builds them or
+// in variants, which take the general linking.
+sptr_t<IRecordSet> instructionsAt(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& startsAndSizes,
+                                  bool typed)
+{
+    return typed ? keyedTyped(startsAndSizes) : keyed(startsAndSizes);
+}
+
+} // namespace
+
+TEST_F(Aggregation, LongViewsLinkAsTheGeneralWayDoes)
+{
+    // 300 instructions of 1 to 4 bytes with a gap now and then: long enough for the walk to
+    // count its way through windows and to gallop over long stretches without a key.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> instructions;
+    std::uint64_t at = 16;
+    for (std::uint64_t i = 0; i < 300; ++i) {
+        const std::uint64_t size = 1 + i % 4;
+        instructions.push_back({at, size});
+        at += size + (i % 37 == 5 ? 8 : 0);
+    }
+    // Answers keyed at every n-th instruction start, one byte inside it, or both.
+    auto every = [&](std::size_t step, std::uint64_t inside) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
+        for (std::size_t i = 0; i < instructions.size(); i += step)
+            keys.push_back({instructions[i].first + inside, i + 1});
+        return keys;
+    };
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> answers = {
+        every(1, 0), every(2, 0), every(7, 1), every(16, 0), every(17, 0), every(18, 1), every(40, 0),
+        every(150, 1), every(299, 0),
+        // Before the first instruction, key 0, in a gap, past the last, and a sum at one place.
+        {{0, 1}, {3, 2}, {instructions[5].first + 7, 4}, {instructions[299].first, 8}, {at + 100, 16}},
+        {{instructions[100].first, 1}, {instructions[100].first, 2}, {instructions[101].first + 1, 4}},
+    };
+    const auto typedView = instructionsAt(instructions, true);
+    const auto variantView = instructionsAt(instructions, false);
+    for (std::size_t a = 0; a < answers.size(); ++a)
+        for (bool byAddress : {true, false}) {
+            SCOPED_TRACE("answer #" + std::to_string(a) + (byAddress ? " by address" : " exact"));
+            const Lines linked = rows(aggregate(typedView, keyedTyped(answers[a]), byAddress));
+            EXPECT_EQ(linked, rows(aggregate(variantView, keyed(answers[a]), byAddress)));
+            // By address, every answer lands somewhere.
+            if (byAddress)
+                EXPECT_NE(std::count(linked.begin(), linked.end(), "-"), std::ptrdiff_t(linked.size()));
+        }
 }
