@@ -1081,6 +1081,19 @@ struct Result::SumsReader {
             });
     }
 
+    // The first key of a piece that a place can have, and how many keys it spans: its key range
+    // cut to its blocks.
+    static std::pair<std::uint64_t, double> keySpan(const Piece& piece, int bits)
+    {
+        const std::uint64_t first = std::max(piece.firstKey, static_cast<std::uint64_t>(piece.firstBlock) << bits);
+        std::uint64_t last = piece.lastKey;
+        if (piece.lastBlock < (std::numeric_limits<std::int64_t>::max() >> bits))
+            last = std::min(last, (static_cast<std::uint64_t>(piece.lastBlock + 1) << bits) - 1);
+        return {first, last >= first ? static_cast<double>(last - first) + 1 : 0.0};
+    }
+
+    static constexpr std::size_t kFirstAnswerSize = 1024;
+
     // Sizes every array of the answer to count places, leaving new cells as they are.
     static void resizeAnswer(GroupedMetricColumns& out, std::size_t count)
     {
@@ -1102,18 +1115,37 @@ struct Result::SumsReader {
     {
         keepBlockPages();
         out.columns = typedColumns(integerColumn);
+        // The arrays grow to what the places so far foretell for the whole span of keys, so a
+        // long answer is copied once or twice instead of at every doubling.
+        const int bits = lines ? tnb_1_18::schema::kLineBlockBits : tnb_1_18::schema::kPlaceBlockBits;
+        double span = 0, walkedBefore = 0;
+        for (const Piece& piece : pieces)
+            span += keySpan(piece, bits).second;
+        std::uint64_t pieceFirst = 0, key = 0;
         std::size_t size = 0;
         auto take = [&](std::size_t& cell) {
-            if (size == out.keys.size())
-                resizeAnswer(out, std::max<std::size_t>(1024, 2 * size));
+            if (size == out.keys.size()) {
+                std::size_t grown = std::max<std::size_t>(kFirstAnswerSize, 2 * size);
+                const double walked = walkedBefore + static_cast<double>(key - pieceFirst) + 1;
+                if (size >= kFirstAnswerSize && walked > 0 && span > walked) {
+                    const double foretold = static_cast<double>(size) * span / walked * 1.125;
+                    grown = static_cast<std::size_t>(std::clamp(foretold, static_cast<double>(size + size / 4 + 1),
+                                                                static_cast<double>(16 * size)));
+                }
+                resizeAnswer(out, grown);
+            }
             cell = size++;
             return true;
         };
         for (const Piece& piece : pieces) {
+            const auto [first, pieceSpan] = keySpan(piece, bits);
+            pieceFirst = first;
             const status_t status =
                 walkBlocks(thread, lines, piece, [&](const Place& place, const unsigned char* entries, std::size_t count) {
+                    key = place.second;
                     return writePlace(out, place, entries, count, take);
                 });
+            walkedBefore += pieceSpan;
             if (status != TN_OK) {
                 const group_by_t groupBy = out.groupBy;
                 out = GroupedMetricColumns{};
