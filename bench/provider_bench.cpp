@@ -51,7 +51,7 @@ using Clock = std::chrono::steady_clock;
 // The value the key field is added with; the provider does not read it.
 constexpr const wchar_t* kKeyFieldValue = L"placeholder";
 // How long the cancelled query runs before its flag is set.
-constexpr auto kCancelAfter = std::chrono::milliseconds(20);
+constexpr auto kCancelAfter = std::chrono::milliseconds(5);
 constexpr int kCancelRounds = 20;
 
 class BenchProgress : public olmix2::ref_counter_t<IProgress> {

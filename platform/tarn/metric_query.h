@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -13,13 +14,14 @@
 
 #include "olmix/variant.h"
 #include "tarn/records.h"
+#include "tarn/recycled_blocks.h"
 
 namespace tarn_1_18 {
 
 // An allocator that leaves the new elements of a resized array uninitialised where a default value
 // means none, so that an array written in full right after it is sized (by several threads, each
 // its own part) is not first filled with zeros by one. resize(n, value), assign and push_back
-// initialise as usual.
+// initialise as usual. Arrays of a megabyte or more take their memory from the recycled blocks.
 template <class T> class UninitialisedAllocator : public std::allocator<T> {
 public:
     template <class U> struct rebind {
@@ -27,6 +29,23 @@ public:
     };
     UninitialisedAllocator() noexcept = default;
     template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        if (n * sizeof(T) < recycled::kFromBytes)
+            return std::allocator<T>::allocate(n);
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "recycled blocks have operator new's alignment");
+        return static_cast<T*>(recycled::take(n * sizeof(T)));
+    }
+    void deallocate(T* at, std::size_t n) noexcept
+    {
+        if (n * sizeof(T) < recycled::kFromBytes)
+            std::allocator<T>::deallocate(at, n);
+        else
+            recycled::give(at, n * sizeof(T));
+    }
 
     template <class U> void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
     {

@@ -794,6 +794,8 @@ struct Result::SumsReader {
     // longer span keep SQLite's default: each would fill a cache of its own with fresh memory,
     // and a span that long would not stay in one anyway.
     static constexpr int kQueryingThreadCacheKiB = 16 * 1024;
+    // How much of the file a worker's connection maps: any result file on a 64-bit system.
+    static constexpr std::int64_t kWorkerMapBytes = std::int64_t(1) << 40;
 
     const Result& result;
     const MetricFeeds& feeds;
@@ -1042,6 +1044,16 @@ struct Result::SumsReader {
             db->keepPages(kQueryingThreadCacheKiB);
     }
 
+    // A worker's connection reads the pieces of a long span through a memory map: each piece is
+    // touched once per query, a copy of every page would cost more than mapping it, and once
+    // mapped the pages are there for the next query that hands the worker a piece.
+    void mapBlockPages() const
+    {
+        status_t status = TN_OK;
+        if (Connection* db = result.connection(status))
+            db->mapFile(kWorkerMapBytes);
+    }
+
     status_t readBlocks(std::int64_t thread, bool lines, const Piece& piece, PlaceSums& sums) const
     {
         keepBlockPages();
@@ -1166,6 +1178,7 @@ struct Result::SumsReader {
         std::vector<std::size_t> counts(pieces.size(), 0);
         std::vector<status_t> statuses(pieces.size(), TN_OK);
         tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
+            mapBlockPages();
             statuses[i] = walkBlocks(thread, lines, pieces[i],
                                      [&](const Place&, const unsigned char* entries, std::size_t count) {
                                          counts[i] += fedAtAll(feeds, entries, count);

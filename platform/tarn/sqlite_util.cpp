@@ -194,6 +194,11 @@ Connection::~Connection()
 
 status_t Connection::open(const std::string& utf8Path, int flags)
 {
+    // SQLite counts the memory it allocates under one process-wide lock, which the threads that
+    // read a query's pieces side by side would take turns at; nothing here reads the count. It can
+    // only be turned off before SQLite starts: where something else started it first, it stays on.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)uncounted;
     close();
     const int rc = sqlite3_open_v2(utf8Path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -251,6 +256,15 @@ void Connection::keepPages(int kib)
     const std::string sql = "PRAGMA cache_size = -" + std::to_string(kib);
     if (exec(sql.c_str()) == TN_OK)
         m_keptKiB = kib;
+}
+
+void Connection::mapFile(std::int64_t bytes)
+{
+    if (!m_db || bytes <= m_mappedBytes)
+        return;
+    const std::string sql = "PRAGMA mmap_size = " + std::to_string(bytes);
+    if (exec(sql.c_str()) == TN_OK)
+        m_mappedBytes = bytes;
 }
 
 void Connection::close() noexcept

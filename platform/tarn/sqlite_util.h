@@ -40,11 +40,15 @@ public:
     // Lets the connection keep at least kib KiB of pages between statements (SQLite's default
     // is 2 MiB); never shrinks what it keeps.
     void keepPages(int kib);
+    // Lets the connection read the file's first `bytes` through a memory map instead of a read()
+    // call per page; never shrinks what it maps.
+    void mapFile(std::int64_t bytes);
     void close() noexcept;
 
 private:
     sqlite3* m_db = nullptr;
     int m_keptKiB = 0;
+    std::int64_t m_mappedBytes = 0;
     std::unordered_map<const char*, sqlite3_stmt*> m_statements;
 };
 

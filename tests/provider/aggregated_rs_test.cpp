@@ -224,7 +224,8 @@ TEST_F(Aggregation, LongViewsLinkAsTheGeneralWayDoes)
             const Lines linked = rows(aggregate(typedView, keyedTyped(answers[a]), byAddress));
             EXPECT_EQ(linked, rows(aggregate(variantView, keyed(answers[a]), byAddress)));
             // By address, every answer lands somewhere.
-            if (byAddress)
+            if (byAddress) {
                 EXPECT_NE(std::count(linked.begin(), linked.end(), "-"), std::ptrdiff_t(linked.size()));
+            }
         }
 }

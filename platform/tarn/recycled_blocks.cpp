@@ -1,0 +1,129 @@
+#include "tarn/recycled_blocks.h"
+
+#include <bit>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A kept block is poisoned, so that an array used after it was freed is still caught.
+#define BRISEL_POISON(at, bytes) ASAN_POISON_MEMORY_REGION(at, bytes)
+#define BRISEL_UNPOISON(at, bytes) ASAN_UNPOISON_MEMORY_REGION(at, bytes)
+#else
+#define BRISEL_POISON(at, bytes) ((void)(at), (void)(bytes))
+#define BRISEL_UNPOISON(at, bytes) ((void)(at), (void)(bytes))
+#endif
+
+namespace tarn_1_18::recycled {
+
+namespace {
+
+// Blocks are sized to powers of two, so a block given back fits every later request of its size
+// class; the part of a fresh block an array never reaches is never touched, so costs no page.
+std::size_t classBytes(std::size_t bytes) noexcept
+{
+    return std::bit_ceil(bytes);
+}
+
+std::size_t classOf(std::size_t bytes) noexcept
+{
+    return static_cast<std::size_t>(std::countr_zero(classBytes(bytes)));
+}
+
+class Kept {
+public:
+    void* take(std::size_t bytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            std::vector<void*>& blocks = m_blocks[classOf(bytes)];
+            if (!blocks.empty()) {
+                // The last given back is the likeliest still in the caches.
+                void* block = blocks.back();
+                blocks.pop_back();
+                m_keptBytes -= classBytes(bytes);
+                BRISEL_UNPOISON(block, classBytes(bytes));
+                return block;
+            }
+        }
+        return ::operator new(classBytes(bytes));
+    }
+
+    void give(void* block, std::size_t bytes) noexcept
+    {
+        const std::size_t size = classBytes(bytes);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            std::vector<void*>& blocks = m_blocks[classOf(bytes)];
+            if (m_keptBytes + size <= kMostKeptBytes) {
+                try {
+                    blocks.push_back(block);
+                    m_keptBytes += size;
+                    BRISEL_POISON(block, size);
+                    return;
+                } catch (const std::bad_alloc&) {
+                    // Not kept, then.
+                }
+            }
+        }
+        ::operator delete(block, size);
+    }
+
+    std::size_t keptBytes() noexcept
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_keptBytes;
+    }
+
+    void releaseAll() noexcept
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (std::size_t c = 0; c < kClasses; ++c) {
+            for (void* block : m_blocks[c]) {
+                BRISEL_UNPOISON(block, std::size_t(1) << c);
+                ::operator delete(block, std::size_t(1) << c);
+            }
+            m_blocks[c].clear();
+        }
+        m_keptBytes = 0;
+    }
+
+private:
+    static constexpr std::size_t kClasses = 64;
+    std::mutex m_lock;
+    std::vector<void*> m_blocks[kClasses];
+    std::size_t m_keptBytes = 0;
+};
+
+// Never destroyed: an array held by some other static object may give its block back after
+// this file's statics are gone. What is kept at exit stays reachable from here.
+Kept& kept()
+{
+    static Kept* const instance = new Kept;
+    return *instance;
+}
+
+} // namespace
+
+void* take(std::size_t bytes)
+{
+    return kept().take(bytes);
+}
+
+void give(void* block, std::size_t bytes) noexcept
+{
+    kept().give(block, bytes);
+}
+
+std::size_t keptBytes() noexcept
+{
+    return kept().keptBytes();
+}
+
+void releaseAll() noexcept
+{
+    kept().releaseAll();
+}
+
+} // namespace tarn_1_18::recycled

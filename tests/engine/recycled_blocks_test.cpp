@@ -1,0 +1,97 @@
+// Recycled blocks: a large array given back is handed to the next array of its size class, the
+// kept bytes stay under their bound, and blocks pass safely between threads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "tarn/metric_query.h"
+#include "tarn/recycled_blocks.h"
+
+using namespace tarn_1_18;
+
+namespace {
+
+class RecycledBlocks : public ::testing::Test {
+protected:
+    void SetUp() override { recycled::releaseAll(); }
+    void TearDown() override { recycled::releaseAll(); }
+};
+
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+TEST_F(RecycledBlocks, ALargeArrayTakesTheBlockTheLastOneGaveBack)
+{
+    const void* first = nullptr;
+    {
+        Array<double> a(300000); // 2.4 MB: a block of the 4 MiB class
+        first = a.data();
+        a[299999] = 1.5;
+    }
+    EXPECT_EQ(recycled::keptBytes(), 4 * kMiB);
+    Array<std::uint64_t> b(400000); // 3.2 MB: the same class
+    EXPECT_EQ(static_cast<const void*>(b.data()), first);
+    EXPECT_EQ(recycled::keptBytes(), 0u);
+    // Another class does not take it; a small array never comes from the blocks.
+    Array<double> c(600000);
+    EXPECT_NE(static_cast<const void*>(c.data()), first);
+    Array<unsigned char> small(1000);
+    small.assign(1000, 7);
+    EXPECT_EQ(recycled::keptBytes(), 0u);
+}
+
+TEST_F(RecycledBlocks, KeptBytesStayUnderTheirBound)
+{
+    std::vector<void*> blocks;
+    const std::size_t count = recycled::kMostKeptBytes / (8 * kMiB) + 3;
+    for (std::size_t i = 0; i < count; ++i)
+        blocks.push_back(recycled::take(8 * kMiB - 100));
+    for (void* block : blocks)
+        recycled::give(block, 8 * kMiB - 100);
+    EXPECT_EQ(recycled::keptBytes(), recycled::kMostKeptBytes);
+    recycled::releaseAll();
+    EXPECT_EQ(recycled::keptBytes(), 0u);
+}
+
+TEST_F(RecycledBlocks, ThreadsTakeAndGiveBackSideBySide)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int round = 0; round < 50; ++round) {
+                Array<std::uint64_t> a(kMiB / 8 * (1 + (t + round) % 3));
+                for (std::size_t i = 0; i < a.size(); i += 512)
+                    a[i] = static_cast<std::uint64_t>(t);
+                for (std::size_t i = 0; i < a.size(); i += 512)
+                    ASSERT_EQ(a[i], static_cast<std::uint64_t>(t));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_LE(recycled::keptBytes(), recycled::kMostKeptBytes);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(RecycledBlocks, AKeptBlockIsPoisonedForTheAddressSanitizer)
+{
+    // A block kept for later is still freed memory to the sanitizer: a stale pointer into it is
+    // caught as before.
+    double* stale = nullptr;
+    {
+        Array<double> a(300000);
+        stale = a.data();
+    }
+    EXPECT_DEATH(
+        {
+            volatile double read = stale[12345];
+            (void)read;
+        },
+        "use-after-poison");
+    Array<double> b(300000);
+    b[12345] = 2.0; // taken again: usable
+    EXPECT_EQ(b[12345], 2.0);
+}
+#endif
+
+} // namespace
