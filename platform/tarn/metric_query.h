@@ -21,7 +21,8 @@ namespace tarn_1_18 {
 // An allocator that leaves the new elements of a resized array uninitialised where a default value
 // means none, so that an array written in full right after it is sized (by several threads, each
 // its own part) is not first filled with zeros by one. resize(n, value), assign and push_back
-// initialise as usual. Arrays of a megabyte or more take their memory from the recycled blocks.
+// initialise as usual. Arrays of a quarter megabyte or more take their memory from the recycled
+// blocks.
 template <class T> class UninitialisedAllocator : public std::allocator<T> {
 public:
     template <class U> struct rebind {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <limits>
 #include <unordered_map>
 
@@ -76,6 +77,12 @@ const char* const kFirstLineBlockSql = "SELECT block FROM line_sums WHERE thread
                                        "AND block >= ?3 AND block <= ?4 ORDER BY block LIMIT 1";
 const char* const kLastLineBlockSql = "SELECT block FROM line_sums WHERE thread_id = ?1 AND source_file_id = ?2 "
                                       "AND block >= ?3 AND block <= ?4 ORDER BY block DESC LIMIT 1";
+// The bytes stored in a block range, which tell how much work reading it is; length() of a blob
+// does not read the blob.
+const char* const kPlaceBlockBytesSql = "SELECT total(length(places)) FROM place_sums WHERE thread_id = ?1 "
+                                        "AND module_id = ?2 AND block >= ?3 AND block <= ?4";
+const char* const kLineBlockBytesSql = "SELECT total(length(places)) FROM line_sums WHERE thread_id = ?1 "
+                                       "AND source_file_id = ?2 AND block >= ?3 AND block <= ?4";
 const char* const kStoredByModuleSql = "SELECT module_id, 0, sums FROM module_sums WHERE thread_id = ?1";
 const char* const kLinesOfRangeSql = "SELECT rva, source_file_id, line FROM instructions WHERE module_id = ?1 "
                                      "AND rva >= ?2 AND rva < ?3 AND source_file_id IS NOT NULL AND line IS NOT NULL "
@@ -786,8 +793,15 @@ status_t Result::hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bo
 // The readers of one grouped query: each adds what it reads into a PlaceSums through the feeds
 // of the query's columns.
 struct Result::SumsReader {
-    // The fewest blocks of a piece read side by side: fewer are not worth handing to a worker.
-    static constexpr std::int64_t kLeastBlocks = 256;
+    // The fewest blocks, and stored bytes, of a piece read side by side: less is not worth
+    // handing to a worker. A query is read side by side from kParallelFromBytes on: below that,
+    // waking the workers costs more than it saves. A span of kCountFirstFromBlocks or more is
+    // counted first (see countAndReadBlocksInParallel), in pieces of kLeastCountedBlocks or more.
+    static constexpr std::int64_t kLeastBlocks = 16;
+    static constexpr double kLeastPieceBytes = 64 * 1024;
+    static constexpr double kParallelFromBytes = 256 * 1024;
+    static constexpr std::int64_t kCountFirstFromBlocks = 512;
+    static constexpr std::int64_t kLeastCountedBlocks = 256;
     // The pages a connection that reads blocks on the querying thread keeps between queries: the
     // blocks of a function of 100k instructions, so asking for it again (another view, mode or
     // filter) reads them from memory instead of the file. The workers that read the pieces of a
@@ -971,6 +985,16 @@ struct Result::SumsReader {
         return cursor.status();
     }
 
+    // The parameters of every statement over a block range: the thread, the group (binary or
+    // source file), the first and the last block.
+    static void bindBlocks(Cursor& cursor, std::int64_t thread, const Piece& piece)
+    {
+        cursor.bind(1, thread);
+        cursor.bind(2, piece.group);
+        cursor.bind(3, piece.firstBlock);
+        cursor.bind(4, piece.lastBlock);
+    }
+
     // Narrows the piece's blocks to those that hold stored places; empty when none does.
     status_t narrow(std::int64_t thread, bool lines, Piece& piece, bool& empty) const
     {
@@ -981,10 +1005,7 @@ struct Result::SumsReader {
             if (statement.status != TN_OK)
                 return statement.status;
             Cursor cursor(statement.stmt);
-            cursor.bind(1, thread);
-            cursor.bind(2, piece.group);
-            cursor.bind(3, piece.firstBlock);
-            cursor.bind(4, piece.lastBlock);
+            bindBlocks(cursor, thread, piece);
             if (!cursor.next())
                 return cursor.status();
             (last ? piece.lastBlock : piece.firstBlock) = cursor.int64At(0);
@@ -1005,10 +1026,7 @@ struct Result::SumsReader {
         sqlite3_stmt* const stmt = statement.stmt;
         const int bits = lines ? tnb_1_18::schema::kLineBlockBits : tnb_1_18::schema::kPlaceBlockBits;
         Cursor cursor(stmt);
-        cursor.bind(1, thread);
-        cursor.bind(2, piece.group);
-        cursor.bind(3, piece.firstBlock);
-        cursor.bind(4, piece.lastBlock);
+        bindBlocks(cursor, thread, piece);
         while (cursor.next()) {
             // A block is work enough to poll between two: SQLite steps little for a whole block.
             if (cancel && cancel())
@@ -1122,10 +1140,9 @@ struct Result::SumsReader {
 
     // One thread's pieces read one after the other straight into the answer: each place follows
     // the one before, so it is appended as it comes.
-    status_t readBlocksInOrder(std::int64_t thread, bool lines, const std::vector<Piece>& pieces,
+    status_t readBlocksInOrder(std::int64_t thread, bool lines, std::span<const Piece> pieces,
                                const std::vector<unsigned char>& integerColumn, GroupedMetricColumns& out) const
     {
-        keepBlockPages();
         out.columns = typedColumns(integerColumn);
         // The arrays grow to what the places so far foretell for the whole span of keys, so a
         // long answer is copied once or twice instead of at every doubling.
@@ -1171,8 +1188,9 @@ struct Result::SumsReader {
 
     // The pieces read side by side straight into the answer's arrays: pieces follow one another in
     // key order and never share a place, so a first pass counts each piece's places and a second
-    // writes them at the piece's offset, every array sized once and filled by the threads.
-    status_t readBlocksInParallel(std::int64_t thread, bool lines, const std::vector<Piece>& pieces,
+    // writes them at the piece's offset, every array sized once and filled by the threads. For a
+    // span that stores much: it reads every block twice, but needs no memory besides the answer.
+    status_t countAndReadBlocksInParallel(std::int64_t thread, bool lines, const std::vector<Piece>& pieces,
                                   const std::vector<unsigned char>& integerColumn, GroupedMetricColumns& out) const
     {
         std::vector<std::size_t> counts(pieces.size(), 0);
@@ -1219,6 +1237,47 @@ struct Result::SumsReader {
                 out.groupBy = groupBy;
                 return status;
             }
+        return TN_OK;
+    }
+
+    // The pieces read side by side, each into an answer of its own, then copied into the
+    // answer's arrays side by side at their offsets: pieces follow one another in key order and
+    // never share a place. For a span of moderate size: every block is read once, and the
+    // pieces' answers are small enough to come from memory already in use.
+    status_t readBlocksInParallel(std::int64_t thread, bool lines, const std::vector<Piece>& pieces,
+                                  const std::vector<unsigned char>& integerColumn, GroupedMetricColumns& out) const
+    {
+        std::vector<GroupedMetricColumns> parts(pieces.size());
+        std::vector<status_t> statuses(pieces.size(), TN_OK);
+        tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
+            mapBlockPages();
+            statuses[i] = readBlocksInOrder(thread, lines, std::span<const Piece>(&pieces[i], 1), integerColumn,
+                                            parts[i]);
+        });
+        for (status_t status : statuses)
+            if (status != TN_OK)
+                return status;
+        std::vector<std::size_t> offsets(pieces.size() + 1, 0);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            offsets[i + 1] = offsets[i] + parts[i].keys.size();
+        out.columns = typedColumns(integerColumn);
+        resizeAnswer(out, offsets.back());
+        tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
+            GroupedMetricColumns& part = parts[i];
+            const std::size_t at = offsets[i];
+            std::copy(part.groups.begin(), part.groups.end(), out.groups.begin() + std::ptrdiff_t(at));
+            std::copy(part.keys.begin(), part.keys.end(), out.keys.begin() + std::ptrdiff_t(at));
+            for (std::size_t c = 0; c < out.columns.size(); ++c) {
+                GroupedMetricColumns::Column& to = out.columns[c];
+                const GroupedMetricColumns::Column& from = part.columns[c];
+                std::copy(from.present.begin(), from.present.end(), to.present.begin() + std::ptrdiff_t(at));
+                if (to.integer)
+                    std::copy(from.integers.begin(), from.integers.end(), to.integers.begin() + std::ptrdiff_t(at));
+                else
+                    std::copy(from.reals.begin(), from.reals.end(), to.reals.begin() + std::ptrdiff_t(at));
+            }
+            part = GroupedMetricColumns{};
+        });
         return TN_OK;
     }
 
@@ -1270,21 +1329,56 @@ struct Result::SumsReader {
                 static_cast<std::int64_t>((range.end - 1) >> tnb_1_18::schema::kPlaceBlockBits)};
     }
 
-    // The piece's stored blocks cut into pieces that can be read side by side: a few per worker
-    // thread for an even load, none smaller than kLeastBlocks.
-    status_t split(std::int64_t thread, bool lines, Piece whole, std::vector<Piece>& out) const
+    // The bytes stored in the piece's blocks.
+    status_t storedBytes(std::int64_t thread, bool lines, const Piece& piece, double& bytes) const
     {
-        // A span too short to cut is read as it is; a longer one (a whole binary, say) is first
-        // narrowed to the blocks that hold anything.
+        bytes = 0;
+        const Statement statement(*this, lines ? kLineBlockBytesSql : kPlaceBlockBytesSql);
+        if (statement.status != TN_OK)
+            return statement.status;
+        Cursor cursor(statement.stmt);
+        bindBlocks(cursor, thread, piece);
+        if (cursor.next())
+            bytes = cursor.doubleAt(0);
+        return cursor.status();
+    }
+
+    // How the pieces of a query are read, and what decides it.
+    struct Plan {
+        double bytes = 0;     // stored in the spans whose bytes were asked for
+        bool counted = false; // some span is long enough to be counted first
+    };
+
+    // The piece's stored blocks cut into pieces that can be read side by side, a few per worker
+    // thread for an even load. A span of kCountFirstFromBlocks or more (a whole binary, say) is
+    // cut into pieces of kLeastCountedBlocks or more and counted first; a shorter one of more
+    // than a few blocks is cut by what it stores, none smaller than kLeastBlocks and
+    // kLeastPieceBytes; a span of a few blocks is read as it is. Long spans are first narrowed
+    // to the blocks that hold anything.
+    status_t split(std::int64_t thread, bool lines, Piece whole, std::vector<Piece>& out, Plan& plan) const
+    {
+        std::int64_t count = 1;
         if (whole.lastBlock - whole.firstBlock >= 2 * kLeastBlocks - 1) {
             bool empty = true;
-            const status_t status = narrow(thread, lines, whole, empty);
+            status_t status = narrow(thread, lines, whole, empty);
             if (status != TN_OK || empty)
                 return status;
+            const std::int64_t blocks = whole.lastBlock - whole.firstBlock + 1;
+            const std::int64_t most = std::max<std::int64_t>(1, 4 * tbb::this_task_arena::max_concurrency());
+            if (blocks >= kCountFirstFromBlocks) {
+                // Asking what so long a span stores would read a page per block.
+                plan.counted = true;
+                count = std::clamp<std::int64_t>(blocks / kLeastCountedBlocks, 1, most);
+            } else if (blocks >= 2 * kLeastBlocks) {
+                double stored = 0;
+                if ((status = storedBytes(thread, lines, whole, stored)) != TN_OK)
+                    return status;
+                plan.bytes += stored;
+                count = std::clamp<std::int64_t>(
+                    std::min(blocks / kLeastBlocks, static_cast<std::int64_t>(stored / kLeastPieceBytes)), 1, most);
+            }
         }
         const std::int64_t blocks = whole.lastBlock - whole.firstBlock + 1;
-        const std::int64_t most = std::max<std::int64_t>(1, 4 * tbb::this_task_arena::max_concurrency());
-        const std::int64_t count = std::clamp<std::int64_t>(blocks / kLeastBlocks, 1, most);
         for (std::int64_t i = 0; i < count; ++i) {
             Piece piece = whole;
             piece.firstBlock = whole.firstBlock + blocks * i / count;
@@ -1355,13 +1449,14 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& ou
     // Instructions of code ranges and lines of a file are read by block; one thread's large query
     // is split into pieces read side by side.
     std::vector<SumsReader::Piece> pieces;
+    SumsReader::Plan plan;
     const SumsReader::Piece wholeFile{query.sourceFileId, 0, std::numeric_limits<std::uint64_t>::max(), 0,
                                       std::numeric_limits<std::int64_t>::max()};
     if (storedThreads.size() == 1 && (query.groupBy == GB_ADDRESS || byFile)) {
         if (byFile)
-            status = reader.split(storedThreads.front(), true, wholeFile, pieces);
+            status = reader.split(storedThreads.front(), true, wholeFile, pieces, plan);
         for (std::size_t r = 0; r < ranges.size() && status == TN_OK && !byFile; ++r)
-            status = reader.split(storedThreads.front(), false, SumsReader::addressPiece(ranges[r]), pieces);
+            status = reader.split(storedThreads.front(), false, SumsReader::addressPiece(ranges[r]), pieces, plan);
         if (status != TN_OK)
             return status;
     } else if (query.groupBy == GB_ADDRESS) {
@@ -1372,12 +1467,12 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& ou
     }
     if (storedThreads.size() == 1 && !pieces.empty()) {
         // Several short ranges (a function with a few cold parts, say) are not worth the hand-over.
-        std::int64_t blocks = 0;
-        for (const SumsReader::Piece& piece : pieces)
-            blocks += piece.lastBlock - piece.firstBlock + 1;
-        return blocks >= 2 * SumsReader::kLeastBlocks
-                   ? reader.readBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out)
-                   : reader.readBlocksInOrder(storedThreads.front(), byFile, pieces, integerColumn, out);
+        if (pieces.size() > 1 && plan.counted)
+            return reader.countAndReadBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out);
+        if (pieces.size() > 1 && plan.bytes >= SumsReader::kParallelFromBytes)
+            return reader.readBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out);
+        reader.keepBlockPages();
+        return reader.readBlocksInOrder(storedThreads.front(), byFile, pieces, integerColumn, out);
     }
 
     // The rest add into sums that find each place again: several threads add into the same

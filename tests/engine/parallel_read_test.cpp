@@ -2,6 +2,8 @@
 // on oneTBB's worker threads, so these tests stay out of the ThreadSanitizer run (Debian's oneTBB
 // is not instrumented); the AddressSanitizer run covers them.
 
+#include <sqlite3.h>
+
 #include "engine/both_formats.h"
 #include "tarn/result_writer.h"
 
@@ -11,13 +13,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A result whose one function spans many blocks of addresses and of lines, so that its queries
-// are read in pieces side by side: 3000 instructions 200 bytes apart, each on a line of its own
-// 50 lines apart, with samples of two threads and two metrics on two of every three.
+// A result of one function that stores enough (over half a megabyte of instruction and of line
+// sums), so that its queries are read in pieces side by side: 20000 instructions, each on a line
+// of its own, with samples of two threads and two metrics on two of every three. Spread wide (200
+// bytes and 50 lines apart), the function spans thousands of blocks and is counted before it is
+// read; packed (4 bytes and 1 line apart), it spans under a hundred, each piece read into an
+// answer of its own.
 struct WideResult {
-    static constexpr int kInstructions = 3000;
-    static constexpr std::uint64_t kStart = 0x10000, kStride = 200;
+    static constexpr int kInstructions = 20000;
+    static constexpr std::uint64_t kStart = 0x10000;
+    std::uint64_t addressStride = 200, lineStride = 50;
     std::int64_t module = 0, file = 0, count = 0, time = 0, first = 0, second = 0;
+
+    std::uint64_t end() const { return kStart + addressStride * kInstructions; }
 
     status_t write(const fs::path& directory)
     {
@@ -30,8 +38,8 @@ struct WideResult {
         first = w.addThread(1, L"first");
         second = w.addThread(2, L"second");
         for (int i = 0; i < kInstructions; ++i) {
-            const std::uint64_t rva = kStart + kStride * std::uint64_t(i);
-            w.addInstruction({module, rva, 4, L"nop", L"", std::nullopt, file, 1 + 50 * std::uint64_t(i)});
+            const std::uint64_t rva = kStart + addressStride * std::uint64_t(i);
+            w.addInstruction({module, rva, 4, L"nop", L"", std::nullopt, file, 1 + lineStride * std::uint64_t(i)});
             if (i % 3 == 0)
                 continue;
             w.addSample(i % 2 ? first : second, module, rva + std::uint64_t(i % 4), count, double(i));
@@ -41,31 +49,54 @@ struct WideResult {
     }
 };
 
+// The bytes of every thread's stored places in a sums table.
+double storedBytes(const fs::path& directory, const std::string& table)
+{
+    sqlite3* db = nullptr;
+    double bytes = -1;
+    if (sqlite3_open_v2((directory / "result.db").string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        const std::string sql = "SELECT total(length(places)) FROM " + table + " WHERE thread_id = 0";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            bytes = sqlite3_column_double(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return bytes;
+}
+
 } // namespace
 
 TEST(StoredSums, QueriesReadInPiecesAnswerAsTheSamplesDo)
 {
-    TempDir dir;
-    WideResult wide;
-    ASSERT_EQ(wide.write(dir.path() / "written"), TN_OK);
-    BothFormats formats;
-    formats.open(dir.path() / "written", dir.path() / "first");
-    const std::uint64_t end = WideResult::kStart + WideResult::kStride * WideResult::kInstructions;
-    // The whole function, a part that starts and ends inside blocks, and two ranges with a gap.
-    const std::vector<std::vector<CodeRange>> rangeSets = {
-        {{wide.module, WideResult::kStart, end}},
-        {{wide.module, WideResult::kStart + 1234, end - 4321}},
-        {{wide.module, WideResult::kStart, WideResult::kStart + 30000},
-         {wide.module, WideResult::kStart + 50000, end}}};
-    const std::vector<std::vector<std::int64_t>> threadSets = {{}, {wide.first}, {wide.second, wide.first}};
-    for (const auto& threads : threadSets) {
-        for (const auto& ranges : rangeSets) {
-            EXPECT_TRUE(formats.expectSame({GB_ADDRESS, ranges, 0, threads, {}}, "by address"));
-            EXPECT_TRUE(formats.expectSame({GB_LINE, ranges, 0, threads, {wide.time}}, "by line in ranges"));
+    for (const auto& [addressStride, lineStride] : {std::pair<std::uint64_t, std::uint64_t>{200, 50}, {4, 1}}) {
+        SCOPED_TRACE("instructions " + std::to_string(addressStride) + " bytes apart");
+        TempDir dir;
+        WideResult wide;
+        wide.addressStride = addressStride;
+        wide.lineStride = lineStride;
+        ASSERT_EQ(wide.write(dir.path() / "written"), TN_OK);
+        BothFormats formats;
+        formats.open(dir.path() / "written", dir.path() / "first");
+        const std::uint64_t start = WideResult::kStart, end = wide.end(), span = end - start;
+        // The whole function, a part that starts and ends inside blocks, and two ranges with a gap.
+        const std::vector<std::vector<CodeRange>> rangeSets = {
+            {{wide.module, start, end}},
+            {{wide.module, start + span / 61, end - span / 37}},
+            {{wide.module, start, start + span * 3 / 8}, {wide.module, start + span * 5 / 8, end}}};
+        const std::vector<std::vector<std::int64_t>> threadSets = {{}, {wide.first}, {wide.second, wide.first}};
+        for (const auto& threads : threadSets) {
+            for (const auto& ranges : rangeSets) {
+                EXPECT_TRUE(formats.expectSame({GB_ADDRESS, ranges, 0, threads, {}}, "by address"));
+                EXPECT_TRUE(formats.expectSame({GB_LINE, ranges, 0, threads, {wide.time}}, "by line in ranges"));
+            }
+            EXPECT_TRUE(formats.expectSame({GB_LINE, {}, wide.file, threads, {}}, "by line of the file"));
         }
-        EXPECT_TRUE(formats.expectSame({GB_LINE, {}, wide.file, threads, {}}, "by line of the file"));
+        GroupedMetrics answer;
+        ASSERT_EQ(formats.stored->queryMetrics({GB_ADDRESS, rangeSets[0], 0, {}, {}}, answer), TN_OK);
+        EXPECT_EQ(answer.rows.size(), std::size_t(13333));
+        // Enough stored to be read in pieces (the engine does so from a quarter megabyte on).
+        for (const char* table : {"place_sums", "line_sums"})
+            EXPECT_GT(storedBytes(dir.path() / "written", table), 512 * 1024) << table;
     }
-    GroupedMetrics answer;
-    ASSERT_EQ(formats.stored->queryMetrics({GB_ADDRESS, rangeSets[0], 0, {}, {}}, answer), TN_OK);
-    EXPECT_EQ(answer.rows.size(), std::size_t(2000));
 }
