@@ -556,9 +556,11 @@ int main(int argc, char** argv)
     }
     for (const auto& setup : g_setups) {
         const bool large = setup->results.shape().instructions >= 1000000;
-        // BRISEL_BENCH_ROUNDS sets the rounds of every (a) comparison, e.g. to profile one case.
+        // A round of a smaller shape takes milliseconds, and a median of a few of them sways with
+        // whatever else the machine does: those take 30 rounds. BRISEL_BENCH_ROUNDS sets the
+        // rounds of every (a) comparison, e.g. to profile one case.
         const char* roundsSet = std::getenv("BRISEL_BENCH_ROUNDS");
-        const int rounds = roundsSet && std::atoi(roundsSet) > 0 ? std::atoi(roundsSet) : large ? 5 : 8;
+        const int rounds = roundsSet && std::atoi(roundsSet) > 0 ? std::atoi(roundsSet) : large ? 5 : 30;
         for (bool assembly : {true, false})
             for (bool difference : {false, true})
                 benchmark::RegisterBenchmark((std::string(setup->results.shape().name) + "/" +
