@@ -17,14 +17,15 @@ function(brisel_link_sanitizer_defaults)
   endif()
 endfunction()
 
-# brisel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [ENV VAR=value ...] [RESOURCE_LOCK name]
-#                 [LABEL label])
+# brisel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [SERIAL] [ENV VAR=value ...]
+#                 [RESOURCE_LOCK name] [LABEL label])
 #   One test binary per area. GUI binaries start wx through tests/support/wx_test_main.cpp and are
 #   labelled "gui"; the others use GoogleTest's own main. Every test gets a timeout and the
 #   sanitizer settings of the build. LABEL gives another label instead ("tbb": tests that drive
-#   oneTBB's parallel loops, left out of the ThreadSanitizer run).
+#   oneTBB's parallel loops, left out of the ThreadSanitizer run). SERIAL tests run with no other
+#   test beside them (those that simulate input on the shared display).
 function(brisel_add_test name)
-  cmake_parse_arguments(A "GUI" "RESOURCE_LOCK;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "GUI;SERIAL" "RESOURCE_LOCK;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   if(A_GUI)
@@ -48,6 +49,9 @@ function(brisel_add_test name)
   set(lock)
   if(A_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
+  if(A_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   # The environment goes in through the emulator slot, which CMake uses for the discovery run and
   # for every test run alike (a list-valued ENVIRONMENT does not survive gtest_discover_tests).
