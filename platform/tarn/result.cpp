@@ -68,21 +68,17 @@ const char* const kStoredByAddressSql = "SELECT module_id, block, places FROM pl
                                         "WHERE thread_id = ?1 AND module_id = ?2 AND block >= ?3 AND block <= ?4";
 const char* const kStoredLineInFileSql = "SELECT source_file_id, block, places FROM line_sums "
                                          "WHERE thread_id = ?1 AND source_file_id = ?2 AND block >= ?3 AND block <= ?4";
-// The first and the last stored block of a block range.
-const char* const kFirstPlaceBlockSql = "SELECT block FROM place_sums WHERE thread_id = ?1 AND module_id = ?2 "
-                                        "AND block >= ?3 AND block <= ?4 ORDER BY block LIMIT 1";
-const char* const kLastPlaceBlockSql = "SELECT block FROM place_sums WHERE thread_id = ?1 AND module_id = ?2 "
-                                       "AND block >= ?3 AND block <= ?4 ORDER BY block DESC LIMIT 1";
-const char* const kFirstLineBlockSql = "SELECT block FROM line_sums WHERE thread_id = ?1 AND source_file_id = ?2 "
-                                       "AND block >= ?3 AND block <= ?4 ORDER BY block LIMIT 1";
-const char* const kLastLineBlockSql = "SELECT block FROM line_sums WHERE thread_id = ?1 AND source_file_id = ?2 "
-                                      "AND block >= ?3 AND block <= ?4 ORDER BY block DESC LIMIT 1";
-// The bytes stored in a block range, which tell how much work reading it is; length() of a blob
-// does not read the blob.
-const char* const kPlaceBlockBytesSql = "SELECT total(length(places)) FROM place_sums WHERE thread_id = ?1 "
-                                        "AND module_id = ?2 AND block >= ?3 AND block <= ?4";
-const char* const kLineBlockBytesSql = "SELECT total(length(places)) FROM line_sums WHERE thread_id = ?1 "
-                                       "AND source_file_id = ?2 AND block >= ?3 AND block <= ?4";
+// The first and the last stored block of a block range, with the bytes each stores (length() of a
+// blob does not read the blob).
+const char* const kFirstPlaceBlockSql = "SELECT block, length(places) FROM place_sums WHERE thread_id = ?1 "
+                                        "AND module_id = ?2 AND block >= ?3 AND block <= ?4 ORDER BY block LIMIT 1";
+const char* const kLastPlaceBlockSql = "SELECT block, length(places) FROM place_sums WHERE thread_id = ?1 "
+                                       "AND module_id = ?2 AND block >= ?3 AND block <= ?4 ORDER BY block DESC LIMIT 1";
+const char* const kFirstLineBlockSql = "SELECT block, length(places) FROM line_sums WHERE thread_id = ?1 "
+                                       "AND source_file_id = ?2 AND block >= ?3 AND block <= ?4 ORDER BY block LIMIT 1";
+const char* const kLastLineBlockSql = "SELECT block, length(places) FROM line_sums WHERE thread_id = ?1 "
+                                      "AND source_file_id = ?2 AND block >= ?3 AND block <= ?4 ORDER BY block DESC "
+                                      "LIMIT 1";
 const char* const kStoredByModuleSql = "SELECT module_id, 0, sums FROM module_sums WHERE thread_id = ?1";
 const char* const kLinesOfRangeSql = "SELECT rva, source_file_id, line FROM instructions WHERE module_id = ?1 "
                                      "AND rva >= ?2 AND rva < ?3 AND source_file_id IS NOT NULL AND line IS NOT NULL "
@@ -995,10 +991,12 @@ struct Result::SumsReader {
         cursor.bind(4, piece.lastBlock);
     }
 
-    // Narrows the piece's blocks to those that hold stored places; empty when none does.
-    status_t narrow(std::int64_t thread, bool lines, Piece& piece, bool& empty) const
+    // Narrows the piece's blocks to those that hold stored places; empty when none does. edgeBytes:
+    // what its first and its last stored block store, together.
+    status_t narrow(std::int64_t thread, bool lines, Piece& piece, bool& empty, double& edgeBytes) const
     {
         empty = true;
+        edgeBytes = 0;
         for (const bool last : {false, true}) {
             const Statement statement(*this, lines ? (last ? kLastLineBlockSql : kFirstLineBlockSql)
                                                    : (last ? kLastPlaceBlockSql : kFirstPlaceBlockSql));
@@ -1009,6 +1007,7 @@ struct Result::SumsReader {
             if (!cursor.next())
                 return cursor.status();
             (last ? piece.lastBlock : piece.firstBlock) = cursor.int64At(0);
+            edgeBytes += cursor.doubleAt(1);
         }
         empty = false;
         return TN_OK;
@@ -1329,30 +1328,16 @@ struct Result::SumsReader {
                 static_cast<std::int64_t>((range.end - 1) >> tnb_1_18::schema::kPlaceBlockBits)};
     }
 
-    // The bytes stored in the piece's blocks.
-    status_t storedBytes(std::int64_t thread, bool lines, const Piece& piece, double& bytes) const
-    {
-        bytes = 0;
-        const Statement statement(*this, lines ? kLineBlockBytesSql : kPlaceBlockBytesSql);
-        if (statement.status != TN_OK)
-            return statement.status;
-        Cursor cursor(statement.stmt);
-        bindBlocks(cursor, thread, piece);
-        if (cursor.next())
-            bytes = cursor.doubleAt(0);
-        return cursor.status();
-    }
-
     // How the pieces of a query are read, and what decides it.
     struct Plan {
-        double bytes = 0;     // stored in the spans whose bytes were asked for
+        double bytes = 0;     // what the spans of more than a few blocks are reckoned to store
         bool counted = false; // some span is long enough to be counted first
     };
 
     // The piece's stored blocks cut into pieces that can be read side by side, a few per worker
     // thread for an even load. A span of kCountFirstFromBlocks or more (a whole binary, say) is
     // cut into pieces of kLeastCountedBlocks or more and counted first; a shorter one of more
-    // than a few blocks is cut by what it stores, none smaller than kLeastBlocks and
+    // than a few blocks is cut by what it is reckoned to store, none smaller than kLeastBlocks and
     // kLeastPieceBytes; a span of a few blocks is read as it is. Long spans are first narrowed
     // to the blocks that hold anything.
     status_t split(std::int64_t thread, bool lines, Piece whole, std::vector<Piece>& out, Plan& plan) const
@@ -1360,7 +1345,8 @@ struct Result::SumsReader {
         std::int64_t count = 1;
         if (whole.lastBlock - whole.firstBlock >= 2 * kLeastBlocks - 1) {
             bool empty = true;
-            status_t status = narrow(thread, lines, whole, empty);
+            double edgeBytes = 0;
+            const status_t status = narrow(thread, lines, whole, empty, edgeBytes);
             if (status != TN_OK || empty)
                 return status;
             const std::int64_t blocks = whole.lastBlock - whole.firstBlock + 1;
@@ -1370,9 +1356,9 @@ struct Result::SumsReader {
                 plan.counted = true;
                 count = std::clamp<std::int64_t>(blocks / kLeastCountedBlocks, 1, most);
             } else if (blocks >= 2 * kLeastBlocks) {
-                double stored = 0;
-                if ((status = storedBytes(thread, lines, whole, stored)) != TN_OK)
-                    return status;
+                // Reckoned from the span's ends: asking what every block stores would cost a
+                // statement that steps through them all.
+                const double stored = edgeBytes / 2 * static_cast<double>(blocks);
                 plan.bytes += stored;
                 count = std::clamp<std::int64_t>(
                     std::min(blocks / kLeastBlocks, static_cast<std::int64_t>(stored / kLeastPieceBytes)), 1, most);
