@@ -795,7 +795,7 @@ struct Result::SumsReader {
     // counted first (see countAndReadBlocksInParallel), in pieces of kLeastCountedBlocks or more.
     static constexpr std::int64_t kLeastBlocks = 16;
     static constexpr double kLeastPieceBytes = 64 * 1024;
-    static constexpr double kParallelFromBytes = 256 * 1024;
+    static constexpr double kParallelFromBytes = 512 * 1024;
     static constexpr std::int64_t kCountFirstFromBlocks = 512;
     static constexpr std::int64_t kLeastCountedBlocks = 256;
     // The pages a connection that reads blocks on the querying thread keeps between queries: the

@@ -13,14 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A result of one function that stores enough (over half a megabyte of instruction and of line
-// sums), so that its queries are read in pieces side by side: 20000 instructions, each on a line
-// of its own, with samples of two threads and two metrics on two of every three. Spread wide (200
-// bytes and 50 lines apart), the function spans thousands of blocks and is counted before it is
-// read; packed (4 bytes and 1 line apart), it spans under a hundred, each piece read into an
-// answer of its own.
+// A result of one function that stores enough (over a megabyte of instruction and of line sums),
+// so that its queries are read in pieces side by side: 40960 instructions, each on a line of its
+// own, with samples of two threads and two metrics on two of every three. Spread wide (200 bytes
+// and 50 lines apart), the function spans thousands of blocks and is counted before it is read;
+// packed (4 bytes and 1 line apart), it spans 160 whole blocks, each piece read into an answer of
+// its own.
 struct WideResult {
-    static constexpr int kInstructions = 20000;
+    static constexpr int kInstructions = 40960;
     static constexpr std::uint64_t kStart = 0x10000;
     std::uint64_t addressStride = 200, lineStride = 50;
     std::int64_t module = 0, file = 0, count = 0, time = 0, first = 0, second = 0;
@@ -94,9 +94,10 @@ TEST(StoredSums, QueriesReadInPiecesAnswerAsTheSamplesDo)
         }
         GroupedMetrics answer;
         ASSERT_EQ(formats.stored->queryMetrics({GB_ADDRESS, rangeSets[0], 0, {}, {}}, answer), TN_OK);
-        EXPECT_EQ(answer.rows.size(), std::size_t(13333));
-        // Enough stored to be read in pieces (the engine does so from a quarter megabyte on).
+        // Two of every three instructions have samples.
+        EXPECT_EQ(answer.rows.size(), std::size_t(WideResult::kInstructions - (WideResult::kInstructions + 2) / 3));
+        // Enough stored to be read in pieces (the engine does so from half a megabyte on).
         for (const char* table : {"place_sums", "line_sums"})
-            EXPECT_GT(storedBytes(dir.path() / "written", table), 512 * 1024) << table;
+            EXPECT_GT(storedBytes(dir.path() / "written", table), 1024 * 1024) << table;
     }
 }
