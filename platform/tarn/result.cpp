@@ -804,7 +804,8 @@ struct Result::SumsReader {
     // longer span keep SQLite's default: each would fill a cache of its own with fresh memory,
     // and a span that long would not stay in one anyway.
     static constexpr int kQueryingThreadCacheKiB = 16 * 1024;
-    // How much of the file a worker's connection maps: any result file on a 64-bit system.
+    // How much of the file a worker's connection maps: all of it, as far as SQLite lets (it cuts a
+    // larger size to the limit it was built with, 2 GiB by default).
     static constexpr std::int64_t kWorkerMapBytes = std::int64_t(1) << 40;
 
     const Result& result;
