@@ -275,6 +275,8 @@ void Connection::close() noexcept
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_keptKiB = 0;
+    m_mappedBytes = 0;
 }
 
 Cursor::~Cursor()
