@@ -121,7 +121,8 @@ Connection* Database::connection(status_t& status)
         // Pages are read with a read() call each into the connection's page cache, not through a
         // memory map: the first touch of a mapped page costs a page fault, dearer than reading it,
         // and a connection is new with every opened result and with every worker thread, so most
-        // pages a view needs are touched once per connection.
+        // pages a view needs are touched once per connection. (The workers that read the pieces of
+        // a long span ask for a map themselves, see Connection::mapFile.)
         // The shared lock is taken at the first read and kept, instead of taken and given back with
         // a file-lock call (and a look for a hot journal) around every statement: a result is
         // written once, under another name, and only read after. A writer of the file in place

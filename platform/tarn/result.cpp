@@ -786,8 +786,8 @@ status_t Result::hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bo
     return cursor.status();
 }
 
-// The readers of one grouped query: each adds what it reads into a PlaceSums through the feeds
-// of the query's columns.
+// The readers of one grouped query, through the feeds of the query's columns: into a PlaceSums
+// where places may come more than once or out of order, else straight into the answer's arrays.
 struct Result::SumsReader {
     // The fewest blocks, and stored bytes, of a piece read side by side: less is not worth
     // handing to a worker. A query is read side by side from kParallelFromBytes on: below that,
@@ -1074,7 +1074,6 @@ struct Result::SumsReader {
 
     status_t readBlocks(std::int64_t thread, bool lines, const Piece& piece, PlaceSums& sums) const
     {
-        keepBlockPages();
         Adder adder(feeds, sums);
         return walkBlocks(thread, lines, piece,
                           [&](const Place& place, const unsigned char* entries, std::size_t count) {
@@ -1175,12 +1174,8 @@ struct Result::SumsReader {
                     return writePlace(out, place, entries, count, take);
                 });
             walkedBefore += pieceSpan;
-            if (status != TN_OK) {
-                const group_by_t groupBy = out.groupBy;
-                out = GroupedMetricColumns{};
-                out.groupBy = groupBy;
+            if (status != TN_OK)
                 return status;
-            }
         }
         resizeAnswer(out, size);
         return TN_OK;
@@ -1231,12 +1226,8 @@ struct Result::SumsReader {
                 statuses[i] = TN_INVALID_DATA;
         });
         for (status_t status : statuses)
-            if (status != TN_OK) {
-                const group_by_t groupBy = out.groupBy;
-                out = GroupedMetricColumns{};
-                out.groupBy = groupBy;
+            if (status != TN_OK)
                 return status;
-            }
         return TN_OK;
     }
 
@@ -1285,7 +1276,6 @@ struct Result::SumsReader {
     // instructions, both read in address order.
     status_t readLinesOfRanges(std::int64_t thread, const std::vector<CodeRange>& ranges, PlaceSums& sums) const
     {
-        keepBlockPages();
         Adder adder(feeds, sums);
         for (const CodeRange& range : ranges) {
             struct Line {
@@ -1427,6 +1417,10 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& ou
         return TN_OK;
     }
 
+    // Everything but the pieces read side by side is read on this thread, whose connection keeps
+    // more pages than SQLite's default.
+    reader.keepBlockPages();
+
     // Stored sums hold every thread under thread 0 and each thread under its id (from 1).
     std::vector<std::int64_t> storedThreads;
     for (const auto& thread : threads)
@@ -1455,11 +1449,17 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& ou
     if (storedThreads.size() == 1 && !pieces.empty()) {
         // Several short ranges (a function with a few cold parts, say) are not worth the hand-over.
         if (pieces.size() > 1 && plan.counted)
-            return reader.countAndReadBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out);
-        if (pieces.size() > 1 && plan.bytes >= SumsReader::kParallelFromBytes)
-            return reader.readBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out);
-        reader.keepBlockPages();
-        return reader.readBlocksInOrder(storedThreads.front(), byFile, pieces, integerColumn, out);
+            status = reader.countAndReadBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out);
+        else if (pieces.size() > 1 && plan.bytes >= SumsReader::kParallelFromBytes)
+            status = reader.readBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out);
+        else
+            status = reader.readBlocksInOrder(storedThreads.front(), byFile, pieces, integerColumn, out);
+        // A failed read leaves no part of an answer behind.
+        if (status != TN_OK) {
+            out = GroupedMetricColumns{};
+            out.groupBy = query.groupBy;
+        }
+        return status;
     }
 
     // The rest add into sums that find each place again: several threads add into the same
