@@ -16,9 +16,19 @@ namespace quor4_2 {
 namespace {
 
 constexpr std::size_t kPollEvery = 4096;
-// How many view records ahead a link walk looks at once before it gallops.
-constexpr std::size_t kWindow = 16;
-constexpr std::uint64_t kNegativeZeroBits = std::uint64_t(1) << 63;
+// How many view records ahead a link walk counts before it asks the view's key index.
+constexpr std::size_t kWindow = 4;
+
+// Whether any value is -0, in one pass without a branch per value: the bits of every zero ORed
+// together stay clear unless some zero is -0. Out of line, the compiler vectorises the pass; inlined
+// into the link, it did not.
+[[gnu::noinline]] bool holdsNegativeZero(const double* values, std::size_t count)
+{
+    std::uint64_t zeroBits = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        zeroBits |= values[k] == 0.0 ? std::bit_cast<std::uint64_t>(values[k]) : 0;
+    return zeroBits != 0;
+}
 
 // Integers stay unsigned 64-bit while both sides are integers, stopping at the largest value
 // rather than wrapping; anything real makes a double.
@@ -63,8 +73,8 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
         return c.storage == detail::ST_INTEGERS && c.present.empty() && c.integers.size() == count;
     };
     if (!plainIntegers(baseKeys, baseCount) || !plainIntegers(metricKeys, metricCount) ||
-        (byAddressRange && (!baseSizes || !plainIntegers(*baseSizes, baseCount))) ||
-        !baseKeys.integersAscend() || !metricKeys.integersAscend())
+        (byAddressRange && (!baseSizes || !plainIntegers(*baseSizes, baseCount))) || !baseKeys.integersAscend() ||
+        !metricKeys.integersAscend())
         return nullptr;
     // Metric columns of their own are typed arrays of the answer's length, or hold no value at
     // all; a merged answer may borrow its metric columns from the results' answers.
@@ -86,11 +96,12 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     // The base record that holds the key of metric record j, or baseCount; j ascends from 0 in
     // each walk.
     std::size_t i = 0; // the base record the walk stands at
+    const detail::KeyIndex* keys = nullptr;
+    bool indexAsked = false;
     // Moves i past every record that starts before the key (or at it, with atToo): one record,
-    // where a dense answer finds the next; then by counting such records in a short window
-    // ahead, without a branch per record, where a sparser one does; past the window by steps
-    // that double and a binary search, so an answer of few records does not walk every view
-    // record.
+    // where a dense answer finds the next; a few, counted in a short window ahead, where a less
+    // dense one does; else straight to the place that the view's key index gives, so a sparse
+    // answer does not walk every view record in between.
     auto skip = [&](std::uint64_t key, bool atToo) {
         const auto before = [key, atToo](std::uint64_t start) { return atToo ? start <= key : start < key; };
         if (i >= baseCount || !before(starts[i]))
@@ -98,29 +109,28 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
         ++i;
         if (i >= baseCount || !before(starts[i]))
             return;
+        // A short gap: the records of a small window ahead that start before the key, counted
+        // without a branch per record.
         if (i + kWindow <= baseCount) {
-            const std::uint64_t bound = atToo ? key : key - 1; // before(start) is start <= bound
+            // before(start) is start <= bound; a key of 0 without atToo has nothing before it and
+            // has returned above.
+            const std::uint64_t bound = atToo ? key : key - 1;
             std::size_t n = 0;
-            if (atToo || key > 0)
-                for (std::size_t k = 0; k < kWindow; ++k)
-                    n += starts[i + k] <= bound;
+            for (std::size_t k = 0; k < kWindow; ++k)
+                n += starts[i + k] <= bound;
             i += n;
             if (n < kWindow)
                 return;
-        } else {
-            while (i < baseCount && before(starts[i]))
-                ++i;
-            return;
         }
-        std::size_t low = i - 1, step = 1;
-        while (low + step < baseCount && before(starts[low + step])) {
-            low += step;
-            step *= 2;
+        if (!indexAsked) {
+            keys = baseKeys.keyIndex();
+            indexAsked = true;
         }
-        const std::size_t high = std::min(low + step, baseCount);
-        i = std::size_t(std::partition_point(starts.begin() + std::ptrdiff_t(low) + 1,
-                                             starts.begin() + std::ptrdiff_t(high), before) -
-                        starts.begin());
+        if (keys)
+            i = atToo ? keys->firstAbove(key) : keys->firstFrom(key);
+        else
+            i = std::size_t(std::partition_point(starts.begin() + std::ptrdiff_t(i), starts.end(), before) -
+                            starts.begin());
     };
     auto locate = [&](std::size_t j) {
         const std::uint64_t key = metricKeys.integers[j];
@@ -159,15 +169,11 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     // an empty sum, so a table holding one takes the copying way.
     bool borrow = metricCount < detail::Table::kNoRow;
     auto realsOf = [metrics](const detail::Column& c) -> const tarn_1_18::Array<double>& {
-        return c.link < 0 ? c.reals
-                          : metrics->links[std::size_t(c.link)].source->columns[c.sourceColumn].reals;
+        return c.link < 0 ? c.reals : metrics->links[std::size_t(c.link)].source->columns[c.sourceColumn].reals;
     };
     for (std::size_t f = 1; borrow && f < metrics->columns.size(); ++f) {
-        // By its bits, in one branch-free pass.
-        bool negativeZero = false;
-        for (double value : realsOf(metrics->columns[f]))
-            negativeZero |= std::bit_cast<std::uint64_t>(value) == kNegativeZeroBits;
-        borrow = !negativeZero;
+        const tarn_1_18::Array<double>& reals = realsOf(metrics->columns[f]);
+        borrow = !holdsNegativeZero(reals.data(), reals.size());
     }
     if (borrow) {
         auto table = std::make_shared<detail::Table>();

@@ -450,6 +450,7 @@ bool adoptSingle(std::vector<EngineAnswer>& answers, detail::Table& table)
     }
     table.columns[0].storage = detail::ST_INTEGERS;
     table.columns[0].integers = std::move(answer.grouped.keys);
+    table.columns[0].knowIntegersAscend(); // the caller saw them ascend
     std::vector<unsigned char> fed(table.columns.size(), 0);
     for (std::size_t v = 0; v < answer.width(); ++v) {
         GroupedMetricColumns::Column& from = answer.grouped.columns[v];
@@ -528,6 +529,7 @@ void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
     const std::size_t records = keys.size();
     table.columns[0].storage = detail::ST_INTEGERS;
     table.columns[0].integers = std::move(keys);
+    table.columns[0].knowIntegersAscend(); // the least key first, each once
     // Each result's columns move into a table of their own, which the merged columns borrow
     // from; a column that no result feeds stays without values.
     for (std::size_t r = 0; r < answers.size(); ++r) {

@@ -66,6 +66,19 @@ olmix2::variant_t Column::value(std::size_t record) const
     return record < values.size() ? values[record] : olmix2::variant_t();
 }
 
+const KeyIndex* Column::keyIndex() const
+{
+    if (const KeyIndex* index = m_keyIndex.ready.load(std::memory_order_acquire))
+        return index;
+    if (integers.size() >= UINT32_MAX)
+        return nullptr;
+    std::lock_guard lock(m_keyIndex.mutex);
+    if (!m_keyIndex.built)
+        m_keyIndex.built = std::make_unique<KeyIndex>(integers.data(), integers.size());
+    m_keyIndex.ready.store(m_keyIndex.built.get(), std::memory_order_release);
+    return m_keyIndex.built.get();
+}
+
 olmix2::sptr_t<IRecordSet> makeRecordSet(std::shared_ptr<const Table> table)
 {
     return olmix2::sptr_t<IRecordSet>(new TableRecordSet(std::move(table)));

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "olmix/ref_counter.h"
+#include "quor/key_index.h"
 #include "quor/field_naming.h"
 #include "quor/record_set.h"
 #include "tarn/metric_query.h"
@@ -59,6 +61,13 @@ struct Column {
         return known != 0;
     }
 
+    // For a builder that knows the integers ascend: spares the first integersAscend() its pass.
+    void knowIntegersAscend() { m_integersAscend.value.store(1, std::memory_order_relaxed); }
+
+    // Where keys fall among the integers, which must ascend (integersAscend()): built on the first
+    // call and kept, as the ascending order is. Null for a column of 2^32 records or more.
+    const KeyIndex* keyIndex() const;
+
     // The record's value; empty past the last record or where it has none. Own columns only.
     olmix2::variant_t value(std::size_t record) const;
     bool has(std::size_t record) const { return present.empty() || (record < present.size() && present[record]); }
@@ -81,6 +90,23 @@ private:
         mutable std::atomic<signed char> value{-1};
     };
     Known m_integersAscend;
+
+    // The key index once built; a copy starts without one, as it may be changed before it is wrapped.
+    struct Lazy {
+        Lazy() = default;
+        Lazy(const Lazy&) {}
+        Lazy& operator=(const Lazy&)
+        {
+            std::lock_guard lock(mutex);
+            ready.store(nullptr, std::memory_order_relaxed);
+            built.reset();
+            return *this;
+        }
+        std::mutex mutex;
+        std::atomic<const KeyIndex*> ready{nullptr};
+        std::unique_ptr<KeyIndex> built;
+    };
+    mutable Lazy m_keyIndex;
 };
 
 struct Table {
