@@ -1,7 +1,6 @@
 #include "quor/aggregated_rs.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -18,17 +17,6 @@ namespace {
 constexpr std::size_t kPollEvery = 4096;
 // How many view records ahead a link walk counts before it asks the view's key index.
 constexpr std::size_t kWindow = 4;
-
-// Whether any value is -0, in one pass without a branch per value: the bits of every zero ORed
-// together stay clear unless some zero is -0. Out of line, the compiler vectorises the pass; inlined
-// into the link, it did not.
-[[gnu::noinline]] bool holdsNegativeZero(const double* values, std::size_t count)
-{
-    std::uint64_t zeroBits = 0;
-    for (std::size_t k = 0; k < count; ++k)
-        zeroBits |= values[k] == 0.0 ? std::bit_cast<std::uint64_t>(values[k]) : 0;
-    return zeroBits != 0;
-}
 
 // Integers stay unsigned 64-bit while both sides are integers, stopping at the largest value
 // rather than wrapping; anything real makes a double.
@@ -165,16 +153,8 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
 
     // Mostly every metric record lands on a base record of its own: then the linked records
     // borrow the metric table's columns through one index per base record instead of copying
-    // every metric into columns of the base's length. A real -0 would read as +0 once added to
-    // an empty sum, so a table holding one takes the copying way.
+    // every metric into columns of the base's length.
     bool borrow = metricCount < detail::Table::kNoRow;
-    auto realsOf = [metrics](const detail::Column& c) -> const tarn_1_18::Array<double>& {
-        return c.link < 0 ? c.reals : metrics->links[std::size_t(c.link)].source->columns[c.sourceColumn].reals;
-    };
-    for (std::size_t f = 1; borrow && f < metrics->columns.size(); ++f) {
-        const tarn_1_18::Array<double>& reals = realsOf(metrics->columns[f]);
-        borrow = !holdsNegativeZero(reals.data(), reals.size());
-    }
     if (borrow) {
         auto table = std::make_shared<detail::Table>();
         table->recordCount = baseCount;
@@ -230,7 +210,8 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
                                           ? tarn_1_18::saturatingAdd(to.integers[record], from.integers[j])
                                           : from.integers[j];
             else
-                to.reals[record] += from.reals[j];
+                // The first value as it is, as the general linking takes it (a -0 stays -0).
+                to.reals[record] = to.present[record] ? to.reals[record] + from.reals[j] : from.reals[j];
             to.present[record] = 1;
         }
         filled[record] = 1;

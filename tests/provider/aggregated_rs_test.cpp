@@ -191,6 +191,44 @@ sptr_t<IRecordSet> instructionsAt(const std::vector<std::pair<std::uint64_t, std
 
 } // namespace
 
+TEST_F(Aggregation, ARealMinusZeroLinksAsInTheGeneralWay)
+{
+    // A typed answer whose real column holds -0 somewhere, linked with and without summing: the
+    // typed linking must show what the general linking shows, wherever the -0 stands.
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> instructions = {{16, 2}, {18, 2}, {20, 4}, {24, 1}};
+    const std::vector<std::vector<std::pair<std::uint64_t, double>>> answers = {
+        {{16, -0.0}, {18, 1.5}, {24, 2.0}},
+        {{16, 1.0}, {18, 2.0}, {20, 0.0}, {24, -0.0}},
+        {{16, 0.0}, {17, -0.0}, {20, -0.0}, {21, 3.0}},
+    };
+    auto realAnswer = [](const std::vector<std::pair<std::uint64_t, double>>& rows, bool typed) {
+        auto table = std::make_shared<detail::Table>();
+        table->columns = {{L"rva", FT_INTEGER, {}}, {L"Time", FT_TIME, {}}};
+        for (const auto& [key, value] : rows) {
+            if (typed) {
+                table->columns[0].integers.push_back(key);
+                table->columns[1].reals.push_back(value);
+            } else {
+                table->columns[0].values.emplace_back(key);
+                table->columns[1].values.emplace_back(value);
+            }
+        }
+        if (typed) {
+            table->columns[0].storage = detail::ST_INTEGERS;
+            table->columns[1].storage = detail::ST_REALS;
+        }
+        table->recordCount = rows.size();
+        return detail::makeRecordSet(table);
+    };
+    const auto typedView = instructionsAt(instructions, true);
+    for (std::size_t a = 0; a < answers.size(); ++a)
+        for (bool sum : {true, false}) {
+            SCOPED_TRACE("answer #" + std::to_string(a) + (sum ? " summed" : " first"));
+            EXPECT_EQ(rows(aggregate(typedView, realAnswer(answers[a], true), true, sum)),
+                      rows(aggregate(typedView, realAnswer(answers[a], false), true, sum)));
+        }
+}
+
 TEST_F(Aggregation, LongViewsLinkAsTheGeneralWayDoes)
 {
     // 300 instructions of 1 to 4 bytes with a gap now and then: long enough for the walk to
@@ -210,8 +248,15 @@ TEST_F(Aggregation, LongViewsLinkAsTheGeneralWayDoes)
         return keys;
     };
     std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> answers = {
-        every(1, 0), every(2, 0), every(7, 1), every(16, 0), every(17, 0), every(18, 1), every(40, 0),
-        every(150, 1), every(299, 0),
+        every(1, 0),
+        every(2, 0),
+        every(7, 1),
+        every(16, 0),
+        every(17, 0),
+        every(18, 1),
+        every(40, 0),
+        every(150, 1),
+        every(299, 0),
         // Before the first instruction, key 0, in a gap, past the last, and a sum at one place.
         {{0, 1}, {3, 2}, {instructions[5].first + 7, 4}, {instructions[299].first, 8}, {at + 100, 16}},
         {{instructions[100].first, 1}, {instructions[100].first, 2}, {instructions[101].first + 1, 4}},
