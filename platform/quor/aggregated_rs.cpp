@@ -1,10 +1,14 @@
 #include "quor/aggregated_rs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <unordered_map>
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "quor/result_codes.h"
 #include "quor/table.h"
@@ -17,6 +21,9 @@ namespace {
 constexpr std::size_t kPollEvery = 4096;
 // How many view records ahead a link walk counts before it asks the view's key index.
 constexpr std::size_t kWindow = 4;
+// The fewest answer records of a piece of a link walked side by side: fewer cost less than the
+// hand-over to a worker.
+constexpr std::size_t kLeastLinkPiece = 32768;
 
 // Integers stay unsigned 64-bit while both sides are integers, stopping at the largest value
 // rather than wrapping; anything real makes a double.
@@ -81,16 +88,13 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     }
 
     const auto& starts = baseKeys.integers;
-    // The base record that holds the key of metric record j, or baseCount; j ascends from 0 in
-    // each walk.
-    std::size_t i = 0; // the base record the walk stands at
     const detail::KeyIndex* keys = nullptr;
     bool indexAsked = false;
-    // Moves i past every record that starts before the key (or at it, with atToo): one record,
-    // where a dense answer finds the next; a few, counted in a short window ahead, where a less
-    // dense one does; else straight to the place that the view's key index gives, so a sparse
-    // answer does not walk every view record in between.
-    auto skip = [&](std::uint64_t key, bool atToo) {
+    // Moves i, the base record a walk stands at, past every record that starts before the key (or at it, with atToo):
+    // one record, where a dense answer finds the next; a few, counted in a short window ahead, where a less dense one
+    // does; else straight to the place that the view's key index gives, so a sparse answer does not walk every view
+    // record in between.
+    auto skip = [&](std::size_t& i, std::uint64_t key, bool atToo) {
         const auto before = [key, atToo](std::uint64_t start) { return atToo ? start <= key : start < key; };
         if (i >= baseCount || !before(starts[i]))
             return;
@@ -120,17 +124,19 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
             i = std::size_t(std::partition_point(starts.begin() + std::ptrdiff_t(i), starts.end(), before) -
                             starts.begin());
     };
-    auto locate = [&](std::size_t j) {
+    // The base record that holds the key of metric record j, or baseCount. A walk starts at i = 0
+    // and asks for ascending j.
+    auto locate = [&](std::size_t& i, std::size_t j) {
         const std::uint64_t key = metricKeys.integers[j];
         if (byAddressRange) {
             // The last record that starts at or before the key holds it if its bytes reach it.
             // A key at the record's start, the usual case, needs no look at its size.
-            skip(key, true);
+            skip(i, key, true);
             if (i > 0 && (key == starts[i - 1] || key - starts[i - 1] < baseSizes->integers[i - 1]))
                 return i - 1;
         } else {
             // The first record of that key.
-            skip(key, false);
+            skip(i, key, false);
             if (i < baseCount && starts[i] == key)
                 return i;
         }
@@ -139,13 +145,13 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     // Hands each metric record that lands in the view to each(j, record) in key order, until each
     // answers false or the query is cancelled.
     auto walk = [&](auto&& each) {
-        i = 0;
+        std::size_t i = 0;
         for (std::size_t j = 0; j < metricCount; ++j) {
             if (j % kPollEvery == 0 && cancelled()) {
                 wasCancelled = true;
                 return;
             }
-            const std::size_t record = locate(j);
+            const std::size_t record = locate(i, j);
             if (record != baseCount && !each(j, record))
                 return;
         }
@@ -165,15 +171,66 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
             table->columns.back().link = 0;
             table->columns.back().sourceColumn = f;
         }
-        walk([&](std::size_t j, std::size_t record) {
+        // A metric record whose base record has one already: the first stays, or there are two
+        // to add up and the linking takes the copying way.
+        auto linkRow = [&](std::size_t j, std::size_t record, bool& twoToAdd) {
             if (rows[record] == detail::Table::kNoRow)
                 rows[record] = std::uint32_t(j);
             else if (sumDuplicates)
-                borrow = false; // two records to add up
-            return borrow;
-        });
-        if (wasCancelled)
-            return nullptr;
+                twoToAdd = true;
+            return !twoToAdd;
+        };
+        const std::size_t pieces = std::min<std::size_t>(
+            metricCount / kLeastLinkPiece, 4 * static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()));
+        if (pieces > 1) {
+            // The answer's records in pieces linked side by side, each walk starting from the
+            // view's first record (its first skip goes through the key index). Keys ascend, so
+            // the pieces' base records follow one another; where a piece would start on the
+            // base record on which the one before ends, those metric records go to that one, so
+            // that no base record is written by two pieces.
+            keys = baseKeys.keyIndex();
+            indexAsked = true;
+            std::vector<std::size_t> bounds(pieces + 1, metricCount);
+            bounds[0] = 0;
+            bool shared = false;
+            for (std::size_t p = 1; p < pieces; ++p) {
+                std::size_t j = std::max(bounds[p - 1], metricCount * p / pieces);
+                if (j > 0 && j < metricCount) {
+                    std::size_t i = 0;
+                    const std::size_t ends = locate(i, j - 1);
+                    for (; ends != baseCount && j < metricCount; ++j) {
+                        i = 0;
+                        if (locate(i, j) != ends)
+                            break;
+                        shared = true;
+                    }
+                }
+                bounds[p] = j;
+            }
+            std::atomic<bool> twoToAdd = shared && sumDuplicates;
+            if (!twoToAdd) {
+                tbb::parallel_for(std::size_t(0), pieces, [&](std::size_t p) {
+                    std::size_t i = 0;
+                    bool mine = false;
+                    for (std::size_t j = bounds[p]; j < bounds[p + 1] && !mine; ++j)
+                        if (const std::size_t record = locate(i, j); record != baseCount)
+                            linkRow(j, record, mine);
+                    if (mine)
+                        twoToAdd = true;
+                });
+            }
+            if (cancelled()) {
+                wasCancelled = true;
+                return nullptr;
+            }
+            borrow = !twoToAdd;
+        } else {
+            bool twoToAdd = false;
+            walk([&](std::size_t j, std::size_t record) { return linkRow(j, record, twoToAdd); });
+            if (wasCancelled)
+                return nullptr;
+            borrow = !twoToAdd;
+        }
         if (borrow)
             return table;
     }

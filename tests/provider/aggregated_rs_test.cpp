@@ -191,6 +191,33 @@ sptr_t<IRecordSet> instructionsAt(const std::vector<std::pair<std::uint64_t, std
 
 } // namespace
 
+TEST_F(Aggregation, LongAnswersLinkedInPiecesLinkAsTheGeneralWayDoes)
+{
+    // Answers long enough to be linked in pieces side by side: one place per instruction, and two
+    // per instruction after a place before the view, so that pieces would start on the base
+    // record on which the piece before ends.
+    constexpr std::uint64_t kInstructions = 70000;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> instructions;
+    for (std::uint64_t i = 0; i < kInstructions; ++i)
+        instructions.push_back({16 + 4 * i, 4});
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> onePerInstruction, twoPerInstruction = {{0, 1}};
+    for (std::uint64_t i = 0; i < kInstructions; ++i) {
+        onePerInstruction.push_back({16 + 4 * i, i + 1});
+        twoPerInstruction.push_back({16 + 4 * i, i + 1});
+        twoPerInstruction.push_back({16 + 4 * i + 2, 2 * i + 1});
+    }
+    const auto typedView = instructionsAt(instructions, true);
+    const auto variantView = instructionsAt(instructions, false);
+    for (const auto* answer : {&onePerInstruction, &twoPerInstruction})
+        for (bool byAddress : {true, false})
+            for (bool sum : {true, false}) {
+                SCOPED_TRACE(std::to_string(answer->size()) + " places" + (byAddress ? " by address" : " exact") +
+                             (sum ? " summed" : " first"));
+                EXPECT_EQ(rows(aggregate(typedView, keyedTyped(*answer), byAddress, sum)),
+                          rows(aggregate(variantView, keyed(*answer), byAddress, sum)));
+            }
+}
+
 TEST_F(Aggregation, ARealMinusZeroLinksAsInTheGeneralWay)
 {
     // A typed answer whose real column holds -0 somewhere, linked with and without summing: the
