@@ -13,34 +13,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// A record set of integer keys and one count field, for keys no engine query would give.
-sptr_t<IRecordSet> keyed(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rows)
-{
-    auto table = std::make_shared<detail::Table>();
-    table->columns = {{L"rva", FT_INTEGER, {}}, {L"Count", FT_COUNT, {}}};
-    for (const auto& [key, value] : rows) {
-        table->columns[0].values.emplace_back(key);
-        table->columns[1].values.emplace_back(value);
-    }
-    table->recordCount = rows.size();
-    return detail::makeRecordSet(table);
-}
-
-// The same records in typed columns, as the provider's queries build them.
-sptr_t<IRecordSet> keyedTyped(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rows)
-{
-    auto table = std::make_shared<detail::Table>();
-    table->columns = {{L"rva", FT_INTEGER}, {L"Count", FT_COUNT}};
-    for (auto& column : table->columns)
-        column.storage = detail::ST_INTEGERS;
-    for (const auto& [key, value] : rows) {
-        table->columns[0].integers.push_back(key);
-        table->columns[1].integers.push_back(value);
-    }
-    table->recordCount = rows.size();
-    return detail::makeRecordSet(table);
-}
-
 class Aggregation : public ProviderCase {
 protected:
     sptr_t<AggregatedRS> aggregate(const sptr_t<IRecordSet>& base, const sptr_t<IRecordSet>& metrics, bool byAddress,
@@ -176,45 +148,6 @@ TEST_F(Aggregation, TypedColumnsLinkAsVariantsDo)
                              (sum ? " summed" : " first"));
                 EXPECT_EQ(rows(aggregate(base, keyedTyped(metricSets[m]), byAddress, sum)),
                           rows(aggregate(base, keyed(metricSets[m]), byAddress, sum)));
-            }
-}
-
-namespace {
-
-// A view of instructions at the given addresses and sizes, typed as the provider builds them or
-// in variants, which take the general linking.
-sptr_t<IRecordSet> instructionsAt(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& startsAndSizes,
-                                  bool typed)
-{
-    return typed ? keyedTyped(startsAndSizes) : keyed(startsAndSizes);
-}
-
-} // namespace
-
-TEST_F(Aggregation, LongAnswersLinkedInPiecesLinkAsTheGeneralWayDoes)
-{
-    // Answers long enough to be linked in pieces side by side: one place per instruction, and two
-    // per instruction after a place before the view, so that pieces would start on the base
-    // record on which the piece before ends.
-    constexpr std::uint64_t kInstructions = 70000;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> instructions;
-    for (std::uint64_t i = 0; i < kInstructions; ++i)
-        instructions.push_back({16 + 4 * i, 4});
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> onePerInstruction, twoPerInstruction = {{0, 1}};
-    for (std::uint64_t i = 0; i < kInstructions; ++i) {
-        onePerInstruction.push_back({16 + 4 * i, i + 1});
-        twoPerInstruction.push_back({16 + 4 * i, i + 1});
-        twoPerInstruction.push_back({16 + 4 * i + 2, 2 * i + 1});
-    }
-    const auto typedView = instructionsAt(instructions, true);
-    const auto variantView = instructionsAt(instructions, false);
-    for (const auto* answer : {&onePerInstruction, &twoPerInstruction})
-        for (bool byAddress : {true, false})
-            for (bool sum : {true, false}) {
-                SCOPED_TRACE(std::to_string(answer->size()) + " places" + (byAddress ? " by address" : " exact") +
-                             (sum ? " summed" : " first"));
-                EXPECT_EQ(rows(aggregate(typedView, keyedTyped(*answer), byAddress, sum)),
-                          rows(aggregate(variantView, keyed(*answer), byAddress, sum)));
             }
 }
 

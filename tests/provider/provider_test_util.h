@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "olmix/type_registry.h"
 #include "quor/aggregated_rs.h"
 #include "quor/factory.h"
 #include "quor/field_naming.h"
+#include "quor/table.h"
 #include "sova/strings.h"
 #include "support/provider_fixture.h"
 
@@ -22,6 +26,45 @@ using olmix2::sptr_t;
 inline std::string utf8(const std::wstring& text)
 {
     return SOVA_2_9::strings::utf16_to_utf8(text);
+}
+
+// A record set of integer keys and one count field, for keys no engine query would give: in
+// variants, which take the general linking, or in typed columns, as the provider's queries build
+// them.
+inline sptr_t<quor4_2::IRecordSet> keyed(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rows)
+{
+    using namespace quor4_2;
+    auto table = std::make_shared<detail::Table>();
+    table->columns = {{L"rva", FT_INTEGER, {}}, {L"Count", FT_COUNT, {}}};
+    for (const auto& [key, value] : rows) {
+        table->columns[0].values.emplace_back(key);
+        table->columns[1].values.emplace_back(value);
+    }
+    table->recordCount = rows.size();
+    return detail::makeRecordSet(table);
+}
+
+inline sptr_t<quor4_2::IRecordSet> keyedTyped(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& rows)
+{
+    using namespace quor4_2;
+    auto table = std::make_shared<detail::Table>();
+    table->columns = {{L"rva", FT_INTEGER}, {L"Count", FT_COUNT}};
+    for (auto& column : table->columns)
+        column.storage = detail::ST_INTEGERS;
+    for (const auto& [key, value] : rows) {
+        table->columns[0].integers.push_back(key);
+        table->columns[1].integers.push_back(value);
+    }
+    table->recordCount = rows.size();
+    return detail::makeRecordSet(table);
+}
+
+// A view of instructions at the given addresses and sizes, typed as the provider builds them or
+// in variants.
+inline sptr_t<quor4_2::IRecordSet>
+instructionsAt(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& startsAndSizes, bool typed)
+{
+    return typed ? keyedTyped(startsAndSizes) : keyed(startsAndSizes);
 }
 
 // "u<n>" unsigned 64-bit, "d<x>" double, "s<text>" wide text, "-" empty.
