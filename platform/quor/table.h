@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "olmix/ref_counter.h"
@@ -81,8 +82,8 @@ private:
     // Unknown (-1), no or yes; a copy starts unknown, as it may be changed before it is wrapped.
     struct Known {
         Known() = default;
-        Known(const Known&) {}
-        Known& operator=(const Known&)
+        Known(const Known&) noexcept {}
+        Known& operator=(const Known&) noexcept
         {
             value.store(-1, std::memory_order_relaxed);
             return *this;
@@ -94,7 +95,7 @@ private:
     // The key index once built; a copy starts without one, as it may be changed before it is wrapped.
     struct Lazy {
         Lazy() = default;
-        Lazy(const Lazy&) {}
+        Lazy(const Lazy&) noexcept {}
         Lazy& operator=(const Lazy&)
         {
             std::lock_guard lock(mutex);
@@ -108,6 +109,9 @@ private:
     };
     mutable Lazy m_keyIndex;
 };
+
+// A table's columns move, not copy, when its vector of columns grows: a copy would copy every value.
+static_assert(std::is_nothrow_move_constructible_v<Column>);
 
 struct Table {
     std::vector<Column> columns;
