@@ -164,8 +164,8 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     if (borrow) {
         auto table = std::make_shared<detail::Table>();
         table->recordCount = baseCount;
-        table->links.push_back({metricTable, std::vector<std::uint32_t>(baseCount, detail::Table::kNoRow)});
-        std::vector<std::uint32_t>& rows = table->links.back().rows;
+        table->links.push_back({metricTable, tarn_1_18::Array<std::uint32_t>(baseCount, detail::Table::kNoRow)});
+        tarn_1_18::Array<std::uint32_t>& rows = table->links.back().rows;
         for (std::size_t f = 1; f < metrics->columns.size(); ++f) {
             table->columns.emplace_back(metrics->columns[f].name, metrics->columns[f].type);
             table->columns.back().link = 0;

@@ -400,6 +400,16 @@ struct EngineAnswer {
 
     std::size_t size() const { return empty ? 0 : grouped.keys.size(); }
     std::size_t width() const { return std::min(columns.size(), grouped.columns.size()); }
+    // Whether every place is kept: no filter, or none that a place fails.
+    bool keepsAll() const
+    {
+        if (!keepFile && !keepModule)
+            return true;
+        for (std::size_t p = 0; p < size(); ++p)
+            if (!keeps(p))
+                return false;
+        return true;
+    }
     bool keeps(std::size_t place) const
     {
         const std::int64_t group = grouped.groups[place];
@@ -440,9 +450,8 @@ bool adoptSingle(std::vector<EngineAnswer>& answers, detail::Table& table)
         return false;
     EngineAnswer& answer = answers[0];
     const std::size_t records = answer.size();
-    for (std::size_t p = 0; p < records; ++p)
-        if (!answer.keeps(p))
-            return false;
+    if (!answer.keepsAll())
+        return false;
     for (std::size_t v = 0; v < answer.width(); ++v) {
         const GroupedMetricColumns::Column& from = answer.grouped.columns[v];
         if (from.present.size() != records || (from.integer ? from.integers.size() : from.reals.size()) != records)
@@ -506,25 +515,59 @@ void mergeAscending(std::vector<EngineAnswer>& answers, detail::Table& table)
     // One pass over the keys gives every record its key and, per result, the place it borrows
     // its values from.
     tarn_1_18::Array<std::uint64_t> keys;
-    std::vector<std::vector<std::uint32_t>> rowsOf(answers.size());
+    std::vector<tarn_1_18::Array<std::uint32_t>> rowsOf(answers.size());
     std::size_t upperBound = 0;
     for (const EngineAnswer& answer : answers)
         upperBound += answer.size();
-    keys.reserve(upperBound);
-    for (auto& rows : rowsOf)
-        rows.reserve(upperBound);
-    std::uint64_t key = 0;
-    for (start(); least(key);) {
-        for (std::size_t r = 0; r < answers.size(); ++r) {
-            if (atKey(r, key)) {
-                rowsOf[r].push_back(static_cast<std::uint32_t>(next[r]));
-                ++next[r];
-                advance(r);
-            } else {
-                rowsOf[r].push_back(detail::Table::kNoRow);
-            }
+    if (answers.size() == 2 && answers[0].keepsAll() && answers[1].keepsAll()) {
+        // Two results that keep every place, the difference mode's usual case: each step takes
+        // the lesser head key, or both where they are equal, without a branch.
+        const auto& first = answers[0].grouped.keys;
+        const auto& second = answers[1].grouped.keys;
+        const std::size_t firstSize = answers[0].size(), secondSize = answers[1].size();
+        keys.resize(upperBound);
+        rowsOf[0].resize(upperBound);
+        rowsOf[1].resize(upperBound);
+        std::size_t a = 0, b = 0, n = 0;
+        for (; a < firstSize && b < secondSize; ++n) {
+            const std::uint64_t fromFirst = first[a], fromSecond = second[b];
+            const bool takeFirst = fromFirst <= fromSecond, takeSecond = fromSecond <= fromFirst;
+            keys[n] = takeFirst ? fromFirst : fromSecond;
+            rowsOf[0][n] = takeFirst ? static_cast<std::uint32_t>(a) : detail::Table::kNoRow;
+            rowsOf[1][n] = takeSecond ? static_cast<std::uint32_t>(b) : detail::Table::kNoRow;
+            a += takeFirst;
+            b += takeSecond;
         }
-        keys.push_back(key);
+        for (; a < firstSize; ++a, ++n) {
+            keys[n] = first[a];
+            rowsOf[0][n] = static_cast<std::uint32_t>(a);
+            rowsOf[1][n] = detail::Table::kNoRow;
+        }
+        for (; b < secondSize; ++b, ++n) {
+            keys[n] = second[b];
+            rowsOf[0][n] = detail::Table::kNoRow;
+            rowsOf[1][n] = static_cast<std::uint32_t>(b);
+        }
+        keys.resize(n);
+        rowsOf[0].resize(n);
+        rowsOf[1].resize(n);
+    } else {
+        keys.reserve(upperBound);
+        for (auto& rows : rowsOf)
+            rows.reserve(upperBound);
+        std::uint64_t key = 0;
+        for (start(); least(key);) {
+            for (std::size_t r = 0; r < answers.size(); ++r) {
+                if (atKey(r, key)) {
+                    rowsOf[r].push_back(static_cast<std::uint32_t>(next[r]));
+                    ++next[r];
+                    advance(r);
+                } else {
+                    rowsOf[r].push_back(detail::Table::kNoRow);
+                }
+            }
+            keys.push_back(key);
+        }
     }
     const std::size_t records = keys.size();
     table.columns[0].storage = detail::ST_INTEGERS;

@@ -125,7 +125,7 @@ struct Table {
     static constexpr std::uint32_t kNoRow = UINT32_MAX;
     struct Link {
         std::shared_ptr<const Table> source;
-        std::vector<std::uint32_t> rows;
+        tarn_1_18::Array<std::uint32_t> rows;
     };
     std::vector<Link> links;
 

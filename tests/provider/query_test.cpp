@@ -2,6 +2,10 @@
 // conditions by id, name and path; named selection filters; cancellation and misuse.
 #include "provider_test_util.h"
 
+#include <iterator>
+#include <map>
+#include <sstream>
+
 using namespace brisel_test;
 using namespace quor4_2;
 using Lines = std::vector<std::string>;
@@ -85,6 +89,47 @@ TEST_F(Queries, DifferenceModeMergesBothResultsByKey)
     const auto totals = query(provider, L"", kModuleLevel, L"bin_name", {});
     EXPECT_EQ(rows(totals),
               (Lines{"sdemo d10.25 d1.5 d6.75 d1 d3.5 d0.5 u1807 u200", "slibother.so - - - - - - - u9"}));
+}
+
+TEST_F(Queries, DifferenceModeMergesEitherResultFirst)
+{
+    // The results swapped give the same records, each metric's two fields swapped: the keys of
+    // one result only, and the last keys of either, land where they belong. Records compare
+    // field by field by name, as the fields follow the first result's metrics.
+    using Record = std::map<std::string, std::string>;
+    auto records = [](const sptr_t<IRecordSet>& answer, bool swap) {
+        const Lines names = fieldNames(answer);
+        std::vector<Record> out;
+        for (const std::string& line : rows(answer)) {
+            std::istringstream cells(line);
+            const std::vector<std::string> values{std::istream_iterator<std::string>(cells), {}};
+            Record record;
+            for (std::size_t f = 0; f < names.size() && f < values.size(); ++f) {
+                std::string name = names[f];
+                if (swap && name.ends_with(":Result 1"))
+                    name.back() = '2';
+                else if (swap && name.ends_with(":Result 2"))
+                    name.back() = '1';
+                record[name] = values[f];
+            }
+            out.push_back(record);
+        }
+        return out;
+    };
+    sptr_t<IRecordSetProvider> backwards;
+    ASSERT_EQ(factory().createRecordSetProvider(backwards, {}, m_second.get(), m_first.get()), QR_OK);
+    const auto forwards = recordSets(m_second.get());
+    const std::vector<Condition> byName = {{kBinName, olmix2::variant_t(std::wstring(tiny::kModuleName))}};
+    const std::vector<Condition> byPath = {{kSourcePath, olmix2::variant_t(std::wstring(tiny::kSourcePath))},
+                                           {kSourceName, olmix2::variant_t(std::wstring(tiny::kSourceName))}};
+    for (const wchar_t* dataPath : {L"function:add", L"function:spin", L""}) {
+        SCOPED_TRACE(utf8(dataPath));
+        const auto assembly = records(query(forwards, dataPath, kInstructionLevel, L"rva", byName), false);
+        EXPECT_FALSE(assembly.empty());
+        EXPECT_EQ(records(query(backwards, dataPath, kInstructionLevel, L"rva", byName), true), assembly);
+        EXPECT_EQ(records(query(backwards, dataPath, kSourceLineLevel, L"line", byPath), true),
+                  records(query(forwards, dataPath, kSourceLineLevel, L"line", byPath), false));
+    }
 }
 
 TEST_F(Queries, IdsOfTheFirstResultAreMatchedInTheSecondByNameAndPath)
