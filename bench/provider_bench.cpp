@@ -571,10 +571,11 @@ int main(int argc, char** argv)
                     ->UseManualTime()
                     ->Iterations(rounds);
     }
+    // Both sides of (b) take tens of milliseconds and sway by a third between rounds: 15 rounds.
     benchmark::RegisterBenchmark("sampleCounts", compareSampleCounts)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(5);
+        ->Iterations(15);
     benchmark::RegisterBenchmark("viewSizes", compareViewSizes)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
