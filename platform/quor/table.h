@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "olmix/ref_counter.h"
-#include "quor/key_index.h"
 #include "quor/field_naming.h"
+#include "quor/key_index.h"
 #include "quor/record_set.h"
 #include "tarn/metric_query.h"
 
