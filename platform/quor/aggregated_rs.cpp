@@ -171,13 +171,16 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
             table->columns.back().link = 0;
             table->columns.back().sourceColumn = f;
         }
-        // A metric record whose base record has one already: the first stays, or there are two
-        // to add up and the linking takes the copying way.
-        auto linkRow = [&](std::size_t j, std::size_t record, bool& twoToAdd) {
-            if (rows[record] == detail::Table::kNoRow)
+        // Metric records land on base records in order, so one that lands where the one before
+        // did is the only kind that finds a row there (previous: the walk's last base record):
+        // the first stays, or there are two to add up and the linking takes the copying way. The
+        // rows are only written, and a row far from the last one costs no wait for its memory.
+        auto linkRow = [&](std::size_t j, std::size_t record, std::size_t& previous, bool& twoToAdd) {
+            if (record != previous)
                 rows[record] = std::uint32_t(j);
             else if (sumDuplicates)
                 twoToAdd = true;
+            previous = record;
             return !twoToAdd;
         };
         const std::size_t pieces = std::min<std::size_t>(
@@ -210,11 +213,11 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
             std::atomic<bool> twoToAdd = shared && sumDuplicates;
             if (!twoToAdd) {
                 tbb::parallel_for(std::size_t(0), pieces, [&](std::size_t p) {
-                    std::size_t i = 0;
+                    std::size_t i = 0, previous = baseCount;
                     bool mine = false;
                     for (std::size_t j = bounds[p]; j < bounds[p + 1] && !mine; ++j)
                         if (const std::size_t record = locate(i, j); record != baseCount)
-                            linkRow(j, record, mine);
+                            linkRow(j, record, previous, mine);
                     if (mine)
                         twoToAdd = true;
                 });
@@ -226,7 +229,8 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
             borrow = !twoToAdd;
         } else {
             bool twoToAdd = false;
-            walk([&](std::size_t j, std::size_t record) { return linkRow(j, record, twoToAdd); });
+            std::size_t previous = baseCount;
+            walk([&](std::size_t j, std::size_t record) { return linkRow(j, record, previous, twoToAdd); });
             if (wasCancelled)
                 return nullptr;
             borrow = !twoToAdd;
