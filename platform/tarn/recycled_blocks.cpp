@@ -1,6 +1,7 @@
 #include "tarn/recycled_blocks.h"
 
 #include <bit>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -37,10 +38,10 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            std::vector<void*>& blocks = m_blocks[classOf(bytes)];
+            std::vector<Block>& blocks = m_blocks[classOf(bytes)];
             if (!blocks.empty()) {
                 // The last given back is the likeliest still in the caches.
-                void* block = blocks.back();
+                void* block = blocks.back().at;
                 blocks.pop_back();
                 m_keptBytes -= classBytes(bytes);
                 BRISEL_UNPOISON(block, classBytes(bytes));
@@ -50,21 +51,23 @@ public:
         return ::operator new(classBytes(bytes));
     }
 
+    // A block that does not fit under the bound makes room by sending back the blocks kept
+    // longest, whatever their class: what the arrays of the last queries need stays, and blocks
+    // of a size that is no longer asked for do not hold the room for ever.
     void give(void* block, std::size_t bytes) noexcept
     {
         const std::size_t size = classBytes(bytes);
-        {
+        if (size <= kMostKeptBytes) {
             std::lock_guard<std::mutex> lock(m_lock);
-            std::vector<void*>& blocks = m_blocks[classOf(bytes)];
-            if (m_keptBytes + size <= kMostKeptBytes) {
-                try {
-                    blocks.push_back(block);
-                    m_keptBytes += size;
-                    BRISEL_POISON(block, size);
-                    return;
-                } catch (const std::bad_alloc&) {
-                    // Not kept, then.
-                }
+            while (m_keptBytes + size > kMostKeptBytes)
+                sendBackOldest();
+            try {
+                m_blocks[classOf(bytes)].push_back({block, ++m_given});
+                m_keptBytes += size;
+                BRISEL_POISON(block, size);
+                return;
+            } catch (const std::bad_alloc&) {
+                // Not kept, then.
             }
         }
         ::operator delete(block, size);
@@ -80,9 +83,9 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         for (std::size_t c = 0; c < kClasses; ++c) {
-            for (void* block : m_blocks[c]) {
-                BRISEL_UNPOISON(block, std::size_t(1) << c);
-                ::operator delete(block, std::size_t(1) << c);
+            for (const Block& block : m_blocks[c]) {
+                BRISEL_UNPOISON(block.at, std::size_t(1) << c);
+                ::operator delete(block.at, std::size_t(1) << c);
             }
             m_blocks[c].clear();
         }
@@ -91,9 +94,33 @@ public:
 
 private:
     static constexpr std::size_t kClasses = 64;
+
+    struct Block {
+        void* at;
+        std::uint64_t given; // when it was given back, as a count of the blocks kept so far
+    };
+
+    // Sends the block given back longest ago back to the system: the first of its class, as
+    // each class is kept in the order given back. Call with the lock held and a block kept.
+    void sendBackOldest() noexcept
+    {
+        std::size_t oldest = kClasses;
+        for (std::size_t c = 0; c < kClasses; ++c)
+            if (!m_blocks[c].empty() &&
+                (oldest == kClasses || m_blocks[c].front().given < m_blocks[oldest].front().given))
+                oldest = c;
+        const std::size_t bytes = std::size_t(1) << oldest;
+        void* const at = m_blocks[oldest].front().at;
+        m_blocks[oldest].erase(m_blocks[oldest].begin());
+        m_keptBytes -= bytes;
+        BRISEL_UNPOISON(at, bytes);
+        ::operator delete(at, bytes);
+    }
+
     std::mutex m_lock;
-    std::vector<void*> m_blocks[kClasses];
+    std::vector<Block> m_blocks[kClasses];
     std::size_t m_keptBytes = 0;
+    std::uint64_t m_given = 0;
 };
 
 // Never destroyed: an array held by some other static object may give its block back after

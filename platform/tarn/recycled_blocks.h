@@ -11,7 +11,8 @@ namespace tarn_1_18::recycled {
 
 // Blocks of fewer bytes are left to the general allocator, which keeps them itself.
 inline constexpr std::size_t kFromBytes = std::size_t(256) << 10;
-// The most bytes kept at once; a block given back beyond that goes back to the system.
+// The most bytes kept at once; a block given back beyond that makes room by sending the blocks
+// kept longest back to the system.
 inline constexpr std::size_t kMostKeptBytes = std::size_t(128) << 20;
 
 // A block of at least `bytes` bytes (at least kFromBytes), aligned for any scalar type. Throws

@@ -54,6 +54,35 @@ TEST_F(RecycledBlocks, KeptBytesStayUnderTheirBound)
     EXPECT_EQ(recycled::keptBytes(), 0u);
 }
 
+TEST_F(RecycledBlocks, ABlockGivenBackWhenTheBoundIsReachedSendsBackTheOldest)
+{
+    // The room is full of blocks of one size; a block of another size given back stays, and the
+    // block kept longest goes, so the sizes the last arrays needed are the ones kept.
+    std::vector<void*> large;
+    for (std::size_t i = 0; i < recycled::kMostKeptBytes / (8 * kMiB); ++i)
+        large.push_back(recycled::take(8 * kMiB));
+    for (void* block : large)
+        recycled::give(block, 8 * kMiB);
+    ASSERT_EQ(recycled::keptBytes(), recycled::kMostKeptBytes);
+
+    void* other = recycled::take(4 * kMiB);
+    recycled::give(other, 4 * kMiB);
+    EXPECT_EQ(recycled::keptBytes(), recycled::kMostKeptBytes - 4 * kMiB);
+    EXPECT_EQ(recycled::take(4 * kMiB), other);
+    recycled::give(other, 4 * kMiB);
+
+    // The 8 MiB blocks still kept are all but the first given back.
+    std::vector<void*> again;
+    for (std::size_t i = 0; i + 1 < large.size(); ++i)
+        again.push_back(recycled::take(8 * kMiB));
+    EXPECT_EQ(recycled::keptBytes(), 4 * kMiB);
+    for (void* block : again)
+        EXPECT_NE(block, large.front());
+    EXPECT_EQ(std::vector<void*>(again.rbegin(), again.rend()), std::vector<void*>(large.begin() + 1, large.end()));
+    for (void* block : again)
+        recycled::give(block, 8 * kMiB);
+}
+
 TEST_F(RecycledBlocks, ThreadsTakeAndGiveBackSideBySide)
 {
     std::vector<std::thread> threads;
