@@ -90,10 +90,10 @@ std::shared_ptr<detail::Table> linkAscending(const detail::Table* base, int keyF
     const auto& starts = baseKeys.integers;
     const detail::KeyIndex* keys = nullptr;
     bool indexAsked = false;
-    // Moves i, the base record a walk stands at, past every record that starts before the key (or at it, with atToo):
-    // one record, where a dense answer finds the next; a few, counted in a short window ahead, where a less dense one
-    // does; else straight to the place that the view's key index gives, so a sparse answer does not walk every view
-    // record in between.
+    // Moves i, the base record a walk stands at, past every record that starts before the key (or
+    // at it, with atToo): one record, where a dense answer finds the next; a few, counted in a
+    // short window ahead, where a less dense one does; else straight to the place that the view's
+    // key index gives, so a sparse answer does not walk every view record in between.
     auto skip = [&](std::size_t& i, std::uint64_t key, bool atToo) {
         const auto before = [key, atToo](std::uint64_t start) { return atToo ? start <= key : start < key; };
         if (i >= baseCount || !before(starts[i]))
