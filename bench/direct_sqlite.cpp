@@ -45,8 +45,12 @@ DirectSqlite::DirectSqlite(const std::filesystem::path& dbFile)
         m_db = nullptr;
     } else {
         // Through a memory map: the reader keeps its one connection, so once its pages are mapped
-        // each round reads them without a copy, the fastest way to read the same data again.
+        // each round reads them without a copy, the fastest way to read the same data again. The
+        // shared lock is kept from the first read, as the engine keeps it: otherwise every
+        // statement takes and gives back a file lock and looks for a hot journal, which costs a
+        // small query more than its reading.
         sqlite3_exec(m_db, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     }
 }
 
