@@ -1083,10 +1083,10 @@ struct Result::SumsReader {
 
     // Writes one place's fed entries into the answer at the index take(cell) gives it, when it has
     // any and take answers true: every cell of the place is written, as the arrays may hold
-    // anything there.
+    // anything there, unless cleared says that take gives cells cleared already.
     template <class Take>
     status_t writePlace(GroupedMetricColumns& out, const Place& place, const unsigned char* entries, std::size_t count,
-                        Take&& take) const
+                        Take&& take, bool cleared = false) const
     {
         std::size_t cell = SIZE_MAX;
         return fedEntries(
@@ -1097,13 +1097,8 @@ struct Result::SumsReader {
                         return;
                     out.groups[cell] = place.first;
                     out.keys[cell] = place.second;
-                    for (GroupedMetricColumns::Column& column : out.columns) {
-                        column.present[cell] = 0;
-                        if (column.integer)
-                            column.integers[cell] = 0;
-                        else
-                            column.reals[cell] = 0;
-                    }
+                    if (!cleared)
+                        clearCells(out, cell, cell + 1);
                 }
                 for (const std::uint32_t* c = first; c != last; ++c)
                     addCell(out.columns[*c], cell, entry.integer, entry.real);
@@ -1122,6 +1117,24 @@ struct Result::SumsReader {
     }
 
     static constexpr std::size_t kFirstAnswerSize = 1024;
+
+    // Clears the value cells of places [from, to): no sum, and 0.
+    static void clearCells(GroupedMetricColumns& out, std::size_t from, std::size_t to)
+    {
+        for (GroupedMetricColumns::Column& column : out.columns) {
+            std::fill(column.present.begin() + std::ptrdiff_t(from), column.present.begin() + std::ptrdiff_t(to), 0);
+            if (column.integer)
+                std::fill(column.integers.begin() + std::ptrdiff_t(from), column.integers.begin() + std::ptrdiff_t(to),
+                          0);
+            else
+                std::fill(column.reals.begin() + std::ptrdiff_t(from), column.reals.begin() + std::ptrdiff_t(to), 0.0);
+        }
+    }
+
+    // How many places' cells the in-order read clears ahead of its writes, in one go per column:
+    // cheaper than a place's cells one by one, and few enough to still be in the cache when the
+    // places come, and to leave the pages of cells never reached untouched.
+    static constexpr std::size_t kClearedAhead = 1024;
 
     // Sizes every array of the answer to count places, leaving new cells as they are.
     static void resizeAnswer(GroupedMetricColumns& out, std::size_t count)
@@ -1150,7 +1163,7 @@ struct Result::SumsReader {
         for (const Piece& piece : pieces)
             span += keySpan(piece, bits).second;
         std::uint64_t pieceFirst = 0, key = 0;
-        std::size_t size = 0;
+        std::size_t size = 0, clearedTo = 0;
         auto take = [&](std::size_t& cell) {
             if (size == out.keys.size()) {
                 std::size_t grown = std::max<std::size_t>(kFirstAnswerSize, 2 * size);
@@ -1162,6 +1175,10 @@ struct Result::SumsReader {
                 }
                 resizeAnswer(out, grown);
             }
+            if (size == clearedTo) {
+                clearedTo = std::min(out.keys.size(), size + kClearedAhead);
+                clearCells(out, size, clearedTo);
+            }
             cell = size++;
             return true;
         };
@@ -1171,7 +1188,7 @@ struct Result::SumsReader {
             const status_t status =
                 walkBlocks(thread, lines, piece, [&](const Place& place, const unsigned char* entries, std::size_t count) {
                     key = place.second;
-                    return writePlace(out, place, entries, count, take);
+                    return writePlace(out, place, entries, count, take, true);
                 });
             walkedBefore += pieceSpan;
             if (status != TN_OK)
