@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include "sova/strings.h"
@@ -1072,6 +1073,25 @@ struct Result::SumsReader {
             db->mapFile(kWorkerMapBytes);
     }
 
+    // Runs read(i) for every piece on the workers, each with its connection's file mapped. The
+    // pieces are dealt out to the workers in a fixed way, without stealing, so that a query's
+    // pieces and both passes over each land on the workers that read them last time: every
+    // worker's connection maps the file on its own, and the first touch of a page through a
+    // mapping costs a fault, so pieces that wandered from worker to worker faulted the same pages
+    // in once per worker before the queries of a function got fast (measured on functions of 1M
+    // instructions: the first queries took up to twice as long, and the later ones swayed by as
+    // much until every worker had mapped every page). The pieces are of equal blocks.
+    template <class Read> void readPieces(std::size_t count, Read&& read) const
+    {
+        tbb::parallel_for(
+            std::size_t(0), count,
+            [&](std::size_t i) {
+                mapBlockPages();
+                read(i);
+            },
+            tbb::static_partitioner());
+    }
+
     status_t readBlocks(std::int64_t thread, bool lines, const Piece& piece, PlaceSums& sums) const
     {
         Adder adder(feeds, sums);
@@ -1207,8 +1227,7 @@ struct Result::SumsReader {
     {
         std::vector<std::size_t> counts(pieces.size(), 0);
         std::vector<status_t> statuses(pieces.size(), TN_OK);
-        tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
-            mapBlockPages();
+        readPieces(pieces.size(), [&](std::size_t i) {
             statuses[i] = walkBlocks(thread, lines, pieces[i],
                                      [&](const Place&, const unsigned char* entries, std::size_t count) {
                                          counts[i] += fedAtAll(feeds, entries, count);
@@ -1223,7 +1242,7 @@ struct Result::SumsReader {
             offsets[i + 1] = offsets[i] + counts[i];
         out.columns = typedColumns(integerColumn);
         resizeAnswer(out, offsets.back());
-        tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
+        readPieces(pieces.size(), [&](std::size_t i) {
             std::size_t at = offsets[i];
             bool overflow = false;
             auto take = [&](std::size_t& cell) {
@@ -1257,8 +1276,7 @@ struct Result::SumsReader {
     {
         std::vector<GroupedMetricColumns> parts(pieces.size());
         std::vector<status_t> statuses(pieces.size(), TN_OK);
-        tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
-            mapBlockPages();
+        readPieces(pieces.size(), [&](std::size_t i) {
             statuses[i] = readBlocksInOrder(thread, lines, std::span<const Piece>(&pieces[i], 1), integerColumn,
                                             parts[i]);
         });
