@@ -40,18 +40,6 @@ std::uint8_t* copyBytes(const std::uint8_t* b)
 
 } // namespace
 
-variant_t::variant_t(float v)
-{
-    m_tag = VT_FLOAT;
-    m_val.d = v;
-}
-
-variant_t::variant_t(double v)
-{
-    m_tag = VT_DOUBLE;
-    m_val.d = v;
-}
-
 variant_t::variant_t(const char* s)
 {
     m_val.s = copyNarrow(s);
@@ -123,17 +111,6 @@ variant_t variant_t::borrowed(const wchar_t* s)
     return v;
 }
 
-variant_t::variant_t(const variant_t& other)
-{
-    copyFrom(other);
-}
-
-variant_t::variant_t(variant_t&& other) noexcept : m_tag(other.m_tag), m_val(other.m_val)
-{
-    other.m_tag = VT_EMPTY;
-    other.m_val.u = 0;
-}
-
 variant_t& variant_t::operator=(const variant_t& other)
 {
     if (this != &other) {
@@ -141,23 +118,6 @@ variant_t& variant_t::operator=(const variant_t& other)
         *this = std::move(tmp);
     }
     return *this;
-}
-
-variant_t& variant_t::operator=(variant_t&& other) noexcept
-{
-    if (this != &other) {
-        clear();
-        m_tag = other.m_tag;
-        m_val = other.m_val;
-        other.m_tag = VT_EMPTY;
-        other.m_val.u = 0;
-    }
-    return *this;
-}
-
-variant_t::~variant_t()
-{
-    clear();
 }
 
 void variant_t::copyFrom(const variant_t& other)
@@ -180,7 +140,7 @@ void variant_t::copyFrom(const variant_t& other)
     m_tag = other.m_tag;
 }
 
-void variant_t::clear() noexcept
+void variant_t::releaseHeap() noexcept
 {
     switch (m_tag) {
     case VT_STR:
@@ -195,8 +155,6 @@ void variant_t::clear() noexcept
     default:
         break;
     }
-    m_tag = VT_EMPTY;
-    m_val.u = 0;
 }
 
 bool variant_t::isSignedInteger() const noexcept

@@ -47,8 +47,8 @@ public:
     variant_t(unsigned long long v) { setUInt(VT_U64, v); }
     variant_t(bool v) { setUInt(VT_BOOL, v ? 1 : 0); }
     variant_t(char32_t v) { setUInt(VT_CHAR, v); }
-    variant_t(float v);
-    variant_t(double v);
+    variant_t(float v) { setReal(VT_FLOAT, v); }
+    variant_t(double v) { setReal(VT_DOUBLE, v); }
     variant_t(const char* s);
     variant_t(const std::string& s);
     variant_t(const wchar_t* s);
@@ -63,11 +63,38 @@ public:
     static variant_t borrowed(const char* s);
     static variant_t borrowed(const wchar_t* s);
 
-    variant_t(const variant_t& other);
-    variant_t(variant_t&& other) noexcept;
+    // Inline where nothing is owned: metric cells are numbers, copied and dropped by the million.
+    variant_t(const variant_t& other)
+    {
+        if (other.ownsHeap()) {
+            copyFrom(other);
+        } else {
+            m_tag = other.m_tag;
+            m_val = other.m_val;
+        }
+    }
+    variant_t(variant_t&& other) noexcept : m_tag(other.m_tag), m_val(other.m_val)
+    {
+        other.m_tag = VT_EMPTY;
+        other.m_val.u = 0;
+    }
     variant_t& operator=(const variant_t& other);
-    variant_t& operator=(variant_t&& other) noexcept;
-    ~variant_t();
+    variant_t& operator=(variant_t&& other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            m_tag = other.m_tag;
+            m_val = other.m_val;
+            other.m_tag = VT_EMPTY;
+            other.m_val.u = 0;
+        }
+        return *this;
+    }
+    ~variant_t()
+    {
+        if (ownsHeap())
+            releaseHeap();
+    }
 
     variant_tag_t tag() const noexcept { return m_tag; }
     bool isEmpty() const noexcept { return m_tag == VT_EMPTY; }
@@ -90,7 +117,13 @@ public:
     const std::uint8_t* bytes() const noexcept;
     std::uint32_t byteCount() const noexcept;
 
-    void clear() noexcept;
+    void clear() noexcept
+    {
+        if (ownsHeap())
+            releaseHeap();
+        m_tag = VT_EMPTY;
+        m_val.u = 0;
+    }
 
     // Same tag and same value (string and byte payloads compared by content).
     friend bool operator==(const variant_t& a, const variant_t& b) noexcept;
@@ -106,6 +139,14 @@ private:
         m_tag = tag;
         m_val.u = v;
     }
+    void setReal(variant_tag_t tag, double v) noexcept
+    {
+        m_tag = tag;
+        m_val.d = v;
+    }
+    bool ownsHeap() const noexcept { return m_tag == VT_STR || m_tag == VT_WSTR || m_tag == VT_BYTES; }
+    // Deletes the owned payload; the tag and value are left for the caller to reset.
+    void releaseHeap() noexcept;
     void copyFrom(const variant_t& other);
 
     variant_tag_t m_tag = VT_EMPTY;
