@@ -1,7 +1,10 @@
 #include "tolbin/image_loader.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
 
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -53,6 +56,78 @@ bool readAll(const wxString& location, std::string& bytes)
     return in.GetLastError() == wxSTREAM_NO_ERROR || in.GetLastError() == wxSTREAM_EOF;
 }
 
+// Entries read before, by archive and location. Every picture request opens a reader of its own,
+// and each read through the zip file system opens the archive and walks its directory again: a
+// pane's tools and marks would pay that a dozen times over on every load. An archive is known by
+// its path, size and modification time, so a rewritten archive is read afresh; the cache is
+// emptied when it grows past a few archives' worth.
+class EntryCache {
+public:
+    bool find(const std::string& key, std::string& bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.find(key);
+        if (it == m_entries.end())
+            return false;
+        bytes = it->second;
+        return true;
+    }
+    void keep(const std::string& key, const std::string& bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_entries.size() >= maxEntries || m_bytes + bytes.size() > maxBytes) {
+            m_entries.clear();
+            m_bytes = 0;
+        }
+        if (bytes.size() > maxBytes)
+            return;
+        if (m_entries.emplace(key, bytes).second)
+            m_bytes += bytes.size();
+    }
+
+private:
+    static constexpr std::size_t maxEntries = 256;
+    static constexpr std::size_t maxBytes = 8 * 1024 * 1024;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_entries;
+    std::size_t m_bytes = 0;
+};
+
+EntryCache& entryCache()
+{
+    static EntryCache cache;
+    return cache;
+}
+
+// What tells one state of the archive file from another; empty when it cannot be read.
+std::string archiveStamp(const wxFileName& archive)
+{
+    std::error_code error;
+    const std::filesystem::path path(archive.GetFullPath().utf8_string());
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::string();
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error)
+        return std::string();
+    return path.native() + '\n' + std::to_string(size) + '\n' + std::to_string(modified.time_since_epoch().count()) +
+           '\n';
+}
+
+// readAll through the cache; without a stamp, straight from the archive.
+bool readCached(const std::string& stamp, const wxString& location, std::string& bytes)
+{
+    if (stamp.empty())
+        return readAll(location, bytes);
+    const std::string key = stamp + location.utf8_string();
+    if (entryCache().find(key, bytes))
+        return true;
+    if (!readAll(location, bytes))
+        return false;
+    entryCache().keep(key, bytes);
+    return true;
+}
+
 } // namespace
 
 image_loader_t::image_loader_t(const std::wstring& location)
@@ -76,8 +151,9 @@ image_loader_t::image_loader_t(const std::wstring& location)
     const int slash = index.Find(wxS('/'), true);
     m_indexFolder = slash == wxNOT_FOUND ? wxString() : index.Left(slash + 1);
 
+    m_archiveStamp = archiveStamp(archive);
     std::string xml;
-    if (!readAll(m_archiveUrl + wxS("#zip:") + index, xml))
+    if (!readCached(m_archiveStamp, m_archiveUrl + wxS("#zip:") + index, xml))
         return;
     wxMemoryInputStream xmlStream(xml.data(), xml.size());
     wxXmlDocument doc;
@@ -108,7 +184,7 @@ bool image_loader_t::readPicture(const std::wstring& name, std::string& bytes) c
     const auto it = m_entries.find(name);
     if (it == m_entries.end())
         return false;
-    return readAll(m_archiveUrl + wxS("#zip:") + m_indexFolder + it->second.file, bytes);
+    return readCached(m_archiveStamp, m_archiveUrl + wxS("#zip:") + m_indexFolder + it->second.file, bytes);
 }
 
 wxBitmap image_loader_t::load_bitmap(const std::wstring& name) const

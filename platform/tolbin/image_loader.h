@@ -1,6 +1,7 @@
 // Reads pictures by name from a resource archive: a zip file whose index file (XRC) maps picture
 // names to the image files beside it. The module's resource services and the pane helpers' common
-// pictures open one reader per request. GUI thread only (wx file systems and bitmaps).
+// pictures open one reader per request; the entries' bytes are shared between readers of the same
+// archive. GUI thread only (wx file systems and bitmaps).
 #pragma once
 
 #include <map>
@@ -41,6 +42,9 @@ private:
     bool readPicture(const std::wstring& name, std::string& bytes) const;
 
     wxString m_archiveUrl;
+    // The archive's path, size and modification time when the reader opened it: entries already
+    // read from the same state of the archive come from a cache shared by all readers.
+    std::string m_archiveStamp;
     // The index's folder inside the archive ("" or "folder/"); entries are relative to it.
     wxString m_indexFolder;
     struct entry_t {

@@ -89,3 +89,30 @@ TEST(ImageLoader, EntriesAreRelativeToTheIndexAndDamageStaysLocal)
     const std::vector<std::wstring> names = reader.names();
     EXPECT_EQ(names, (std::vector<std::wstring>{L"absent", L"broken", L"red"}));
 }
+
+TEST(ImageLoader, ARewrittenArchiveIsReadAfresh)
+{
+    // Readers of one archive share what was read from it; an archive written again in its place
+    // (another size, another time) is not answered from what the old one held.
+    brisel_test::TempDir dir;
+    const std::filesystem::path archive = dir.file("res.dat");
+    brisel_test::writeZip(archive, {{"index.xrc", brisel_test::xrcIndex({{"pic", "pic.png"}})},
+                                    {"pic.png", brisel_test::pngBytes(4, 4, 255, 0, 0)}});
+    for (int round = 0; round < 2; ++round) {
+        const image_loader_t reader(location(archive, "index.xrc"));
+        ASSERT_TRUE(reader.is_open());
+        EXPECT_EQ(reader.load_bitmap(L"pic").GetSize(), wxSize(4, 4));
+    }
+    brisel_test::writeZip(archive, {{"index.xrc", brisel_test::xrcIndex({{"pic", "new.png"}, {"more", "more.png"}})},
+                                    {"new.png", brisel_test::pngBytes(7, 2, 0, 255, 0)},
+                                    {"more.png", brisel_test::pngBytes(1, 1, 0, 0, 255)}});
+    const image_loader_t reader(location(archive, "index.xrc"));
+    ASSERT_TRUE(reader.is_open());
+    EXPECT_EQ(reader.names(), (std::vector<std::wstring>{L"more", L"pic"}));
+    const wxBitmap pic = reader.load_bitmap(L"pic");
+    EXPECT_EQ(pic.GetSize(), wxSize(7, 2));
+    EXPECT_EQ(pic.ConvertToImage().GetGreen(0, 0), 255);
+
+    std::filesystem::remove(archive);
+    EXPECT_FALSE(image_loader_t(location(archive, "index.xrc")).is_open());
+}
