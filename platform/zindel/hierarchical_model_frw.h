@@ -37,6 +37,9 @@ public:
     // collapsed and is filled on its own first expansion. The node stays where it is until the
     // tree is cleared.
     HierarchyNode* AddChildItem(const Item& item, bool mayHaveChildren = false);
+    // Room for count more children of the fill parent, and for their rows, so that a long run
+    // of AddChildItem does not grow the vectors step by step.
+    void ReserveChildItems(std::size_t count);
 
     const HierarchyNode& GetRoot() const { return m_root; }
 

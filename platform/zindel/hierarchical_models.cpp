@@ -189,6 +189,14 @@ HierarchyNode* CHierarchicalModel<Interface, Item>::AddChildItem(const Item& ite
     return added;
 }
 
+template <class Interface, class Item> void CHierarchicalModel<Interface, Item>::ReserveChildItems(std::size_t count)
+{
+    HierarchyNode* parent = m_fillParent;
+    parent->children.reserve(parent->children.size() + count);
+    if (showsChildren(parent))
+        this->m_visibleRows.reserve(this->m_visibleRows.size() + count);
+}
+
 template <class Interface, class Item>
 int CHierarchicalModel<Interface, Item>::insertChildren(const HierarchyNode& parent, int position)
 {

@@ -103,6 +103,8 @@ void ModelAssembly::buildRows(const sptr_t<quor4_2::ITarget>& target)
         return;
 
     const std::size_t records = std::min<std::size_t>(m_baseRecordSet->getRecordCount(), INT32_MAX);
+    m_rows.reserve(records + m_codeRanges.size());
+    m_instructionAddresses.reserve(records);
     for (std::size_t r = 0; r < records; ++r) {
         const int i = int(r);
         const bool labelled = !readText(m_labelField, i).empty();
@@ -117,8 +119,13 @@ void ModelAssembly::buildRows(const sptr_t<quor4_2::ITarget>& target)
         if (labelled)
             m_rows.push_back(AssemblyRow{labelRow, i, -1});
         m_rows.push_back(AssemblyRow{instructionRow, i, -1});
-        m_instructionAddresses.insert(address);
+        m_instructionAddresses.push_back(address);
     }
+    // The records come in address order; anything else is put in order here.
+    if (!std::is_sorted(m_instructionAddresses.begin(), m_instructionAddresses.end()))
+        std::sort(m_instructionAddresses.begin(), m_instructionAddresses.end());
+    m_instructionAddresses.erase(std::unique(m_instructionAddresses.begin(), m_instructionAddresses.end()),
+                                 m_instructionAddresses.end());
 }
 
 const ModelAssembly::AssemblyRow* ModelAssembly::rowAt(int row) const
@@ -147,7 +154,10 @@ std::uint64_t ModelAssembly::getRowJumpTarget(int row) const
         return kNoJumpTarget;
     const std::uint64_t target = readUnsigned(m_jumpTargetField, entry->instructionIndex, kNoJumpTarget);
     // Only a jump to the start of an instruction of this view can be followed.
-    return target != kNoJumpTarget && m_instructionAddresses.count(target) ? target : kNoJumpTarget;
+    return target != kNoJumpTarget &&
+                   std::binary_search(m_instructionAddresses.begin(), m_instructionAddresses.end(), target)
+               ? target
+               : kNoJumpTarget;
 }
 
 bool ModelAssembly::isLabelRow(int row) const

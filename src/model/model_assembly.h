@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -128,7 +127,8 @@ private:
     sptr_t<quor4_2::IField> m_textField;
     std::vector<AssemblyRow> m_rows;
     std::vector<CodeRange> m_codeRanges;
-    std::set<std::uint64_t> m_instructionAddresses;
+    // Ascending, without repeats: the instructions' own start addresses, for the jump links.
+    std::vector<std::uint64_t> m_instructionAddresses;
     int m_addressColumn = -1;
     int m_assemblyColumn = -1;
 };

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <utility>
+
+#include <oneapi/tbb/parallel_for.h>
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
@@ -52,6 +55,79 @@ std::wstring resultSuffix(int resultIndex)
 bool isNumber(const olmix2::variant_t& v)
 {
     return v.isInteger() || v.isReal();
+}
+
+// The greatest and least counting values of a run of rows: the first row of the greatest, the
+// last row of the least.
+struct ValueRange {
+    bool hasValues = false;
+    ModelTabular::variant_t greatest, least;
+    int greatestRow = -1, leastRow = -1;
+
+    void add(int row, const ModelTabular::variant_t& value)
+    {
+        if (!hasValues) {
+            hasValues = true;
+            greatest = least = value;
+            greatestRow = leastRow = row;
+            return;
+        }
+        if (valueGreater(value, greatest)) {
+            greatest = value;
+            greatestRow = row;
+        }
+        if (valueLess(value, least) || valuesEqual(value, least)) {
+            least = value;
+            leastRow = row;
+        }
+    }
+
+    // Joins the range of the rows that follow this range's rows.
+    void join(ValueRange&& later)
+    {
+        if (!later.hasValues)
+            return;
+        if (!hasValues) {
+            *this = std::move(later);
+            return;
+        }
+        if (valueGreater(later.greatest, greatest)) {
+            greatest = std::move(later.greatest);
+            greatestRow = later.greatestRow;
+        }
+        if (valueLess(later.least, least) || valuesEqual(later.least, least)) {
+            least = std::move(later.least);
+            leastRow = later.leastRow;
+        }
+    }
+};
+
+// Below this many rows a pass over a column is read in one piece; above, in pieces of the second
+// size side by side.
+constexpr int kParallelPassRows = 32768;
+constexpr int kPassPieceRows = 8192;
+
+// scan(from, to, part) over the rows [first, end), answering the part of the whole run. A long run
+// is read in pieces side by side (the cells are read-only while a pass runs) whose parts are
+// joined in row order, join(into, later), so that what is found is what one piece would find.
+template <class Part, class Scan, class Join>
+Part scanRowsInPieces(int first, int end, const Scan& scan, const Join& join)
+{
+    Part part;
+    if (end - first < kParallelPassRows) {
+        scan(first, std::max(first, end), part);
+        return part;
+    }
+    const int pieces = (end - first + kPassPieceRows - 1) / kPassPieceRows;
+    std::vector<Part> parts(static_cast<std::size_t>(pieces));
+    tbb::parallel_for(0, pieces, [&](int p) {
+        const int from = first + p * kPassPieceRows;
+        scan(from, std::min(end, from + kPassPieceRows), parts[std::size_t(p)]);
+    });
+    part = std::move(parts.front());
+    for (std::size_t p = 1; p < parts.size(); ++p)
+        join(part, parts[p]);
+    return part;
 }
 
 } // namespace
@@ -291,17 +367,22 @@ ModelTabular::variant_t ModelTabular::getCellValue(int row, int column) const
     return readCellValue(m_recordSet, m_fieldMap, row, unsigned(column));
 }
 
-void ModelTabular::visitColumnValues(const sptr_t<IRecordSet>& records, const std::vector<int>& fieldMap, int column,
-                                     int first, int end,
-                                     const std::function<void(int row, variant_t& value)>& visit) const
+int ModelTabular::findGreatestRow(const sptr_t<IRecordSet>& records, const std::vector<int>& fieldMap, int column,
+                                  int first, int end) const
 {
     if (!records || column < 0)
-        return;
+        return -1;
     const BulkRead bulk(*this, records.get());
-    for (int row = std::max(first, 0); row < end; ++row) {
-        variant_t value = readCellValue(records, fieldMap, row, unsigned(column));
-        visit(row, value);
-    }
+    const auto scan = [&](int from, int to, ValueRange& range) {
+        for (int row = from; row < to; ++row) {
+            const variant_t value = readCellValue(records, fieldMap, row, unsigned(column));
+            if (isNonZero(value))
+                range.add(row, value);
+        }
+    };
+    const ValueRange range = scanRowsInPieces<ValueRange>(
+        std::max(first, 0), end, scan, [](ValueRange& into, ValueRange& later) { into.join(std::move(later)); });
+    return range.greatestRow;
 }
 
 std::wstring ModelTabular::dumpColumnHierarchy() const
@@ -354,28 +435,41 @@ int ModelTabular::rebuildRows()
     int root = -1;
     if (!getRootItem(root))
         return 0;
-    return fillRoot(root);
+    const int rows = fillRoot(root);
+    // Until a window is set, the window is every row, as a window of (0, 0) is: the first
+    // statistics pass then finds the hotspots the usual window of a whole view has, and setting
+    // that window afterwards changes nothing.
+    if (!m_rowWindowSet) {
+        m_rowWindowFirst = 0;
+        m_rowWindowCount = std::max(0, getDataRowCount());
+    }
+    return rows;
 }
 
 int ModelTabular::FillChildren(const int& /*parentItem*/)
 {
     const int count = getDataRowCount();
+    ReserveChildItems(std::size_t(std::max(0, count)));
     for (int i = 0; i < count; ++i)
         AddChildItem(i);
     return std::max(0, count);
 }
 
-void ModelTabular::setRowWindow(int first, int count)
+bool ModelTabular::setRowWindow(int first, int count)
 {
     const int rows = std::max(0, getDataRowCount());
+    m_rowWindowSet = true;
+    const int previousFirst = m_rowWindowFirst;
+    const int previousCount = m_rowWindowCount;
     if (first < 0 || first > rows - 1 || count <= 0) {
         m_rowWindowFirst = 0;
         m_rowWindowCount = rows;
-        return;
+    } else {
+        m_rowWindowFirst = first;
+        // first + count may not fit an int.
+        m_rowWindowCount = std::int64_t(first) + count > rows ? rows - first : count;
     }
-    m_rowWindowFirst = first;
-    // first + count may not fit an int.
-    m_rowWindowCount = std::int64_t(first) + count > rows ? rows - first : count;
+    return m_rowWindowFirst != previousFirst || m_rowWindowCount != previousCount;
 }
 
 bool ModelTabular::isInRowWindow(int row) const
@@ -559,35 +653,154 @@ int ModelTabular::getColumnKind(int column) const
 
 void ModelTabular::computeHotspotRows()
 {
-    m_hotspotRows.clear();
+    computeStatistics(true, false);
+}
+
+void ModelTabular::computeColumnExtremes()
+{
+    computeStatistics(false, true);
+}
+
+void ModelTabular::computeStatistics()
+{
+    computeStatistics(true, true);
+}
+
+void ModelTabular::computeStatistics(bool hotspots, bool extremes)
+{
+    // One read of each cell serves both: the hotspots of the row window and the extremes of all
+    // rows, which on a load are asked for together. The rows go in the outer loop so that a
+    // parent column's value is the sum of its children's values of the row, as readValue makes
+    // it, without reading the children again.
     const BulkRead bulk(*this);
-    const std::int64_t end = rowWindowEnd();
-    for (int c = 0; c < m_columns.getColumnCount(); ++c) {
-        ColumnHotspotRows record;
-        if (!isNonMetricColumn(c)) {
-            variant_t greatest, least;
-            for (int r = std::max(0, m_rowWindowFirst); r < end; ++r) {
-                const variant_t v = readCellValue(m_recordSet, m_fieldMap, r, unsigned(c));
+    const int columnCount = std::max(0, m_columns.getColumnCount());
+    const int rows = getDataRowCount();
+    const int windowFirst = std::max(0, m_rowWindowFirst);
+    const std::int64_t windowEnd = rowWindowEnd();
+    std::vector<bool> topLevel(std::size_t(columnCount), false);
+    if (extremes)
+        for (int top : m_columns.getTopLevelColumns())
+            if (top >= 0 && top < columnCount)
+                topLevel[std::size_t(top)] = true;
+
+    struct Scan {
+        int column = -1;
+        std::vector<int> children; // whose values sum to this column's; none for a column read itself
+        bool inWindow = false, overAll = false;
+        ValueRange window, all;
+    };
+    // Every metric column and what lies below it, children before their parents.
+    std::vector<Scan> scans;
+    std::vector<int> slotOf(std::size_t(columnCount), -1);
+    const std::function<void(int)> place = [&](int c) {
+        if (c < 0 || c >= columnCount || slotOf[std::size_t(c)] >= 0)
+            return;
+        std::vector<int> children = m_columns.getNextLevelChildren(c);
+        children.erase(std::remove_if(children.begin(), children.end(),
+                                      [&](int child) { return child < 0 || child >= columnCount; }),
+                       children.end());
+        for (int child : children)
+            place(child);
+        Scan scan;
+        scan.column = c;
+        scan.children = std::move(children);
+        slotOf[std::size_t(c)] = int(scans.size());
+        scans.push_back(std::move(scan));
+    };
+    for (int c = 0; c < columnCount; ++c)
+        if (!isNonMetricColumn(c))
+            place(c);
+    bool anyOverAll = false;
+    for (Scan& scan : scans) {
+        const bool metric = !isNonMetricColumn(scan.column);
+        scan.inWindow = hotspots && metric;
+        scan.overAll = extremes && metric && topLevel[std::size_t(scan.column)];
+        anyOverAll = anyOverAll || scan.overAll;
+        // A child's slot is found once here, not on every row.
+        for (int& child : scan.children)
+            child = slotOf[std::size_t(child)];
+    }
+
+    // The ranges of every scan over the rows [from, to).
+    struct Ranges {
+        std::vector<ValueRange> window, all;
+    };
+    const auto scanRows = [&](int from, int to, Ranges& ranges) {
+        ranges.window.assign(scans.size(), ValueRange());
+        ranges.all.assign(scans.size(), ValueRange());
+        std::vector<variant_t> values(scans.size());
+        for (int r = from; r < to; ++r) {
+            const bool rowInWindow = r >= windowFirst && r < windowEnd;
+            for (std::size_t k = 0; k < scans.size(); ++k) {
+                const Scan& scan = scans[k];
+                variant_t& v = values[k];
+                if (scan.children.empty()) {
+                    v = readCellValue(m_recordSet, m_fieldMap, r, unsigned(scan.column));
+                } else {
+                    v.clear();
+                    for (int child : scan.children)
+                        v = addValues(v, values[std::size_t(child)]);
+                }
                 if (!isNonZero(v))
                     continue;
-                if (!record.hasValues) {
-                    record.hasValues = true;
-                    greatest = least = v;
-                    record.largestRow = record.smallestRow = r;
-                    continue;
-                }
-                if (valueGreater(v, greatest)) {
-                    greatest = v;
-                    record.largestRow = r;
-                }
-                if (valueLess(v, least) || valuesEqual(v, least)) {
-                    least = v;
-                    record.smallestRow = r;
-                }
+                if (scan.overAll)
+                    ranges.all[k].add(r, v);
+                if (scan.inWindow && rowInWindow)
+                    ranges.window[k].add(r, v);
             }
         }
-        m_hotspotRows.push_back(record);
+    };
+    const int first = anyOverAll ? 0 : windowFirst;
+    const int end = int(anyOverAll ? rows : windowEnd);
+    Ranges ranges =
+        scanRowsInPieces<Ranges>(first, scans.empty() ? first : end, scanRows, [&](Ranges& into, Ranges& later) {
+            for (std::size_t k = 0; k < scans.size(); ++k) {
+                into.window[k].join(std::move(later.window[k]));
+                into.all[k].join(std::move(later.all[k]));
+            }
+        });
+    for (std::size_t k = 0; k < scans.size(); ++k) {
+        scans[k].window = std::move(ranges.window[k]);
+        scans[k].all = std::move(ranges.all[k]);
     }
+
+    if (hotspots) {
+        m_hotspotRows.assign(std::size_t(columnCount), ColumnHotspotRows());
+        for (const Scan& scan : scans) {
+            if (!scan.inWindow)
+                continue;
+            ColumnHotspotRows& record = m_hotspotRows[std::size_t(scan.column)];
+            record.hasValues = scan.window.hasValues;
+            record.largestRow = scan.window.greatestRow;
+            record.smallestRow = scan.window.leastRow;
+        }
+    }
+    if (!extremes)
+        return;
+    // Bars of time columns share one scale, the greatest positive time value; counts and other
+    // quantities measure against their own column (the formatter is told the header type).
+    variant_t totalMaximum(0.0);
+    for (int c = 0; c < columnCount; ++c) {
+        const int slot = slotOf[std::size_t(c)];
+        if (slot < 0 || !scans[std::size_t(slot)].overAll)
+            continue;
+        const ValueRange& all = scans[std::size_t(slot)].all;
+        std::vector<int> group{c};
+        for (int child : m_columns.getAllChildren(c))
+            group.push_back(child);
+        for (int member : group) {
+            Column* record = m_columns.get(member);
+            record->m_greatest = all.greatest;
+            record->m_least = all.least;
+        }
+        if (vantri_1_4::columnTypeGroup(m_columns.get(c)->m_headerType) == 1 && isNumber(all.greatest) &&
+            all.greatest.toDouble() > totalMaximum.toDouble())
+            totalMaximum = all.greatest;
+    }
+    m_totalMaximum = totalMaximum;
+    for (int c = 0; c < columnCount; ++c)
+        if (std::size_t(c) < m_columnTotals.size())
+            m_columns.get(c)->m_total = m_columnTotals[std::size_t(c)];
 }
 
 const ColumnHotspotRows* ModelTabular::doiHotspots() const
@@ -707,44 +920,6 @@ bool ModelTabular::canGoToPreviousHotspot(int row) const
     const ColumnHotspotRows* record = doiHotspots();
     return record && record->hasValues && row != record->largestRow && row != -1 && isInRowWindow(row) &&
            doiValueCounts(row);
-}
-
-void ModelTabular::computeColumnExtremes()
-{
-    // Bars of time columns share one scale, the greatest positive time value; counts and other
-    // quantities measure against their own column (the formatter is told the header type).
-    variant_t totalMaximum(0.0);
-    const BulkRead bulk(*this);
-    const int rows = getDataRowCount();
-    for (int top : m_columns.getTopLevelColumns()) {
-        if (isNonMetricColumn(top))
-            continue;
-        variant_t greatest, least;
-        for (int r = 0; r < rows; ++r) {
-            const variant_t v = readCellValue(m_recordSet, m_fieldMap, r, unsigned(top));
-            if (!isNonZero(v))
-                continue;
-            if (greatest.isEmpty() || valueGreater(v, greatest))
-                greatest = v;
-            if (least.isEmpty() || valueLess(v, least))
-                least = v;
-        }
-        std::vector<int> group{top};
-        for (int child : m_columns.getAllChildren(top))
-            group.push_back(child);
-        for (int c : group) {
-            Column* record = m_columns.get(c);
-            record->m_greatest = greatest;
-            record->m_least = least;
-        }
-        if (vantri_1_4::columnTypeGroup(m_columns.get(top)->m_headerType) == 1 && isNumber(greatest) &&
-            greatest.toDouble() > totalMaximum.toDouble())
-            totalMaximum = greatest;
-    }
-    m_totalMaximum = totalMaximum;
-    for (int c = 0; c < m_columns.getColumnCount(); ++c)
-        if (std::size_t(c) < m_columnTotals.size())
-            m_columns.get(c)->m_total = m_columnTotals[std::size_t(c)];
 }
 
 void ModelTabular::updateSelectionTotals(const zindelgrid_61::ISelection* selection)

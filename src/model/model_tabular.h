@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -74,10 +73,12 @@ public:
                                     unsigned column) const;
     // readCellValue of the model's own record set.
     variant_t getCellValue(int row, int column) const;
-    // readCellValue of one column for the rows [first, end), handed to visit in row order; the
-    // column tree and the fields of records are looked up once for the whole pass.
-    void visitColumnValues(const sptr_t<IRecordSet>& records, const std::vector<int>& fieldMap, int column, int first,
-                           int end, const std::function<void(int row, variant_t& value)>& visit) const;
+    // Of the rows [first, end), the first holding the greatest counting (non-zero) value that
+    // readCellValue gives for the column; -1 when no value counts. The column tree and the fields
+    // of records are looked up once for the whole pass, and a long run of rows is read in pieces
+    // side by side.
+    int findGreatestRow(const sptr_t<IRecordSet>& records, const std::vector<int>& fieldMap, int column, int first,
+                        int end) const;
     variant_t getCellExtraValue(int /*row*/, int /*column*/) const { return variant_t(); }
     const StorageParser* GetStorageParser() const override { return m_storageParser; }
     // Points the model at another parser, keeping owner (the counted object holding it) alive
@@ -89,13 +90,14 @@ public:
     // Rows ------------------------------------------------------------------------------------
 
     // Empties the row tree and fills it again with one row per data row; answers the row count.
+    // A model whose row window was never set gets the window of all rows here.
     int rebuildRows();
     // The root item of the row tree: -1.
     virtual bool getRootItem(int& item) const;
     // Limits navigation and the in-window colours to [first, first + count) of the data rows as
     // they are now; a first row outside them or a count below 1 means all rows, a window past the
-    // last row ends there.
-    void setRowWindow(int first, int count);
+    // last row ends there. Answers whether the window changed.
+    bool setRowWindow(int first, int count);
     int getRowWindowFirst() const { return m_rowWindowFirst; }
     int getRowWindowCount() const { return m_rowWindowCount; }
     // The row drawn with the target mark; -1 for none.
@@ -144,6 +146,8 @@ public:
     // it and its descendants; the shared bar scale of the time columns; the column totals copied
     // into the column records.
     void computeColumnExtremes();
+    // Both of the above, reading each cell once.
+    void computeStatistics();
     // Every column's selection total over the selected rows (all empty for no selection), then
     // the footer is told to repaint.
     void updateSelectionTotals(const zindelgrid_61::ISelection* selection);
@@ -208,6 +212,8 @@ private:
     variant_t readValue(const sptr_t<IRecordSet>& records, const std::vector<int>& fieldMap, int row,
                         unsigned column) const;
     bool isInRowWindow(int row) const;
+    // The hotspots of the row window, the extremes of all rows, or both in one pass.
+    void computeStatistics(bool hotspots, bool extremes);
     // The DOI column's hotspot record; null when it has none.
     const ColumnHotspotRows* doiHotspots() const;
     bool doiValueCounts(int row) const;
@@ -228,6 +234,7 @@ private:
     std::vector<ColumnHotspotRows> m_hotspotRows;
     int m_rowWindowFirst = 0;
     int m_rowWindowCount = 0;
+    bool m_rowWindowSet = false;
     int m_targetRow = -1;
     sptr_t<IRecordSet> m_recordSet;
     std::vector<int> m_fieldMap;

@@ -110,8 +110,7 @@ void SubPaneTabular::attachModel()
         model->setDoi(m_doi);
     else if (model->getDoiColumn() >= model->getColumnHierarchy().getColumnCount())
         model->setDoi(vantri_1_4::DoiDescriptor());
-    model->computeHotspotRows();
-    model->computeColumnExtremes();
+    model->computeStatistics();
 
     IGridControl* grid = getGridControl();
     if (grid) {
@@ -144,9 +143,11 @@ void SubPaneTabular::updateGrid(bool structureChanged)
 
 void SubPaneTabular::setRowWindow(int firstRow, int rowCount)
 {
+    // The hotspots of an unchanged window are those attachModel found: every load attaches the
+    // model before its window is set, so only a new window needs the pass over the rows again.
     ModelTabular* model = getModel();
-    model->setRowWindow(firstRow, rowCount);
-    model->computeHotspotRows();
+    if (model->setRowWindow(firstRow, rowCount))
+        model->computeHotspotRows();
 }
 
 void SubPaneTabular::selectRow(int row)
@@ -174,19 +175,9 @@ void SubPaneTabular::selectHottestRow(const sptr_t<quor4_2::IRecordSet>& records
     const int doiColumn = model->getDoiColumn();
     const std::int64_t first = model->getRowWindowFirst();
     const std::int64_t end = first + std::max(0, model->getRowWindowCount());
-    std::int64_t best = -1;
-    variant_t bestValue;
-    model->visitColumnValues(records, fieldMap, doiColumn, int(first), int(std::min<std::int64_t>(end, INT_MAX)),
-                             [&](int row, variant_t& value) {
-                                 if (!isNonZero(value))
-                                     return;
-                                 // Only a greater value replaces the best one: of equal values the
-                                 // first row wins.
-                                 if (best < 0 || valueGreater(value, bestValue)) {
-                                     best = row;
-                                     bestValue = std::move(value);
-                                 }
-                             });
+    // Of equal values the first row wins.
+    const int best =
+        model->findGreatestRow(records, fieldMap, doiColumn, int(first), int(std::min<std::int64_t>(end, INT_MAX)));
     selectRowInView(int(best < 0 ? first : best), true);
 }
 
@@ -231,8 +222,7 @@ void SubPaneTabular::restoreSelection()
 void SubPaneTabular::recomputeStatistics()
 {
     ModelTabular* model = getModel();
-    model->computeHotspotRows();
-    model->computeColumnExtremes();
+    model->computeStatistics();
     model->updateSelectionTotals(selection());
     updateGrid(false);
 }
