@@ -4,6 +4,8 @@
 // the fill context at the root and calling FillChildren (see fillRoot).
 #pragma once
 
+#include <deque>
+
 #include "zindel/base_hierarchical_model.h"
 
 namespace zindelfrw_61 {
@@ -11,8 +13,11 @@ namespace zindelfrw_61 {
 template <class Interface, class Item> class CHierarchicalModel : public CBaseHierarchicalModel<Interface, void*> {
 public:
     CHierarchicalModel();
-    // Destroys the item tree (each node its children first).
+    // Destroys the item tree.
     ~CHierarchicalModel() override;
+    // Nodes point at each other: a copy would point into the original.
+    CHierarchicalModel(const CHierarchicalModel&) = delete;
+    CHierarchicalModel& operator=(const CHierarchicalModel&) = delete;
 
     // Destroys the item tree below the root, points the fill context at the root (insertion row
     // 0) and removes every visible row. The root keeps its flags; nothing is announced.
@@ -52,6 +57,9 @@ protected:
     void clearItems();
 
     HierarchyNode m_root;
+    // Every node below the root, made in blocks rather than one by one: a model of a long function
+    // has a node per row. A deque's elements stay where they are as it grows.
+    std::deque<HierarchyNode> m_nodes;
     HierarchyNode* m_fillParent = &m_root;
     int m_insertPosition = 0;
 

@@ -122,12 +122,14 @@ template <class Interface, class Item> CHierarchicalModel<Interface, Item>::~CHi
     // Rows point into the tree: drop them first.
     this->m_visibleRows.clear();
     m_root.children.clear();
+    m_nodes.clear();
 }
 
 template <class Interface, class Item> void CHierarchicalModel<Interface, Item>::clearItems()
 {
     this->m_visibleRows.clear();
     m_root.children.clear();
+    m_nodes.clear();
     m_fillParent = &m_root;
     m_insertPosition = 0;
 }
@@ -173,12 +175,11 @@ HierarchyNode* CHierarchicalModel<Interface, Item>::AddChildItem(const Item& ite
 {
     HierarchyNode* parent = m_fillParent;
     parent->hasChildren = true;
-    auto child = std::make_unique<HierarchyNode>();
-    child->item = item;
-    child->hasChildren = mayHaveChildren;
-    child->parent = parent;
-    HierarchyNode* added = child.get();
-    parent->children.push_back(std::move(child));
+    HierarchyNode* added = &m_nodes.emplace_back();
+    added->item = item;
+    added->hasChildren = mayHaveChildren;
+    added->parent = parent;
+    parent->children.push_back(added);
     if (showsChildren(parent)) {
         auto& rows = this->m_visibleRows;
         if (m_insertPosition >= 0 && m_insertPosition <= int(rows.size()))
@@ -203,9 +204,9 @@ int CHierarchicalModel<Interface, Item>::insertChildren(const HierarchyNode& par
     auto& rows = this->m_visibleRows;
     const auto level = std::int16_t(parent.depth());
     int inserted = 0;
-    for (const auto& child : parent.children) {
+    for (HierarchyNode* child : parent.children) {
         if (position >= 0 && position <= int(rows.size()))
-            rows.insert(rows.begin() + position, HierarchyRowEntry{stateOf(*child), level, child.get()});
+            rows.insert(rows.begin() + position, HierarchyRowEntry{stateOf(*child), level, child});
         ++position;
         ++inserted;
         if (child->hasChildren && child->expanded) {

@@ -1,6 +1,6 @@
 // The records of the kit's hierarchical row models: the item tree (HierarchyNode) and the visible
-// rows (HierarchyRowEntry), the expanded part of the tree in pre-order. Nodes are owned by their
-// parent's child list and never move in memory once made, so a row entry may point at one.
+// rows (HierarchyRowEntry), the expanded part of the tree in pre-order. Nodes are owned by the
+// model that made them and never move in memory once made, so a row entry may point at one.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct HierarchyNode {
     bool hasChildren = false;
     // Null for the root.
     HierarchyNode* parent = nullptr;
-    std::vector<std::unique_ptr<HierarchyNode>> children;
+    std::vector<HierarchyNode*> children; // owned by the model, as the node itself
 
     // The number of ancestors: 0 for the root, 1 for a child of the root.
     int depth() const

@@ -681,7 +681,9 @@ int GridCore::optimalWidth(int position, bool allRows) const
         drawingModel.GetCellStyle(row, column, style, text, back, 0);
         double indent = m_useIndent ? m_model->GetRowLevel(row) * kLevelIndent : 0;
         drawingModel.GetCellIndent(row, column, 0, indent);
-        const double textWidth = painter.GetTextSize(style, m_model->GetCellText(row, column), -1, true, true).width;
+        // An empty text has no width: it need not be laid out to learn that.
+        const std::wstring content = m_model->GetCellText(row, column);
+        const double textWidth = content.empty() ? 0.0 : painter.GetTextSize(style, content, -1, true, true).width;
         width = std::max(width, indent + kTextPadding + textWidth + kCellSpace);
     }
     if (m_footer) {

@@ -107,7 +107,8 @@ void ModelAssembly::buildRows(const sptr_t<quor4_2::ITarget>& target)
     m_instructionAddresses.reserve(records);
     for (std::size_t r = 0; r < records; ++r) {
         const int i = int(r);
-        const bool labelled = !readText(m_labelField, i).empty();
+        const olmix2::variant_t label = m_labelField->getValue(r);
+        const bool labelled = label.wide() && *label.wide();
         const std::uint64_t address = readUnsigned(m_addressField, i, 0);
         // The first of several ranges that start at one address names the separator.
         for (std::size_t k = 0; k < m_codeRanges.size(); ++k) {
