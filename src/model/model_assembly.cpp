@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "core/messages.h"
 #include "core/variant_utils.h"
 #include "model/view_columns.h"
@@ -38,6 +41,11 @@ std::wstring hexText(std::uint64_t value, bool upperCase)
     text << L"0x" << std::hex << (upperCase ? std::uppercase : std::nouppercase) << value;
     return text.str();
 }
+
+// Below this many records the rows' addresses and labels are read in one piece; above, in pieces
+// of the second size side by side.
+constexpr std::size_t kParallelRecords = 32768;
+constexpr std::size_t kRecordsPiece = 8192;
 
 std::wstring decimalText(std::uint64_t value)
 {
@@ -103,25 +111,38 @@ void ModelAssembly::buildRows(const sptr_t<quor4_2::ITarget>& target)
         return;
 
     const std::size_t records = std::min<std::size_t>(m_baseRecordSet->getRecordCount(), INT32_MAX);
+    // The addresses and labels are read first, side by side for a long function (the records do
+    // not change), and the rows are then put together in order.
+    std::vector<std::uint64_t> addresses(records);
+    std::vector<unsigned char> labelled(records);
+    const auto read = [&](std::size_t from, std::size_t to) {
+        for (std::size_t r = from; r < to; ++r) {
+            const olmix2::variant_t label = m_labelField->getValue(r);
+            labelled[r] = label.wide() && *label.wide();
+            addresses[r] = readUnsigned(m_addressField, int(r), 0);
+        }
+    };
+    if (records < kParallelRecords)
+        read(0, records);
+    else
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records, kRecordsPiece),
+                          [&](const tbb::blocked_range<std::size_t>& piece) { read(piece.begin(), piece.end()); });
+
     m_rows.reserve(records + m_codeRanges.size());
-    m_instructionAddresses.reserve(records);
     for (std::size_t r = 0; r < records; ++r) {
         const int i = int(r);
-        const olmix2::variant_t label = m_labelField->getValue(r);
-        const bool labelled = label.wide() && *label.wide();
-        const std::uint64_t address = readUnsigned(m_addressField, i, 0);
         // The first of several ranges that start at one address names the separator.
         for (std::size_t k = 0; k < m_codeRanges.size(); ++k) {
-            if (m_codeRanges[k].startAddress == address) {
+            if (m_codeRanges[k].startAddress == addresses[r]) {
                 m_rows.push_back(AssemblyRow{codeRangeRow, i, int(k)});
                 break;
             }
         }
-        if (labelled)
+        if (labelled[r])
             m_rows.push_back(AssemblyRow{labelRow, i, -1});
         m_rows.push_back(AssemblyRow{instructionRow, i, -1});
-        m_instructionAddresses.push_back(address);
     }
+    m_instructionAddresses = std::move(addresses);
     // The records come in address order; anything else is put in order here.
     if (!std::is_sorted(m_instructionAddresses.begin(), m_instructionAddresses.end()))
         std::sort(m_instructionAddresses.begin(), m_instructionAddresses.end());
