@@ -2,9 +2,10 @@
 // instructions, on the synthetic results of synthetic_result.h (10k and 1M samples): from the start
 // of the load (the configuration's init) to the first paint of the view, with the real
 // configuration, layout, model, sub-pane and grid, against the data-view provider's part of that
-// load done alone (the target, the view's records and its metric query linked onto them). Both
-// sides run in turns within each round, and the median of the rounds' ratios is reported; the goal
-// is at most 2. Needs a display; without one it runs itself under xvfb-run.
+// load done alone (the target, the view's records and its metric query linked onto them), on the
+// service thread that runs the load's main step. Both sides run in turns within each round, and the
+// median of the rounds' ratios is reported; the goal is at most 2. Needs a display; without one it
+// runs itself under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -13,10 +14,14 @@
 #include <wx/panel.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -72,6 +77,71 @@ struct Shape {
     std::unique_ptr<tarn_1_18::Result> result; // the one the pane's manager gets
 };
 
+// The host's service thread: one thread runs the main step of every task, so that what the engine
+// and the allocator keep per thread (the connection to a result with its prepared statements, the
+// memory freed by the last load) is there for the next load. The provider's part alone runs there
+// too, so that both sides of a round read and allocate on the same thread.
+class ServiceThread {
+public:
+    ServiceThread() : m_thread([this] { loop(); }) {}
+    ~ServiceThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    ServiceThread(const ServiceThread&) = delete;
+    ServiceThread& operator=(const ServiceThread&) = delete;
+
+    // Runs step on the service thread and waits for it.
+    void run(const std::function<void()>& step)
+    {
+        std::unique_lock lock(m_mutex);
+        m_step = &step;
+        m_wake.notify_all();
+        m_done.wait(lock, [this] { return m_step == nullptr; });
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_step != nullptr; });
+            if (m_stopping)
+                return;
+            const std::function<void()>* step = m_step;
+            lock.unlock();
+            (*step)();
+            lock.lock();
+            m_step = nullptr;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    const std::function<void()>* m_step = nullptr;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// Runs the published tasks as the host does: the first and last steps here, the main step on the
+// service thread.
+void runTasks(brisel_test::TaskRecorder& tasks, ServiceThread& service)
+{
+    while (tasks.m_next < tasks.m_published.size()) {
+        const auto task = tasks.m_published[tasks.m_next++].task;
+        task->preStartInGUIThread();
+        service.run([&] { task->doTaskInServiceThread(); });
+        task->postStopInGUIThread();
+    }
+}
+
+std::unique_ptr<ServiceThread> g_service;
 wxFrame* g_frame = nullptr;
 wxPanel* g_panel = nullptr;
 std::vector<std::unique_ptr<Shape>> g_shapes;
@@ -107,7 +177,7 @@ bool loadToFirstPaint(Shape& shape, double& ms)
                             path_mapping_t(), nullptr) == init_success) {
         pane = manager->createPane(g_panel, sptr_t<stavro::ISessionStorageAccessor>(session), L"bench");
         configuration->fillPane(pane);
-        tasks.runAll();
+        runTasks(tasks, *g_service);
         shown = pane->getState() == PANE_STATE_READY && toPaneImpl(pane)->getActiveSubPane();
         // Paints what is pending, the view's grid included, before it answers.
         g_frame->Update();
@@ -179,8 +249,13 @@ void loadAgainstProvider(benchmark::State& state, Shape* shape)
         double load = 0, alone = 0;
         // In turns first, so that both sides see the same load of a shared machine.
         const bool loadFirst = ratios.size() % 2 == 0;
-        const bool ok = loadFirst ? loadToFirstPaint(*shape, load) && providerQuery(*shape, alone)
-                                  : providerQuery(*shape, alone) && loadToFirstPaint(*shape, load);
+        const auto provider = [&] {
+            bool done = false;
+            g_service->run([&] { done = providerQuery(*shape, alone); });
+            return done;
+        };
+        const bool ok =
+            loadFirst ? loadToFirstPaint(*shape, load) && provider() : provider() && loadToFirstPaint(*shape, load);
         if (!ok) {
             state.SkipWithError("the load or the provider's query failed");
             return;
@@ -221,6 +296,7 @@ int main(int argc, char** argv)
         g_shapes.push_back(std::move(entry));
     }
 
+    g_service = std::make_unique<ServiceThread>();
     g_frame = new wxFrame(nullptr, wxID_ANY, "bench_view", wxPoint(0, 0), wxSize(1000, 700));
     g_panel = new wxPanel(g_frame, wxID_ANY);
     g_frame->Show();
@@ -249,6 +325,7 @@ int main(int argc, char** argv)
     }
 
     g_shapes.clear();
+    g_service.reset();
     g_frame->Destroy();
     pump();
     wxTheApp->OnExit();
