@@ -251,10 +251,10 @@ private:
                 return code;
         }
         table.recordCount = table.columns[0].integers.size();
-        for (detail::Column& column : table.columns) {
+        // The texts are left as they grew: a long function's texts sit in a recycled block of a
+        // power-of-two size, which an exact copy would not make smaller.
+        for (detail::Column& column : table.columns)
             column.integers.shrink_to_fit();
-            column.utf8.shrink_to_fit();
-        }
         // Ranges ascend and never overlap, but keep the promise of address order whatever the
         // engine hands over.
         const auto& rvas = table.columns[0].integers;
@@ -283,7 +283,7 @@ private:
             sorted.storage = detail::ST_TEXT;
             for (std::size_t i : order) {
                 const std::size_t begin = i == 0 ? 0 : column.textEnds[i - 1];
-                sorted.appendText(std::string_view(column.utf8).substr(begin, column.textEnds[i] - begin));
+                sorted.appendText(column.text().substr(begin, column.textEnds[i] - begin));
             }
             column = std::move(sorted);
         }

@@ -57,8 +57,7 @@ olmix2::variant_t Column::value(std::size_t record) const
         if (record >= textEnds.size())
             return olmix2::variant_t();
         const std::size_t begin = record == 0 ? 0 : textEnds[record - 1];
-        return olmix2::variant_t(
-            SOVA_2_9::strings::utf8_to_utf16(std::string_view(utf8).substr(begin, textEnds[record] - begin)));
+        return olmix2::variant_t(SOVA_2_9::strings::utf8_to_utf16(text().substr(begin, textEnds[record] - begin)));
     }
     case ST_VARIANTS:
         break;

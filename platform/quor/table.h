@@ -41,9 +41,10 @@ struct Column {
     tarn_1_18::Array<double> reals;           // ST_REALS: one per record
     // ST_INTEGERS and ST_REALS: 0 where the record has no value; empty when every record has one.
     tarn_1_18::Array<unsigned char> present;
-    // ST_TEXT: record i is utf8[textEnds[i - 1], textEnds[i]) (from 0 for the first).
-    std::string utf8;
-    std::vector<std::size_t> textEnds;
+    // ST_TEXT: record i is utf8[textEnds[i - 1], textEnds[i]) (from 0 for the first). Arrays, so
+    // that the megabytes of a long function's instruction texts come from the recycled blocks.
+    tarn_1_18::Array<char> utf8;
+    tarn_1_18::Array<std::size_t> textEnds;
     // A borrowed column holds none of the above but its name and type: its values are those of
     // column sourceColumn of the table's link number `link`; -1 for a column of its own.
     int link = -1;
@@ -71,10 +72,11 @@ struct Column {
 
     // The record's value; empty past the last record or where it has none. Own columns only.
     olmix2::variant_t value(std::size_t record) const;
+    std::string_view text() const { return std::string_view(utf8.data(), utf8.size()); }
     bool has(std::size_t record) const { return present.empty() || (record < present.size() && present[record]); }
     void appendText(std::string_view text)
     {
-        utf8 += text;
+        utf8.insert(utf8.end(), text.begin(), text.end());
         textEnds.push_back(utf8.size());
     }
 

@@ -105,7 +105,7 @@ struct ValueRange {
 // Below this many rows a pass over a column is read in one piece; above, in pieces of the second
 // size side by side.
 constexpr int kParallelPassRows = 32768;
-constexpr int kPassPieceRows = 8192;
+constexpr int kPassPieceRows = 2048;
 
 // scan(from, to, part) over the rows [first, end), answering the part of the whole run. A long run
 // is read in pieces side by side (the cells are read-only while a pass runs) whose parts are
