@@ -46,21 +46,13 @@ private:
 
 } // namespace
 
-olmix2::variant_t Column::value(std::size_t record) const
+olmix2::variant_t Column::otherValue(std::size_t record) const
 {
-    switch (storage) {
-    case ST_INTEGERS:
-        return record < integers.size() && has(record) ? olmix2::variant_t(integers[record]) : olmix2::variant_t();
-    case ST_REALS:
-        return record < reals.size() && has(record) ? olmix2::variant_t(reals[record]) : olmix2::variant_t();
-    case ST_TEXT: {
+    if (storage == ST_TEXT) {
         if (record >= textEnds.size())
             return olmix2::variant_t();
         const std::size_t begin = record == 0 ? 0 : textEnds[record - 1];
         return olmix2::variant_t(SOVA_2_9::strings::utf8_to_utf16(text().substr(begin, textEnds[record] - begin)));
-    }
-    case ST_VARIANTS:
-        break;
     }
     return record < values.size() ? values[record] : olmix2::variant_t();
 }

@@ -71,7 +71,15 @@ struct Column {
     const KeyIndex* keyIndex() const;
 
     // The record's value; empty past the last record or where it has none. Own columns only.
-    olmix2::variant_t value(std::size_t record) const;
+    // The numbers inline: the views' passes over whole columns read every cell.
+    olmix2::variant_t value(std::size_t record) const
+    {
+        if (storage == ST_INTEGERS)
+            return record < integers.size() && has(record) ? olmix2::variant_t(integers[record]) : olmix2::variant_t();
+        if (storage == ST_REALS)
+            return record < reals.size() && has(record) ? olmix2::variant_t(reals[record]) : olmix2::variant_t();
+        return otherValue(record);
+    }
     std::string_view text() const { return std::string_view(utf8.data(), utf8.size()); }
     bool has(std::size_t record) const { return present.empty() || (record < present.size() && present[record]); }
     void appendText(std::string_view text)
@@ -81,6 +89,9 @@ struct Column {
     }
 
 private:
+    // value() of texts and variants.
+    olmix2::variant_t otherValue(std::size_t record) const;
+
     // Unknown (-1), no or yes; a copy starts unknown, as it may be changed before it is wrapped.
     struct Known {
         Known() = default;

@@ -17,17 +17,6 @@ bool isZeroInteger(const variant_t& v)
 
 } // namespace
 
-bool isNonZero(const variant_t& value)
-{
-    if (value.isEmpty())
-        return false;
-    if (value.isInteger())
-        return value.raw() != 0;
-    if (value.isReal())
-        return !(value.asDouble() == 0.0); // NaN compares unequal, so it counts as non-zero
-    return true;
-}
-
 variant_t addValues(const variant_t& a, const variant_t& b)
 {
     if (a.isEmpty())

@@ -11,7 +11,17 @@ namespace brisel_2_9 {
 using olmix2::variant_t;
 
 // False for the empty value, integer 0, and 0.0 or -0.0; true for everything else (NaN, texts).
-bool isNonZero(const variant_t& value);
+// Inline: the passes over whole columns ask it of every cell.
+inline bool isNonZero(const variant_t& value)
+{
+    if (value.isEmpty())
+        return false;
+    if (value.isInteger())
+        return value.raw() != 0;
+    if (value.isReal())
+        return !(value.asDouble() == 0.0); // NaN compares unequal, so it counts as non-zero
+    return true;
+}
 
 // The sum of two metric values. Integers add as 64-bit numbers (a signed result tag when either
 // side is signed, else tag 9) held at the ends of that range rather than wrapping; floating values

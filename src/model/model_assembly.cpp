@@ -128,7 +128,7 @@ void ModelAssembly::buildRows(const sptr_t<quor4_2::ITarget>& target)
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records, kRecordsPiece),
                           [&](const tbb::blocked_range<std::size_t>& piece) { read(piece.begin(), piece.end()); });
 
-    m_rows.reserve(records + m_codeRanges.size());
+    m_rows.reserve(records + std::size_t(std::count(labelled.begin(), labelled.end(), 1)) + m_codeRanges.size());
     for (std::size_t r = 0; r < records; ++r) {
         const int i = int(r);
         // The first of several ranges that start at one address names the separator.
