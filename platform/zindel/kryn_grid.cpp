@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "zindel/c_header_drawer.h"
 #include "zindel/desktop_system.h"
@@ -674,6 +677,18 @@ int GridCore::optimalWidth(int position, bool allRows) const
     }
 
     IDrawingModel& drawingModel = const_cast<GridCore*>(this)->drawing();
+    // A text met again in the same style has the width it had: the sampled cells of a metric
+    // column repeat their values often, and laying a text out is the dear part.
+    std::map<std::wstring, std::vector<std::pair<zindel_61::TextStyle, double>>> measured;
+    const auto widthOf = [&](const zindel_61::TextStyle& style, const std::wstring& content) {
+        std::vector<std::pair<zindel_61::TextStyle, double>>& known = measured[content];
+        for (const auto& [knownStyle, knownWidth] : known)
+            if (knownStyle == style)
+                return knownWidth;
+        const double found = painter.GetTextSize(style, content, -1, true, true).width;
+        known.emplace_back(style, found);
+        return found;
+    };
     for (int row : sample) {
         zindel_61::TextStyle style = m_defaultStyle;
         ulmo::_color text, back;
@@ -683,7 +698,7 @@ int GridCore::optimalWidth(int position, bool allRows) const
         drawingModel.GetCellIndent(row, column, 0, indent);
         // An empty text has no width: it need not be laid out to learn that.
         const std::wstring content = m_model->GetCellText(row, column);
-        const double textWidth = content.empty() ? 0.0 : painter.GetTextSize(style, content, -1, true, true).width;
+        const double textWidth = content.empty() ? 0.0 : widthOf(style, content);
         width = std::max(width, indent + kTextPadding + textWidth + kCellSpace);
     }
     if (m_footer) {

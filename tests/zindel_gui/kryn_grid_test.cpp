@@ -471,6 +471,32 @@ TEST_F(GridControl, ResizingModelGetsTheHeaderOnceSizedAndOnAutoSize)
     m_control->SetResizingModel(nullptr);
 }
 
+TEST_F(GridControl, AnOptimalWidthFitsARepeatedTextInEveryStyleItComesIn)
+{
+    // "Self" shows 0 .. 9 over and over; row 17 shows the "7" of row 7 in a far larger font.
+    struct Model : GridTestModel {
+        int bigRow = -1;
+        void GetCellStyle(int row, int column, zindel_61::TextStyle& style, ulmo::_color& text, ulmo::_color& back,
+                          int state) override
+        {
+            GridTestModel::GetCellStyle(row, column, style, text, back, state);
+            if (row == bigRow && column == COL_SELF)
+                style.m_pointSize = 40;
+        }
+    } model;
+    m_control->SetModel(&model, GridTestModel::COL_SOURCE, &model.m_header, true);
+    m_control->SetDrawingModel(&model);
+    zindelgrid_61::IResizingModel::IHeader& header = m_control->GetHeader();
+    const int self = header.GetVisibleIndex(GridTestModel::COL_SELF);
+    ASSERT_GE(self, 0);
+    const int plain = header.GetColumnOptimalWidth(self, false);
+    model.bigRow = 17;
+    const int fitted = header.GetColumnOptimalWidth(self, false);
+    EXPECT_GT(fitted, plain);
+    m_control->SetDrawingModel(&m_model);
+    m_control->SetModel(&m_model, GridTestModel::COL_SOURCE, &m_model.m_header, true);
+}
+
 TEST_F(GridControl, ANewWidthLaysTheColumnsOutAfreshUntilTheUserSizesOne)
 {
     struct Recorder : zindelgrid_61::COptimalWidthResizingModel {
