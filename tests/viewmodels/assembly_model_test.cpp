@@ -8,6 +8,7 @@
 #include "model/model_assembly.h"
 #include "support/fake_grid_control.h"
 #include "support/recording_painter.h"
+#include "viewmodels/assembly_rows.h"
 #include "viewmodels/view_model_fakes.h"
 
 using namespace brisel_test;
@@ -18,36 +19,6 @@ namespace {
 
 constexpr std::uint64_t kNone = ModelAssembly::kNoJumpTarget;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-
-Instruction at(std::uint64_t address, const std::wstring& label = L"")
-{
-    Instruction i;
-    i.address = address;
-    i.size = 4;
-    i.label = label;
-    return i;
-}
-
-// "R<range>@<record>", "L@<record>", "I@<record>" per row, in order.
-std::vector<std::string> describeRows(const ModelAssembly& model)
-{
-    std::vector<std::string> out;
-    for (const ModelAssembly::AssemblyRow& row : model.getRows()) {
-        const std::string record = "@" + std::to_string(row.instructionIndex);
-        switch (row.kind) {
-        case ModelAssembly::codeRangeRow:
-            out.push_back("R" + std::to_string(row.codeRangeIndex) + record);
-            break;
-        case ModelAssembly::labelRow:
-            out.push_back("L" + record);
-            break;
-        case ModelAssembly::instructionRow:
-            out.push_back("I" + record);
-            break;
-        }
-    }
-    return out;
-}
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> describeRanges(const ModelAssembly& model)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/model_assembly.h"
-#include "viewmodels/view_model_fakes.h"
+#include "viewmodels/assembly_rows.h"
 
 using namespace brisel_test;
 using brisel_2_9::ModelAssembly;
@@ -15,36 +15,6 @@ using brisel_2_9::ModelAssembly;
 namespace {
 
 constexpr std::uint64_t kNone = ModelAssembly::kNoJumpTarget;
-
-Instruction at(std::uint64_t address, const std::wstring& label = L"")
-{
-    Instruction i;
-    i.address = address;
-    i.size = 4;
-    i.label = label;
-    return i;
-}
-
-// "R<range>@<record>", "L@<record>", "I@<record>" per row, in order.
-std::vector<std::string> describeRows(const ModelAssembly& model)
-{
-    std::vector<std::string> out;
-    for (const ModelAssembly::AssemblyRow& row : model.getRows()) {
-        const std::string record = "@" + std::to_string(row.instructionIndex);
-        switch (row.kind) {
-        case ModelAssembly::codeRangeRow:
-            out.push_back("R" + std::to_string(row.codeRangeIndex) + record);
-            break;
-        case ModelAssembly::labelRow:
-            out.push_back("L" + record);
-            break;
-        case ModelAssembly::instructionRow:
-            out.push_back("I" + record);
-            break;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
