@@ -74,13 +74,13 @@ public:
     }
     void keep(const std::string& key, const std::string& bytes)
     {
+        if (bytes.size() > maxBytes)
+            return;
         std::lock_guard lock(m_mutex);
         if (m_entries.size() >= maxEntries || m_bytes + bytes.size() > maxBytes) {
             m_entries.clear();
             m_bytes = 0;
         }
-        if (bytes.size() > maxBytes)
-            return;
         if (m_entries.emplace(key, bytes).second)
             m_bytes += bytes.size();
     }

@@ -82,7 +82,8 @@ struct ValueRange {
         }
     }
 
-    // Joins the range of the rows that follow this range's rows.
+    // Joins the range of the rows that follow this range's rows: the range of both runs read as
+    // one, as the value order is total on the numbers of a column (no NaN comes from the engine).
     void join(ValueRange&& later)
     {
         if (!later.hasValues)
@@ -435,15 +436,7 @@ int ModelTabular::rebuildRows()
     int root = -1;
     if (!getRootItem(root))
         return 0;
-    const int rows = fillRoot(root);
-    // Until a window is set, the window is every row, as a window of (0, 0) is: the first
-    // statistics pass then finds the hotspots the usual window of a whole view has, and setting
-    // that window afterwards changes nothing.
-    if (!m_rowWindowSet) {
-        m_rowWindowFirst = 0;
-        m_rowWindowCount = std::max(0, getDataRowCount());
-    }
-    return rows;
+    return fillRoot(root);
 }
 
 int ModelTabular::FillChildren(const int& /*parentItem*/)
@@ -455,21 +448,17 @@ int ModelTabular::FillChildren(const int& /*parentItem*/)
     return std::max(0, count);
 }
 
-bool ModelTabular::setRowWindow(int first, int count)
+void ModelTabular::setRowWindow(int first, int count)
 {
     const int rows = std::max(0, getDataRowCount());
-    m_rowWindowSet = true;
-    const int previousFirst = m_rowWindowFirst;
-    const int previousCount = m_rowWindowCount;
     if (first < 0 || first > rows - 1 || count <= 0) {
         m_rowWindowFirst = 0;
         m_rowWindowCount = rows;
-    } else {
-        m_rowWindowFirst = first;
-        // first + count may not fit an int.
-        m_rowWindowCount = std::int64_t(first) + count > rows ? rows - first : count;
+        return;
     }
-    return m_rowWindowFirst != previousFirst || m_rowWindowCount != previousCount;
+    m_rowWindowFirst = first;
+    // first + count may not fit an int.
+    m_rowWindowCount = std::int64_t(first) + count > rows ? rows - first : count;
 }
 
 bool ModelTabular::isInRowWindow(int row) const

@@ -90,14 +90,13 @@ public:
     // Rows ------------------------------------------------------------------------------------
 
     // Empties the row tree and fills it again with one row per data row; answers the row count.
-    // A model whose row window was never set gets the window of all rows here.
     int rebuildRows();
     // The root item of the row tree: -1.
     virtual bool getRootItem(int& item) const;
     // Limits navigation and the in-window colours to [first, first + count) of the data rows as
     // they are now; a first row outside them or a count below 1 means all rows, a window past the
-    // last row ends there. Answers whether the window changed.
-    bool setRowWindow(int first, int count);
+    // last row ends there.
+    void setRowWindow(int first, int count);
     int getRowWindowFirst() const { return m_rowWindowFirst; }
     int getRowWindowCount() const { return m_rowWindowCount; }
     // The row drawn with the target mark; -1 for none.
@@ -234,7 +233,6 @@ private:
     std::vector<ColumnHotspotRows> m_hotspotRows;
     int m_rowWindowFirst = 0;
     int m_rowWindowCount = 0;
-    bool m_rowWindowSet = false;
     int m_targetRow = -1;
     sptr_t<IRecordSet> m_recordSet;
     std::vector<int> m_fieldMap;

@@ -143,11 +143,9 @@ void SubPaneTabular::updateGrid(bool structureChanged)
 
 void SubPaneTabular::setRowWindow(int firstRow, int rowCount)
 {
-    // The hotspots of an unchanged window are those attachModel found: every load attaches the
-    // model before its window is set, so only a new window needs the pass over the rows again.
     ModelTabular* model = getModel();
-    if (model->setRowWindow(firstRow, rowCount))
-        model->computeHotspotRows();
+    model->setRowWindow(firstRow, rowCount);
+    model->computeHotspotRows();
 }
 
 void SubPaneTabular::selectRow(int row)

@@ -334,22 +334,6 @@ TEST(ModelRows, TheRowWindowStaysInsideTheRows)
     EXPECT_EQ(fresh.getRowWindowFirst(), 0);
     EXPECT_EQ(fresh.getRowWindowCount(), 0);
     EXPECT_EQ(fresh.getTargetRow(), -1);
-    // Until a window is set, rebuilding the rows makes the window all rows, as (0, 0) would.
-    fresh.m_rows = 8;
-    fresh.rebuildRows();
-    EXPECT_EQ(fresh.getRowWindowCount(), 8);
-    fresh.m_rows = 12;
-    fresh.rebuildRows();
-    EXPECT_EQ(fresh.getRowWindowCount(), 12);
-    EXPECT_FALSE(fresh.setRowWindow(0, 0)); // the window it has
-    EXPECT_TRUE(fresh.setRowWindow(2, 3));
-    EXPECT_FALSE(fresh.setRowWindow(2, 3));
-    fresh.m_rows = 20;
-    fresh.rebuildRows(); // a window once set stays
-    EXPECT_EQ(fresh.getRowWindowFirst(), 2);
-    EXPECT_EQ(fresh.getRowWindowCount(), 3);
-    EXPECT_TRUE(fresh.setRowWindow(0, 0));
-    EXPECT_EQ(fresh.getRowWindowCount(), 20);
     fresh.setTargetRow(4);
     EXPECT_EQ(fresh.getTargetRow(), 4);
 }
