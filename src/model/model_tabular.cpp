@@ -676,7 +676,6 @@ void ModelTabular::computeStatistics(bool hotspots, bool extremes)
         int column = -1;
         std::vector<int> children; // whose values sum to this column's; none for a column read itself
         bool inWindow = false, overAll = false;
-        ValueRange window, all;
     };
     // Every metric column and what lies below it, children before their parents.
     std::vector<Scan> scans;
@@ -748,20 +747,17 @@ void ModelTabular::computeStatistics(bool hotspots, bool extremes)
                 into.all[k].join(std::move(later.all[k]));
             }
         });
-    for (std::size_t k = 0; k < scans.size(); ++k) {
-        scans[k].window = std::move(ranges.window[k]);
-        scans[k].all = std::move(ranges.all[k]);
-    }
 
     if (hotspots) {
         m_hotspotRows.assign(std::size_t(columnCount), ColumnHotspotRows());
-        for (const Scan& scan : scans) {
-            if (!scan.inWindow)
+        for (std::size_t k = 0; k < scans.size(); ++k) {
+            if (!scans[k].inWindow)
                 continue;
-            ColumnHotspotRows& record = m_hotspotRows[std::size_t(scan.column)];
-            record.hasValues = scan.window.hasValues;
-            record.largestRow = scan.window.greatestRow;
-            record.smallestRow = scan.window.leastRow;
+            const ValueRange& window = ranges.window[k];
+            ColumnHotspotRows& record = m_hotspotRows[std::size_t(scans[k].column)];
+            record.hasValues = window.hasValues;
+            record.largestRow = window.greatestRow;
+            record.smallestRow = window.leastRow;
         }
     }
     if (!extremes)
@@ -773,7 +769,7 @@ void ModelTabular::computeStatistics(bool hotspots, bool extremes)
         const int slot = slotOf[std::size_t(c)];
         if (slot < 0 || !scans[std::size_t(slot)].overAll)
             continue;
-        const ValueRange& all = scans[std::size_t(slot)].all;
+        const ValueRange& all = ranges.all[std::size_t(slot)];
         std::vector<int> group{c};
         for (int child : m_columns.getAllChildren(c))
             group.push_back(child);

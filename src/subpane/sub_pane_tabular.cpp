@@ -10,10 +10,8 @@
 #include <wx/sizer.h>
 
 #include "core/messages.h"
-#include "core/variant_utils.h"
 #include "model/model_context.h"
 #include "model/model_tabular.h"
-#include "model/value_order.h"
 #include "stavro/stavro.h"
 #include "subpane/heat_map.h"
 #include "subpane/sub_pane_visitor.h"
