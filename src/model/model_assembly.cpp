@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-
 #include "core/messages.h"
 #include "core/variant_utils.h"
+#include "model/row_pieces.h"
 #include "model/view_columns.h"
 #include "quor/target_objects.h"
 #include "zindel/alignment.h"
@@ -41,11 +39,6 @@ std::wstring hexText(std::uint64_t value, bool upperCase)
     text << L"0x" << std::hex << (upperCase ? std::uppercase : std::nouppercase) << value;
     return text.str();
 }
-
-// Below this many records the rows' addresses and labels are read in one piece; above, in pieces
-// of the second size side by side.
-constexpr std::size_t kParallelRecords = 32768;
-constexpr std::size_t kRecordsPiece = 8192;
 
 std::wstring decimalText(std::uint64_t value)
 {
@@ -115,18 +108,13 @@ void ModelAssembly::buildRows(const sptr_t<quor4_2::ITarget>& target)
     // not change), and the rows are then put together in order.
     std::vector<std::uint64_t> addresses(records);
     std::vector<unsigned char> labelled(records);
-    const auto read = [&](std::size_t from, std::size_t to) {
-        for (std::size_t r = from; r < to; ++r) {
+    forRowsInPieces(0, int(records), [&](int, int from, int to) {
+        for (std::size_t r = std::size_t(from); r < std::size_t(to); ++r) {
             const olmix2::variant_t label = m_labelField->getValue(r);
             labelled[r] = label.wide() && *label.wide();
             addresses[r] = readUnsigned(m_addressField, int(r), 0);
         }
-    };
-    if (records < kParallelRecords)
-        read(0, records);
-    else
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, records, kRecordsPiece),
-                          [&](const tbb::blocked_range<std::size_t>& piece) { read(piece.begin(), piece.end()); });
+    });
 
     m_rows.reserve(records + std::size_t(std::count(labelled.begin(), labelled.end(), 1)) + m_codeRanges.size());
     for (std::size_t r = 0; r < records; ++r) {

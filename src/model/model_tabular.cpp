@@ -7,14 +7,13 @@
 #include <sstream>
 #include <utility>
 
-#include <oneapi/tbb/parallel_for.h>
-
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
 #include "core/debug_log.h"
 #include "core/resources.h"
 #include "core/variant_utils.h"
+#include "model/row_pieces.h"
 #include "model/value_order.h"
 #include "quor/field_naming.h"
 #include "tarn/manipulators.h"
@@ -102,34 +101,6 @@ struct ValueRange {
         }
     }
 };
-
-// Below this many rows a pass over a column is read in one piece; above, in pieces of the second
-// size side by side.
-constexpr int kParallelPassRows = 32768;
-constexpr int kPassPieceRows = 2048;
-
-// scan(from, to, part) over the rows [first, end), answering the part of the whole run. A long run
-// is read in pieces side by side (the cells are read-only while a pass runs) whose parts are
-// joined in row order, join(into, later), so that what is found is what one piece would find.
-template <class Part, class Scan, class Join>
-Part scanRowsInPieces(int first, int end, const Scan& scan, const Join& join)
-{
-    Part part;
-    if (end - first < kParallelPassRows) {
-        scan(first, std::max(first, end), part);
-        return part;
-    }
-    const int pieces = (end - first + kPassPieceRows - 1) / kPassPieceRows;
-    std::vector<Part> parts(static_cast<std::size_t>(pieces));
-    tbb::parallel_for(0, pieces, [&](int p) {
-        const int from = first + p * kPassPieceRows;
-        scan(from, std::min(end, from + kPassPieceRows), parts[std::size_t(p)]);
-    });
-    part = std::move(parts.front());
-    for (std::size_t p = 1; p < parts.size(); ++p)
-        join(part, parts[p]);
-    return part;
-}
 
 } // namespace
 
