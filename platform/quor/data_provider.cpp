@@ -4,6 +4,8 @@
 #include <limits>
 #include <mutex>
 
+#include <oneapi/tbb/parallel_for.h>
+
 #include "olmix/type_registry.h"
 #include "quor/factory.h"
 #include "quor/query.h"
@@ -214,7 +216,9 @@ public:
 
 private:
     // The instruction view's columns: 0 "rva", 1 "size", 2 "line", 3 "jump_target", 4 "label",
-    // 5 "text", ascending by address.
+    // 5 "text", ascending by address. The engine cuts a long range into pieces that are read side
+    // by side: each piece is counted first, so every record goes straight to its place in the
+    // columns, and a piece's texts go to buffers of its own, joined at the end.
     int readInstructions(Table& table) const
     {
         const detail::TargetInfo& info = m_target->info();
@@ -225,42 +229,87 @@ private:
         for (std::size_t c = 0; c < 4; ++c)
             table.columns[c].storage = detail::ST_INTEGERS;
         table.columns[4].storage = table.columns[5].storage = detail::ST_TEXT;
-        std::size_t count = 0;
+        std::vector<Result::InstructionPiece> pieces;
         for (const CodeRange& range : info.instance->ranges) {
-            std::size_t some = 0;
-            const int code = detail::fromEngineStatus(info.result->countInstructions(range, some));
+            std::vector<Result::InstructionPiece> some;
+            const int code = detail::fromEngineStatus(info.result->splitInstructions(range, some));
             if (code != QR_OK)
                 return code;
-            count += some;
+            pieces.insert(pieces.end(), some.begin(), some.end());
         }
+        std::vector<std::size_t> firstRecord(pieces.size() + 1, 0);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            firstRecord[i + 1] = firstRecord[i] + pieces[i].count;
+        const std::size_t count = firstRecord.back();
         for (std::size_t c = 0; c < 4; ++c)
-            table.columns[c].integers.reserve(count);
+            table.columns[c].integers.resize(count);
         for (std::size_t c = 4; c < 6; ++c)
-            table.columns[c].textEnds.reserve(count);
-        for (const CodeRange& range : info.instance->ranges) {
-            const int code = detail::fromEngineStatus(
-                info.result->visitInstructions(range, [&table](const Result::InstructionRow& insn) {
-                    table.columns[0].integers.push_back(insn.rva);
-                    table.columns[1].integers.push_back(insn.size);
-                    table.columns[2].integers.push_back(insn.line);
-                    table.columns[3].integers.push_back(insn.jumpTarget.value_or(kNoJump));
-                    table.columns[4].appendText(insn.label);
-                    table.columns[5].appendText(insn.text);
-                }));
-            if (code != QR_OK)
-                return code;
-        }
-        table.recordCount = table.columns[0].integers.size();
-        // The texts are left as they grew: a long function's texts sit in a recycled block of a
-        // power-of-two size, which an exact copy would not make smaller.
-        for (detail::Column& column : table.columns)
-            column.integers.shrink_to_fit();
+            table.columns[c].textEnds.resize(count);
+
+        // What one piece has read; a cache line each, as the pieces' readers write them all along.
+        struct alignas(64) PieceTexts {
+            std::size_t read = 0;
+            tarn_1_18::Array<char> utf8[2]; // label, text
+        };
+        std::vector<PieceTexts> texts(pieces.size());
+        auto& columns = table.columns;
+        const int code = detail::fromEngineStatus(info.result->visitInstructionPieces(
+            pieces, [&](std::size_t i, const Result::InstructionRow& insn) {
+                PieceTexts& piece = texts[i];
+                // More records than counted: the file changed under the reader; told below.
+                if (piece.read == pieces[i].count) {
+                    ++piece.read;
+                    return;
+                }
+                const std::size_t at = firstRecord[i] + piece.read++;
+                columns[0].integers[at] = insn.rva;
+                columns[1].integers[at] = insn.size;
+                columns[2].integers[at] = insn.line;
+                columns[3].integers[at] = insn.jumpTarget.value_or(kNoJump);
+                piece.utf8[0].insert(piece.utf8[0].end(), insn.label.begin(), insn.label.end());
+                columns[4].textEnds[at] = piece.utf8[0].size();
+                piece.utf8[1].insert(piece.utf8[1].end(), insn.text.begin(), insn.text.end());
+                columns[5].textEnds[at] = piece.utf8[1].size();
+            }));
+        if (code != QR_OK)
+            return code;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            if (texts[i].read != pieces[i].count)
+                return QR_RESULT_DAMAGED;
+        table.recordCount = count;
+        joinTexts(columns[4], texts, firstRecord, 0);
+        joinTexts(columns[5], texts, firstRecord, 1);
         // Ranges ascend and never overlap, but keep the promise of address order whatever the
         // engine hands over.
         const auto& rvas = table.columns[0].integers;
         if (!std::is_sorted(rvas.begin(), rvas.end()))
             sortByAddress(table);
         return QR_OK;
+    }
+
+    // The texts of the pieces, in piece order, become the column's: a piece's ends count from the
+    // start of its own buffer until then. A single piece's buffer is taken as it is; a long
+    // function's texts sit in a recycled block of a power-of-two size then, which an exact copy
+    // would not make smaller.
+    template <class PieceTexts>
+    static void joinTexts(detail::Column& column, std::vector<PieceTexts>& pieces,
+                          const std::vector<std::size_t>& firstRecord, std::size_t which)
+    {
+        if (pieces.size() == 1) {
+            column.utf8 = std::move(pieces.front().utf8[which]);
+            return;
+        }
+        std::vector<std::size_t> firstByte(pieces.size() + 1, 0);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            firstByte[i + 1] = firstByte[i] + pieces[i].utf8[which].size();
+        column.utf8.resize(firstByte.back());
+        tbb::parallel_for(std::size_t(0), pieces.size(), [&](std::size_t i) {
+            tarn_1_18::Array<char>& utf8 = pieces[i].utf8[which];
+            std::copy(utf8.begin(), utf8.end(), column.utf8.begin() + std::ptrdiff_t(firstByte[i]));
+            for (std::size_t r = firstRecord[i]; r < firstRecord[i + 1]; ++r)
+                column.textEnds[r] += firstByte[i];
+            tarn_1_18::Array<char>().swap(utf8);
+        });
     }
 
     static void sortByAddress(Table& table)

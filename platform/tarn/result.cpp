@@ -787,6 +787,95 @@ status_t Result::hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bo
     return cursor.status();
 }
 
+namespace {
+
+// How much of the file a worker's connection maps: all of it, as far as SQLite lets (it cuts a
+// larger size to the limit it was built with, 2 GiB by default).
+constexpr std::int64_t kWorkerMapBytes = std::int64_t(1) << 40;
+
+// A code range of this many bytes or more is read in pieces side by side, none shorter than
+// kLeastInstructionPieceBytes: about 250,000 instructions of x86-64 code, whose one read takes
+// 60 ms or more. A shorter range is read in one go, which costs the least CPU time in all.
+constexpr std::uint64_t kInstructionPiecesFromBytes = std::uint64_t(1) << 20;
+constexpr std::uint64_t kLeastInstructionPieceBytes = std::uint64_t(128) << 10;
+
+} // namespace
+
+// Each read runs on a worker whose connection reads through a memory map: each piece is touched
+// once per read, a copy of every page would cost more than mapping it, and once mapped the pages
+// are there for the next read that hands the worker a piece. The pieces are dealt out to the
+// workers in a fixed way, without stealing, so that the pieces of a function and both passes
+// over each land on the workers that read them last time: every worker's connection maps the
+// file on its own, and the first touch of a page through a mapping costs a fault, so pieces that
+// wandered from worker to worker faulted the same pages in once per worker before the queries of
+// a function got fast (measured on functions of 1M instructions: the first queries took up to
+// twice as long, and the later ones swayed by as much until every worker had mapped every page).
+void Result::readSideBySide(std::size_t count, const std::function<void(std::size_t)>& read) const
+{
+    tbb::parallel_for(
+        std::size_t(0), count,
+        [&](std::size_t i) {
+            status_t status = TN_OK;
+            if (Connection* db = connection(status))
+                db->mapFile(kWorkerMapBytes);
+            read(i);
+        },
+        tbb::static_partitioner());
+}
+
+status_t Result::splitInstructions(const CodeRange& range, std::vector<InstructionPiece>& out,
+                                   const cancel_check_t& cancel) const
+{
+    out.clear();
+    const std::uint64_t span = range.end > range.start ? range.end - range.start : 0;
+    std::uint64_t count = 1;
+    if (span >= kInstructionPiecesFromBytes)
+        count = std::clamp<std::uint64_t>(span / kLeastInstructionPieceBytes, 1,
+                                          std::uint64_t(std::max(1, tbb::this_task_arena::max_concurrency())));
+    // Pieces of equal span, the last one up to the range's end.
+    for (std::uint64_t i = 0; i < count; ++i) {
+        InstructionPiece piece;
+        piece.range = range;
+        piece.range.start = range.start + span / count * i;
+        if (i + 1 < count)
+            piece.range.end = range.start + span / count * (i + 1);
+        out.push_back(piece);
+    }
+    if (cancel && cancel())
+        return TN_CANCELLED;
+    if (count == 1)
+        return countInstructions(range, out.front().count);
+    std::vector<status_t> statuses(out.size(), TN_OK);
+    readSideBySide(out.size(), [&](std::size_t i) { statuses[i] = countInstructions(out[i].range, out[i].count); });
+    for (const status_t status : statuses)
+        if (status != TN_OK)
+            return status;
+    return cancel && cancel() ? TN_CANCELLED : TN_OK;
+}
+
+status_t Result::visitInstructionPieces(std::span<const InstructionPiece> pieces,
+                                        const std::function<void(std::size_t, const InstructionRow&)>& visit,
+                                        const cancel_check_t& cancel) const
+{
+    if (pieces.size() <= 1) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const status_t status = visitInstructions(
+                pieces[i].range, [&](const InstructionRow& row) { visit(i, row); }, cancel);
+            if (status != TN_OK)
+                return status;
+        }
+        return TN_OK;
+    }
+    std::vector<status_t> statuses(pieces.size(), TN_OK);
+    readSideBySide(pieces.size(), [&](std::size_t i) {
+        statuses[i] = visitInstructions(pieces[i].range, [&](const InstructionRow& row) { visit(i, row); }, cancel);
+    });
+    for (const status_t status : statuses)
+        if (status != TN_OK)
+            return status;
+    return TN_OK;
+}
+
 // The readers of one grouped query, through the feeds of the query's columns: into a PlaceSums
 // where places may come more than once or out of order, else straight into the answer's arrays.
 struct Result::SumsReader {
@@ -805,9 +894,6 @@ struct Result::SumsReader {
     // longer span keep SQLite's default: each would fill a cache of its own with fresh memory,
     // and a span that long would not stay in one anyway.
     static constexpr int kQueryingThreadCacheKiB = 16 * 1024;
-    // How much of the file a worker's connection maps: all of it, as far as SQLite lets (it cuts a
-    // larger size to the limit it was built with, 2 GiB by default).
-    static constexpr std::int64_t kWorkerMapBytes = std::int64_t(1) << 40;
 
     const Result& result;
     const MetricFeeds& feeds;
@@ -1063,33 +1149,11 @@ struct Result::SumsReader {
             db->keepPages(kQueryingThreadCacheKiB);
     }
 
-    // A worker's connection reads the pieces of a long span through a memory map: each piece is
-    // touched once per query, a copy of every page would cost more than mapping it, and once
-    // mapped the pages are there for the next query that hands the worker a piece.
-    void mapBlockPages() const
-    {
-        status_t status = TN_OK;
-        if (Connection* db = result.connection(status))
-            db->mapFile(kWorkerMapBytes);
-    }
-
-    // Runs read(i) for every piece on the workers, each with its connection's file mapped. The
-    // pieces are dealt out to the workers in a fixed way, without stealing, so that a query's
-    // pieces and both passes over each land on the workers that read them last time: every
-    // worker's connection maps the file on its own, and the first touch of a page through a
-    // mapping costs a fault, so pieces that wandered from worker to worker faulted the same pages
-    // in once per worker before the queries of a function got fast (measured on functions of 1M
-    // instructions: the first queries took up to twice as long, and the later ones swayed by as
-    // much until every worker had mapped every page). The pieces are of equal blocks.
+    // Runs read(i) for every piece on the workers (Result::readSideBySide). The pieces are of
+    // equal blocks.
     template <class Read> void readPieces(std::size_t count, Read&& read) const
     {
-        tbb::parallel_for(
-            std::size_t(0), count,
-            [&](std::size_t i) {
-                mapBlockPages();
-                read(i);
-            },
-            tbb::static_partitioner());
+        result.readSideBySide(count, read);
     }
 
     status_t readBlocks(std::int64_t thread, bool lines, const Piece& piece, PlaceSums& sums) const

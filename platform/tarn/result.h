@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,21 @@ public:
     status_t countInstructions(const CodeRange& range, std::size_t& count) const;
     status_t visitInstructions(const CodeRange& range, const std::function<void(const InstructionRow&)>& visit,
                                const cancel_check_t& cancel = {}) const;
+    // A code range cut into pieces of about equal span, each with the number of its instructions,
+    // for visitInstructionPieces: one piece, counted on this thread, for a range short enough to
+    // read in one go; a long one's pieces are counted side by side on the worker threads.
+    struct InstructionPiece {
+        CodeRange range;
+        std::size_t count = 0;
+    };
+    status_t splitInstructions(const CodeRange& range, std::vector<InstructionPiece>& out,
+                               const cancel_check_t& cancel = {}) const;
+    // The instructions of the pieces, each piece's ascending by address: visit(i, row) for a row
+    // of piece i. Several pieces are read side by side on the worker threads, so visits of
+    // different pieces run at the same time; a single piece is read on the calling thread.
+    status_t visitInstructionPieces(std::span<const InstructionPiece> pieces,
+                                    const std::function<void(std::size_t, const InstructionRow&)>& visit,
+                                    const cancel_check_t& cancel = {}) const;
     // Whether an instruction that starts inside the range has a line of the source file.
     status_t hasLineOf(const CodeRange& range, std::int64_t sourceFileId, bool& out) const;
 
@@ -98,6 +114,9 @@ public:
 private:
     Result() = default;
     status_t load();
+    // Runs read(i) for i in [0, count) on the worker threads, each with its connection's file
+    // mapped; see the definition for how the pieces are dealt out.
+    void readSideBySide(std::size_t count, const std::function<void(std::size_t)>& read) const;
     status_t loadMetrics(tnb_1_18::detail::Connection& connection);
     status_t loadFunctionInstance(tnb_1_18::detail::Connection& connection, std::int64_t id,
                                   FunctionInstance& out) const;

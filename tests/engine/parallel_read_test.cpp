@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include "engine/both_formats.h"
 #include "tarn/result_writer.h"
 
@@ -39,7 +41,10 @@ struct WideResult {
         second = w.addThread(2, L"second");
         for (int i = 0; i < kInstructions; ++i) {
             const std::uint64_t rva = kStart + addressStride * std::uint64_t(i);
-            w.addInstruction({module, rva, 4, L"nop", L"", std::nullopt, file, 1 + lineStride * std::uint64_t(i)});
+            // Texts of several lengths, a label on every 100th and a jump on every 7th.
+            w.addInstruction({module, rva, 4, L"op " + std::to_wstring(i % 1000), i % 100 ? L"" : L".L" + std::to_wstring(i),
+                              i % 7 ? std::nullopt : std::optional<std::uint64_t>(kStart), file,
+                              1 + lineStride * std::uint64_t(i)});
             if (i % 3 == 0)
                 continue;
             w.addSample(i % 2 ? first : second, module, rva + std::uint64_t(i % 4), count, double(i));
@@ -100,4 +105,78 @@ TEST(StoredSums, QueriesReadInPiecesAnswerAsTheSamplesDo)
         for (const char* table : {"place_sums", "line_sums"})
             EXPECT_GT(storedBytes(dir.path() / "written", table), 1024 * 1024) << table;
     }
+}
+
+namespace {
+
+std::string rowText(const Result::InstructionRow& row)
+{
+    return std::to_string(row.rva) + " " + std::to_string(row.size) + " " + std::string(row.text) + " " +
+           std::string(row.label) + " " + (row.jumpTarget ? std::to_string(*row.jumpTarget) : "-") + " " +
+           std::to_string(row.sourceFileId) + ":" + std::to_string(row.line);
+}
+
+} // namespace
+
+// A long range is cut into pieces that follow one another without a gap, counted and read side by
+// side, and read together they are the instructions of one read of the range; a short range is
+// one piece.
+TEST(InstructionPieces, ALongRangeReadInPiecesHoldsTheInstructionsOfOneRead)
+{
+    TempDir dir;
+    WideResult wide;
+    ASSERT_EQ(wide.write(dir.path() / "written"), TN_OK);
+    const std::unique_ptr<Result> result = openResult(dir.path() / "written");
+    ASSERT_TRUE(result);
+    const std::uint64_t start = WideResult::kStart, end = wide.end(), span = end - start;
+    // The whole function (8 MB, cut where an instruction starts), a part that starts and ends
+    // between instructions, and a range too short to cut.
+    const std::vector<CodeRange> ranges = {
+        {wide.module, start, end}, {wide.module, start + 3, end - span / 37}, {wide.module, start, start + 65536}};
+    // Four workers, whatever the machine has.
+    tbb::task_arena arena(4);
+    arena.execute([&] {
+        for (const CodeRange& range : ranges) {
+            SCOPED_TRACE(std::to_string(range.start) + ".." + std::to_string(range.end));
+            std::vector<std::string> once;
+            ASSERT_EQ(result->visitInstructions(range, [&](const Result::InstructionRow& row) {
+                once.push_back(rowText(row));
+            }),
+                      TN_OK);
+            std::vector<Result::InstructionPiece> pieces;
+            ASSERT_EQ(result->splitInstructions(range, pieces), TN_OK);
+            const bool cut = range.end - range.start >= 1024 * 1024;
+            ASSERT_EQ(pieces.size(), cut ? 4u : 1u);
+            EXPECT_EQ(pieces.front().range.start, range.start);
+            EXPECT_EQ(pieces.back().range.end, range.end);
+            std::size_t counted = 0;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                EXPECT_EQ(pieces[i].range.moduleId, range.moduleId);
+                if (i > 0)
+                    EXPECT_EQ(pieces[i].range.start, pieces[i - 1].range.end);
+                counted += pieces[i].count;
+            }
+            EXPECT_EQ(counted, once.size());
+
+            std::vector<std::vector<std::string>> read(pieces.size());
+            ASSERT_EQ(result->visitInstructionPieces(
+                          pieces, [&](std::size_t i, const Result::InstructionRow& row) { read[i].push_back(rowText(row)); }),
+                      TN_OK);
+            std::vector<std::string> joined;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                EXPECT_EQ(read[i].size(), pieces[i].count) << "piece " << i;
+                joined.insert(joined.end(), read[i].begin(), read[i].end());
+            }
+            EXPECT_EQ(joined, once);
+        }
+
+        // A cancelled split or read stops with that answer.
+        std::vector<Result::InstructionPiece> pieces;
+        ASSERT_EQ(result->splitInstructions(ranges.front(), pieces), TN_OK);
+        const cancel_check_t cancelled = [] { return true; };
+        std::vector<Result::InstructionPiece> none;
+        EXPECT_EQ(result->splitInstructions(ranges.front(), none, cancelled), TN_CANCELLED);
+        EXPECT_EQ(result->visitInstructionPieces(pieces, [](std::size_t, const Result::InstructionRow&) {}, cancelled),
+                  TN_CANCELLED);
+    });
 }
