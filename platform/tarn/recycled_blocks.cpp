@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 // A kept block is poisoned, so that an array used after it was freed is still caught.
@@ -32,6 +34,32 @@ std::size_t classOf(std::size_t bytes) noexcept
     return static_cast<std::size_t>(std::countr_zero(classBytes(bytes)));
 }
 
+// Blocks of a huge page or more are aligned to huge pages and asked to be backed by them, where
+// the system offers them (Linux's transparent huge pages, on request): the pages of a fresh block
+// are then faulted in 2 MiB at a time instead of 4 KiB. Measured on 64 MiB written once: 200 to
+// 260 ms in small pages, 6 ms in huge ones. Where the request is refused the block is an
+// ordinary one. The sizes are powers of two, so such a block is whole huge pages.
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+void* allocate(std::size_t size)
+{
+    if (size < kHugePageBytes)
+        return ::operator new(size);
+    void* const at = ::operator new(size, std::align_val_t(kHugePageBytes));
+#ifdef MADV_HUGEPAGE
+    ::madvise(at, size, MADV_HUGEPAGE);
+#endif
+    return at;
+}
+
+void release(void* at, std::size_t size) noexcept
+{
+    if (size < kHugePageBytes)
+        ::operator delete(at, size);
+    else
+        ::operator delete(at, size, std::align_val_t(kHugePageBytes));
+}
+
 class Kept {
 public:
     void* take(std::size_t bytes)
@@ -48,7 +76,7 @@ public:
                 return block;
             }
         }
-        return ::operator new(classBytes(bytes));
+        return allocate(classBytes(bytes));
     }
 
     // A block that does not fit under the bound makes room by sending back the blocks kept
@@ -70,7 +98,7 @@ public:
                 // Not kept, then.
             }
         }
-        ::operator delete(block, size);
+        release(block, size);
     }
 
     std::size_t keptBytes() noexcept
@@ -85,7 +113,7 @@ public:
         for (std::size_t c = 0; c < kClasses; ++c) {
             for (const Block& block : m_blocks[c]) {
                 BRISEL_UNPOISON(block.at, std::size_t(1) << c);
-                ::operator delete(block.at, std::size_t(1) << c);
+                release(block.at, std::size_t(1) << c);
             }
             m_blocks[c].clear();
         }
@@ -114,7 +142,7 @@ private:
         m_blocks[oldest].erase(m_blocks[oldest].begin());
         m_keptBytes -= bytes;
         BRISEL_UNPOISON(at, bytes);
-        ::operator delete(at, bytes);
+        release(at, bytes);
     }
 
     std::mutex m_lock;

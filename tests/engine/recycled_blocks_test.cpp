@@ -41,6 +41,26 @@ TEST_F(RecycledBlocks, ALargeArrayTakesTheBlockTheLastOneGaveBack)
     EXPECT_EQ(recycled::keptBytes(), 0u);
 }
 
+// A block of a huge page or more starts on a huge page, so that the system can back it with huge
+// pages; smaller ones need not. Every byte of each is usable, sent back or kept.
+TEST_F(RecycledBlocks, BlocksOfAHugePageOrMoreStartOnAHugePage)
+{
+    for (const std::size_t bytes : {kMiB / 2, 2 * kMiB, 3 * kMiB, 16 * kMiB}) {
+        SCOPED_TRACE(bytes);
+        auto* block = static_cast<unsigned char*>(recycled::take(bytes));
+        ASSERT_TRUE(block);
+        if (bytes >= 2 * kMiB)
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (2 * kMiB), 0u);
+        block[0] = 1;
+        block[bytes - 1] = 2;
+        recycled::give(block, bytes);
+        EXPECT_EQ(recycled::take(bytes), block);
+        recycled::give(block, bytes);
+    }
+    recycled::releaseAll();
+    EXPECT_EQ(recycled::keptBytes(), 0u);
+}
+
 TEST_F(RecycledBlocks, KeptBytesStayUnderTheirBound)
 {
     std::vector<void*> blocks;
