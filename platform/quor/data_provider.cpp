@@ -1,4 +1,5 @@
 // The data provider of one target and its two granularity views.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -29,9 +30,9 @@ constexpr std::uintmax_t kMaxSourceBytes = 64u << 20;
 constexpr std::uint64_t kNoJump = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kPollEvery = 4096;
 
-// Reads a regular file for reading only; false when it is missing, not a regular file, too big or
-// unreadable.
-bool readTextFile(const std::wstring& path, std::wstring& text)
+// Reads a regular file for reading only, its bytes as they are; false when it is missing, not a
+// regular file, too big or unreadable.
+bool readTextFile(const std::wstring& path, tarn_1_18::Array<char>& bytes)
 {
     if (path.empty())
         return false;
@@ -45,31 +46,29 @@ bool readTextFile(const std::wstring& path, std::wstring& text)
     std::ifstream in(file, std::ios::binary | std::ios::in);
     if (!in)
         return false;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    bytes.resize(static_cast<std::size_t>(size));
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size()))
-        return false;
-    text = SOVA_2_9::strings::utf8_to_utf16(bytes);
-    return true;
+    return in.gcount() == static_cast<std::streamsize>(bytes.size());
 }
 
-// Lines end at "\n" (a "\r" before it goes too); a last line without a line end still counts,
-// and an empty text has no line.
-std::vector<std::wstring> splitLines(const std::wstring& text)
+// Calls line(text) for each line of the text, in order. Lines end at "\n" (a "\r" before it goes
+// too); a last line without a line end still counts, and an empty text has no line. Answers false
+// as soon as line does.
+template <class Line> bool forEachLine(std::string_view text, Line&& line)
 {
-    std::vector<std::wstring> lines;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find(L'\n', start);
-        const std::size_t next = end == std::wstring::npos ? text.size() : end + 1;
-        if (end == std::wstring::npos)
+        std::size_t end = text.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos)
             end = text.size();
-        if (end > start && text[end - 1] == L'\r')
+        if (end > start && text[end - 1] == '\r')
             --end;
-        lines.push_back(text.substr(start, end - start));
+        if (!line(text.substr(start, end - start)))
+            return false;
         start = next;
     }
-    return lines;
+    return true;
 }
 
 // A path that names a file without the working directory's help. Only those are read: a bare name
@@ -148,31 +147,47 @@ private:
 
 class SourceView : public ViewBase {
 public:
-    explicit SourceView(std::wstring text) : m_text(std::move(text)) {}
+    // The text as UTF-8 bytes, from the file or the result, which need not be valid.
+    explicit SourceView(tarn_1_18::Array<char> utf8) : m_utf8(std::move(utf8)) {}
 
 protected:
     int build(Table& table, const olmix2::sptr_t<IProgress>& progress) const override
     {
         if (cancelled(progress))
             return QR_CANCELLED;
-        const std::vector<std::wstring> lines = splitLines(m_text);
+        const std::string_view text(m_utf8.data(), m_utf8.size());
+        std::size_t lines = std::size_t(std::count(text.begin(), text.end(), '\n'));
+        if (!text.empty() && text.back() != '\n')
+            ++lines;
         table.columns = {{L"line", FT_INTEGER}, {L"text", FT_TEXT}};
-        table.columns[0].storage = detail::ST_INTEGERS;
-        table.columns[1].storage = detail::ST_TEXT;
-        table.columns[0].integers.reserve(lines.size());
-        table.columns[1].textEnds.reserve(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i % kPollEvery == 0 && cancelled(progress))
-                return QR_CANCELLED;
-            table.columns[0].integers.push_back(std::uint64_t(i + 1));
-            table.columns[1].appendText(SOVA_2_9::strings::utf16_to_utf8(lines[i]));
-        }
-        table.recordCount = lines.size();
+        detail::Column& numbers = table.columns[0];
+        detail::Column& texts = table.columns[1];
+        numbers.storage = detail::ST_INTEGERS;
+        texts.storage = detail::ST_TEXT;
+        numbers.integers.reserve(lines);
+        texts.textEnds.reserve(lines);
+        texts.utf8.reserve(text.size());
+        std::size_t count = 0;
+        const bool whole = forEachLine(text, [&](std::string_view line) {
+            if (count % kPollEvery == 0 && cancelled(progress))
+                return false;
+            numbers.integers.push_back(std::uint64_t(++count));
+            // A line that is valid UTF-8 is kept as it is; any other goes through the conversion,
+            // which puts U+FFFD for each byte it cannot read.
+            if (SOVA_2_9::strings::is_valid_utf8(line))
+                texts.appendText(line);
+            else
+                texts.appendText(SOVA_2_9::strings::utf16_to_utf8(SOVA_2_9::strings::utf8_to_utf16(line)));
+            return true;
+        });
+        if (!whole)
+            return QR_CANCELLED;
+        table.recordCount = count;
         return QR_OK;
     }
 
 private:
-    std::wstring m_text;
+    tarn_1_18::Array<char> m_utf8;
 };
 
 class DataProvider : public olmix2::ref_counter_t<IDataProvider> {
@@ -370,12 +385,12 @@ private:
             if (!hasLines)
                 return QR_NO_LINE_INFORMATION;
         }
-        std::wstring text;
-        if (!readTextFile(sourceOnDisk(), text)) {
-            if (!info.sourceFile->hasText || info.result->getSourceText(info.sourceFile->id, text) != TN_OK)
+        tarn_1_18::Array<char> utf8;
+        if (!readTextFile(sourceOnDisk(), utf8)) {
+            if (!info.sourceFile->hasText || info.result->getSourceText(info.sourceFile->id, utf8) != TN_OK)
                 return QR_SOURCE_UNAVAILABLE;
         }
-        view = new SourceView(std::move(text));
+        view = new SourceView(std::move(utf8));
         return QR_OK;
     }
 

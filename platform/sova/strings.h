@@ -13,5 +13,8 @@ using ustring16 = std::wstring;
 // Converts the whole text, embedded U+0000 included.
 std::string utf16_to_utf8(std::wstring_view text);
 std::wstring utf8_to_utf16(std::string_view text);
+// Whether the text is UTF-8 that utf8_to_utf16 takes as it is, with no byte replaced: for a
+// reader that keeps valid text as it comes and only sends the rest through the conversion.
+bool is_valid_utf8(std::string_view text);
 
 } // namespace SOVA_2_9::strings

@@ -55,6 +55,7 @@ const char* const kCountInstructionsSql =
     "SELECT count(*) FROM instructions WHERE module_id = ?1 AND rva >= ?2 AND rva < ?3";
 const char* const kHasLineSql = "SELECT EXISTS (SELECT 1 FROM instructions WHERE module_id = ?1 AND rva >= ?2 "
                                 "AND rva < ?3 AND source_file_id = ?4 AND line IS NOT NULL)";
+const char* const kEncodingSql = "PRAGMA encoding";
 const char* const kInstructionsSql =
     "SELECT module_id, rva, size, text, label, jump_target, source_file_id, line FROM instructions "
     "WHERE module_id = ?1 AND rva >= ?2 AND rva < ?3 ORDER BY rva";
@@ -578,19 +579,53 @@ const SourceFile* Result::findSourceFileByPath(const std::wstring& path) const
 
 status_t Result::getSourceText(std::int64_t sourceFileId, std::wstring& text) const
 {
-    text.clear();
+    Array<char> utf8;
+    const status_t status = getSourceText(sourceFileId, utf8);
+    text = SOVA_2_9::strings::utf8_to_utf16(std::string_view(utf8.data(), utf8.size()));
+    return status;
+}
+
+status_t Result::getSourceText(std::int64_t sourceFileId, Array<char>& utf8) const
+{
+    utf8.clear();
     const SourceFile* file = findSourceFile(sourceFileId);
     if (!file || !file->hasText)
         return TN_NOT_FOUND;
     Connection* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    const status_t status = prepare(kSourceTextSql, {}, db, stmt);
+    status_t status = prepare(kEncodingSql, {}, db, stmt);
     if (status != TN_OK)
+        return status;
+    bool storedAsUtf8 = false;
+    {
+        Cursor cursor(stmt);
+        storedAsUtf8 = cursor.next() && cursor.utf8At(0) == "UTF-8";
+        if (cursor.status() != TN_OK)
+            return cursor.status();
+    }
+    // A text of megabytes is read straight into the array: a statement would have SQLite copy it
+    // into a buffer of its own first. The bytes are the text only where the file stores UTF-8.
+    sqlite3_blob* blob = nullptr;
+    if (storedAsUtf8 &&
+        sqlite3_blob_open(db->handle(), "main", "source_files", "text", sourceFileId, 0, &blob) == SQLITE_OK) {
+        utf8.resize(static_cast<std::size_t>(sqlite3_blob_bytes(blob)));
+        const int code = sqlite3_blob_read(blob, utf8.data(), static_cast<int>(utf8.size()), 0);
+        sqlite3_blob_close(blob);
+        if (code == SQLITE_OK)
+            return TN_OK;
+        utf8.clear();
+        return tnb_1_18::detail::statusFromSqlite(code);
+    }
+    // Not stored as UTF-8, or not as text (the blob reader takes neither NULL nor a number).
+    sqlite3_blob_close(blob);
+    if ((status = prepare(kSourceTextSql, {}, db, stmt)) != TN_OK)
         return status;
     Cursor cursor(stmt);
     cursor.bind(1, sourceFileId);
-    if (cursor.next())
-        text = cursor.textAt(0);
+    if (cursor.next()) {
+        const std::string_view text = cursor.utf8At(0);
+        utf8.assign(text.begin(), text.end());
+    }
     return cursor.status();
 }
 

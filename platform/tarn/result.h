@@ -52,6 +52,8 @@ public:
     const SourceFile* findSourceFileByPath(const std::wstring& path) const;
     // The text stored in the result; TN_NOT_FOUND when the file is unknown or has no stored text.
     status_t getSourceText(std::int64_t sourceFileId, std::wstring& text) const;
+    // The same text as the UTF-8 the result stores, read straight into the array.
+    status_t getSourceText(std::int64_t sourceFileId, Array<char>& utf8) const;
     const std::vector<ThreadInfo>& getThreads() const { return m_threads; }
 
     status_t getFunctionInstance(std::int64_t id, FunctionInstance& out) const;

@@ -88,6 +88,32 @@ TEST_F(SchemaRoundTrip, ModulesFilesThreadsAndNames)
     EXPECT_EQ(m_result->getThreads()[1].osId, 101);
 }
 
+// A stored text of megabytes (over many database pages) is read back byte for byte, as UTF-8
+// and as wide text; a file stored without text has none.
+TEST(StoredSourceText, ALongTextIsReadAsItWasWritten)
+{
+    std::wstring text;
+    for (int i = 0; text.size() < 3'000'000; ++i)
+        text += L"line " + std::to_wstring(i) + (i % 3 ? L" \u00e9t\u00e9 \U0001F600\r\n" : L"\t{}\n");
+    TempDir dir;
+    ResultWriter w;
+    w.create((dir.path() / "long").wstring(), L"Long");
+    const std::int64_t stored = w.addSourceFile(L"long.c", L"/src/long.c", text);
+    const std::int64_t bare = w.addSourceFile(L"bare.c", L"/src/bare.c");
+    ASSERT_EQ(w.commit(), TN_OK);
+    std::unique_ptr<Result> result;
+    ASSERT_EQ(Result::open((dir.path() / "long").wstring(), result), TN_OK);
+
+    Array<char> utf8;
+    ASSERT_EQ(result->getSourceText(stored, utf8), TN_OK);
+    EXPECT_EQ(std::string(utf8.data(), utf8.size()), SOVA_2_9::strings::utf16_to_utf8(text));
+    std::wstring wide;
+    ASSERT_EQ(result->getSourceText(stored, wide), TN_OK);
+    EXPECT_EQ(wide, text);
+    EXPECT_EQ(result->getSourceText(bare, utf8), TN_NOT_FOUND);
+    EXPECT_TRUE(utf8.empty());
+}
+
 TEST_F(SchemaRoundTrip, FunctionInstancesByNameByIdAndByAddress)
 {
     std::vector<FunctionInstance> found;

@@ -108,8 +108,42 @@ TEST(Utf8, MalformedInputBecomesOneReplacementPerByte)
         {"stray bytes", "\x80\xbf\x80", times(3)},
         {"one too many", "\xc3\xa4\xa4", L"\u00e4" + r},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(strings::utf8_to_utf16(c.utf8), c.wide) << c.what;
+        // Valid exactly where nothing is replaced.
+        EXPECT_EQ(strings::is_valid_utf8(c.utf8), c.wide.find(L'\uFFFD') == std::wstring::npos) << c.what;
+    }
+}
+
+// Text is valid exactly when the conversion there and back gives its bytes again: checked on runs
+// of the bytes that matter at each boundary, every run of three bytes and many longer ones.
+TEST(Utf8, IsValidExactlyWhenTheConversionKeepsEveryByte)
+{
+    const unsigned char bytes[] = {'a',  '\n', 0x00, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1,
+                                   0xc2, 0xdf,  0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xf8, 0xfe, 0xff};
+    const std::size_t n = sizeof bytes;
+    const auto check = [](const std::string& text) {
+        const bool kept = strings::utf16_to_utf8(strings::utf8_to_utf16(text)) == text;
+        EXPECT_EQ(strings::is_valid_utf8(text), kept) << testing::PrintToString(text);
+    };
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = 0; b < n; ++b)
+            for (std::size_t c = 0; c < n; ++c)
+                check(std::string{char(bytes[a]), char(bytes[b]), char(bytes[c])});
+    // Longer runs, mostly ASCII, so that the odd byte falls at every place of an eight-byte word.
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const std::uint32_t length = next() % 25;
+        for (std::uint32_t k = 0; k < length; ++k)
+            text.push_back(next() % 4 ? 'a' : char(bytes[next() % n]));
+        check(text);
+    }
+    check("");
 }
 
 TEST(Catalog, ParsesLinesAndFormatsArguments)

@@ -49,6 +49,37 @@ TEST_F(Views, SourceViewReadsTheFileOnDiskFirst)
     EXPECT_EQ(all[11], "u12 s\tlast");
 }
 
+// The lines of a file are kept as the bytes they are where they are UTF-8; a byte that cannot be
+// read becomes U+FFFD, as the conversion to wide text makes it. Line ends as above: "\n", with one
+// "\r" before it, or the end of the file.
+TEST_F(Views, SourceViewKeepsValidLinesAndReplacesUnreadableBytes)
+{
+    const std::string replaced = "\xef\xbf\xbd";
+    const std::wstring path =
+        writeFile("mixed.c", "a\r\nb\xc3\n\xe2\x82\xac ok \xf0\x9f\x98\x80\r\n\xed\xa0\x80x\r\r\n\n\x80\nlast\r");
+    const auto t = target(*m_first, L"function:spin");
+    auto properties = bag(t);
+    properties.put(kSourceFileProperty, path);
+    sptr_t<IDataProvider> p;
+    ASSERT_EQ(factory().createDataProvider(p, properties), QR_OK);
+    sptr_t<IGranularityView> v;
+    ASSERT_EQ(p->createView(v, kSourceLineLevel), QR_OK);
+    ASSERT_EQ(v->init(bag(t)), QR_OK);
+    sptr_t<IRecordSet> records;
+    ASSERT_EQ(v->getRecordSet(records), QR_OK);
+    // The column's own bytes: the wide values would show the same replacements either way.
+    const std::shared_ptr<const detail::Table> table = detail::tableOf(records.get());
+    ASSERT_TRUE(table);
+    const detail::Column& text = table->columns[1];
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < table->recordCount; ++i) {
+        const std::size_t begin = i ? text.textEnds[i - 1] : 0;
+        lines.emplace_back(text.text().substr(begin, text.textEnds[i] - begin));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b" + replaced, "\xe2\x82\xac ok \xf0\x9f\x98\x80",
+                                               replaced + replaced + replaced + "x\r", "", replaced, "last"}));
+}
+
 TEST_F(Views, ProviderPropertiesNameTheFilesAndEchoTheClient)
 {
     const auto p = provider(target(*m_first, L"function:add"));
