@@ -1,5 +1,7 @@
 #include "quor/table.h"
 
+#include "quor/number_column.h"
+
 #include <string_view>
 
 #include "sova/strings.h"
@@ -18,6 +20,9 @@ public:
     const olmix2::variant_bag_t& getProperties() const override { return m_properties; }
 
     olmix2::variant_t getValue(std::size_t record) const override { return m_table->value(m_column, record); }
+
+    const Table& table() const { return *m_table; }
+    std::size_t column() const { return m_column; }
 
 private:
     std::shared_ptr<const Table> m_table;
@@ -90,3 +95,44 @@ olmix2::variant_bag_t fieldProperties(const std::wstring& name, field_type_t typ
 }
 
 } // namespace quor4_2::detail
+
+namespace quor4_2 {
+
+bool NumberColumn::attach(const IField* field)
+{
+    *this = NumberColumn();
+    const auto* own = dynamic_cast<const detail::TableField*>(field);
+    if (!own)
+        return false;
+    const detail::Table* table = &own->table();
+    const detail::Column* column = &table->columns[own->column()];
+    if (column->link >= 0) {
+        const detail::Table::Link& link = table->links[std::size_t(column->link)];
+        column = &link.source->columns[column->sourceColumn];
+        // A column borrowed from a column that is borrowed in turn is read through its field.
+        if (column->link >= 0)
+            return false;
+        static_assert(kNoRow == detail::Table::kNoRow);
+        m_rows = link.rows.data();
+        m_rowCount = link.rows.size();
+    }
+    if (column->storage == detail::ST_INTEGERS) {
+        m_kind = INTEGERS;
+        m_integers = column->integers.data();
+        m_count = column->integers.size();
+    } else if (column->storage == detail::ST_REALS) {
+        m_kind = REALS;
+        m_reals = column->reals.data();
+        m_count = column->reals.size();
+    } else {
+        *this = NumberColumn();
+        return false;
+    }
+    if (!column->present.empty()) {
+        m_present = column->present.data();
+        m_presentCount = column->present.size();
+    }
+    return true;
+}
+
+} // namespace quor4_2

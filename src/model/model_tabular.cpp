@@ -112,22 +112,28 @@ public:
     // With records, the fields of that record set are fetched once too.
     explicit BulkRead(const ModelTabular& model, const IRecordSet* records = nullptr)
         : m_model(model), m_previous(model.m_bulk), m_previousRecords(model.m_bulkRecords),
-          m_previousFields(model.m_bulkFields)
+          m_previousFields(model.m_bulkFields), m_previousNumbers(model.m_bulkNumbers)
     {
         if (records) {
             const std::size_t count = records->getFieldCount();
             m_fields.reserve(count);
-            for (std::size_t f = 0; f < count; ++f)
+            m_numbers.resize(count);
+            for (std::size_t f = 0; f < count; ++f) {
                 m_fields.push_back(records->getField(f));
+                m_numbers[f].attach(m_fields.back().get());
+            }
             m_model.m_bulkRecords = records;
             m_model.m_bulkFields = &m_fields;
+            m_model.m_bulkNumbers = &m_numbers;
         }
         m_columns.resize(std::size_t(std::max(0, model.m_columns.getColumnCount())));
         for (std::size_t c = 0; c < m_columns.size(); ++c) {
             m_columns[c].children = model.m_columns.getNextLevelChildren(int(c));
             const int field = c < model.m_fieldMap.size() ? model.m_fieldMap[c] : -1;
-            if (field >= 0 && std::size_t(field) < model.m_fields.size())
+            if (field >= 0 && std::size_t(field) < model.m_fields.size()) {
                 m_columns[c].field = model.m_fields[std::size_t(field)].get();
+                m_columns[c].numbers.attach(m_columns[c].field);
+            }
         }
         m_model.m_bulk = &m_columns;
     }
@@ -136,6 +142,7 @@ public:
         m_model.m_bulk = m_previous;
         m_model.m_bulkRecords = m_previousRecords;
         m_model.m_bulkFields = m_previousFields;
+        m_model.m_bulkNumbers = m_previousNumbers;
     }
     BulkRead(const BulkRead&) = delete;
     BulkRead& operator=(const BulkRead&) = delete;
@@ -145,8 +152,10 @@ private:
     const std::vector<BulkColumn>* m_previous;
     const IRecordSet* m_previousRecords;
     const std::vector<sptr_t<quor4_2::IField>>* m_previousFields;
+    const std::vector<quor4_2::NumberColumn>* m_previousNumbers;
     std::vector<BulkColumn> m_columns;
     std::vector<sptr_t<quor4_2::IField>> m_fields;
+    std::vector<quor4_2::NumberColumn> m_numbers;
 };
 
 // Inline: the passes over whole columns call it for every cell.
@@ -161,8 +170,11 @@ inline ModelTabular::variant_t ModelTabular::readValue(const sptr_t<IRecordSet>&
         if (column >= m_bulk->size())
             return variant_t();
         const BulkColumn& snapshot = (*m_bulk)[column];
-        if (snapshot.children.empty() && records.get() == m_recordSet.get() && &fieldMap == &m_fieldMap)
+        if (snapshot.children.empty() && records.get() == m_recordSet.get() && &fieldMap == &m_fieldMap) {
+            if (snapshot.numbers.attached())
+                return snapshot.numbers.value(std::size_t(row));
             return snapshot.field ? snapshot.field->getValue(std::size_t(row)) : variant_t();
+        }
         children = &snapshot.children;
     } else {
         own = m_columns.getNextLevelChildren(column > unsigned(INT32_MAX) ? -1 : int(column));
@@ -180,6 +192,8 @@ inline ModelTabular::variant_t ModelTabular::readValue(const sptr_t<IRecordSet>&
     if (records.get() == m_recordSet.get() && field < m_fields.size())
         return m_fields[field] ? m_fields[field]->getValue(std::size_t(row)) : variant_t();
     if (records.get() == m_bulkRecords && m_bulkFields && field < m_bulkFields->size()) {
+        if ((*m_bulkNumbers)[field].attached())
+            return (*m_bulkNumbers)[field].value(std::size_t(row));
         const sptr_t<quor4_2::IField>& read = (*m_bulkFields)[field];
         return read ? read->getValue(std::size_t(row)) : variant_t();
     }

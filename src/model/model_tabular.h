@@ -12,6 +12,7 @@
 #include "model/common_grid_pane.h"
 #include "model/model_context.h"
 #include "olmix/variant.h"
+#include "quor/number_column.h"
 #include "quor/record_set.h"
 #include "vantri/formatter.h"
 #include "zindel/selection.h"
@@ -247,11 +248,14 @@ private:
     struct BulkColumn {
         std::vector<int> children;
         const quor4_2::IField* field = nullptr;
+        // The field's numbers read straight from the provider's table, where it has one.
+        quor4_2::NumberColumn numbers;
     };
     mutable const std::vector<BulkColumn>* m_bulk = nullptr;
     // During such a pass over another record set: that set and its fields by index.
     mutable const IRecordSet* m_bulkRecords = nullptr;
     mutable const std::vector<sptr_t<quor4_2::IField>>* m_bulkFields = nullptr;
+    mutable const std::vector<quor4_2::NumberColumn>* m_bulkNumbers = nullptr;
 };
 
 // Writes the descriptor for the debug log: "doi {", its valid flag, column type, current level,
