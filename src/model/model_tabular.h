@@ -252,7 +252,7 @@ private:
         quor4_2::NumberColumn numbers;
     };
     mutable const std::vector<BulkColumn>* m_bulk = nullptr;
-    // During such a pass over another record set: that set and its fields by index.
+    // During such a pass over another record set: that set, its fields by index and their numbers.
     mutable const IRecordSet* m_bulkRecords = nullptr;
     mutable const std::vector<sptr_t<quor4_2::IField>>* m_bulkFields = nullptr;
     mutable const std::vector<quor4_2::NumberColumn>* m_bulkNumbers = nullptr;
