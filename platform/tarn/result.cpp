@@ -845,17 +845,22 @@ constexpr std::uint64_t kLeastInstructionPieceBytes = std::uint64_t(128) << 10;
 // wandered from worker to worker faulted the same pages in once per worker before the queries of
 // a function got fast (measured on functions of 1M instructions: the first queries took up to
 // twice as long, and the later ones swayed by as much until every worker had mapped every page).
-void Result::readSideBySide(std::size_t count, const std::function<void(std::size_t)>& read) const
+status_t Result::readSideBySide(std::size_t count, const std::function<status_t(std::size_t)>& read) const
 {
+    std::vector<status_t> statuses(count, TN_OK);
     tbb::parallel_for(
         std::size_t(0), count,
         [&](std::size_t i) {
             status_t status = TN_OK;
             if (Connection* db = connection(status))
                 db->mapFile(kWorkerMapBytes);
-            read(i);
+            statuses[i] = read(i);
         },
         tbb::static_partitioner());
+    for (const status_t status : statuses)
+        if (status != TN_OK)
+            return status;
+    return TN_OK;
 }
 
 status_t Result::splitInstructions(const CodeRange& range, std::vector<InstructionPiece>& out,
@@ -880,11 +885,10 @@ status_t Result::splitInstructions(const CodeRange& range, std::vector<Instructi
         return TN_CANCELLED;
     if (count == 1)
         return countInstructions(range, out.front().count);
-    std::vector<status_t> statuses(out.size(), TN_OK);
-    readSideBySide(out.size(), [&](std::size_t i) { statuses[i] = countInstructions(out[i].range, out[i].count); });
-    for (const status_t status : statuses)
-        if (status != TN_OK)
-            return status;
+    const status_t status =
+        readSideBySide(out.size(), [&](std::size_t i) { return countInstructions(out[i].range, out[i].count); });
+    if (status != TN_OK)
+        return status;
     return cancel && cancel() ? TN_CANCELLED : TN_OK;
 }
 
@@ -892,23 +896,12 @@ status_t Result::visitInstructionPieces(std::span<const InstructionPiece> pieces
                                         const std::function<void(std::size_t, const InstructionRow&)>& visit,
                                         const cancel_check_t& cancel) const
 {
-    if (pieces.size() <= 1) {
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const status_t status = visitInstructions(
-                pieces[i].range, [&](const InstructionRow& row) { visit(i, row); }, cancel);
-            if (status != TN_OK)
-                return status;
-        }
-        return TN_OK;
-    }
-    std::vector<status_t> statuses(pieces.size(), TN_OK);
-    readSideBySide(pieces.size(), [&](std::size_t i) {
-        statuses[i] = visitInstructions(pieces[i].range, [&](const InstructionRow& row) { visit(i, row); }, cancel);
-    });
-    for (const status_t status : statuses)
-        if (status != TN_OK)
-            return status;
-    return TN_OK;
+    const auto read = [&](std::size_t i) {
+        return visitInstructions(pieces[i].range, [&](const InstructionRow& row) { visit(i, row); }, cancel);
+    };
+    if (pieces.size() <= 1)
+        return pieces.empty() ? TN_OK : read(0);
+    return readSideBySide(pieces.size(), read);
 }
 
 // The readers of one grouped query, through the feeds of the query's columns: into a PlaceSums
@@ -1184,13 +1177,6 @@ struct Result::SumsReader {
             db->keepPages(kQueryingThreadCacheKiB);
     }
 
-    // Runs read(i) for every piece on the workers (Result::readSideBySide). The pieces are of
-    // equal blocks.
-    template <class Read> void readPieces(std::size_t count, Read&& read) const
-    {
-        result.readSideBySide(count, read);
-    }
-
     status_t readBlocks(std::int64_t thread, bool lines, const Piece& piece, PlaceSums& sums) const
     {
         Adder adder(feeds, sums);
@@ -1324,24 +1310,23 @@ struct Result::SumsReader {
     status_t countAndReadBlocksInParallel(std::int64_t thread, bool lines, const std::vector<Piece>& pieces,
                                   const std::vector<unsigned char>& integerColumn, GroupedMetricColumns& out) const
     {
+        // The pieces are of equal blocks (Result::readSideBySide deals them out).
         std::vector<std::size_t> counts(pieces.size(), 0);
-        std::vector<status_t> statuses(pieces.size(), TN_OK);
-        readPieces(pieces.size(), [&](std::size_t i) {
-            statuses[i] = walkBlocks(thread, lines, pieces[i],
-                                     [&](const Place&, const unsigned char* entries, std::size_t count) {
-                                         counts[i] += fedAtAll(feeds, entries, count);
-                                         return TN_OK;
-                                     });
+        const status_t status = result.readSideBySide(pieces.size(), [&](std::size_t i) {
+            return walkBlocks(thread, lines, pieces[i],
+                              [&](const Place&, const unsigned char* entries, std::size_t count) {
+                                  counts[i] += fedAtAll(feeds, entries, count);
+                                  return TN_OK;
+                              });
         });
-        for (status_t status : statuses)
-            if (status != TN_OK)
-                return status;
+        if (status != TN_OK)
+            return status;
         std::vector<std::size_t> offsets(pieces.size() + 1, 0);
         for (std::size_t i = 0; i < pieces.size(); ++i)
             offsets[i + 1] = offsets[i] + counts[i];
         out.columns = typedColumns(integerColumn);
         resizeAnswer(out, offsets.back());
-        readPieces(pieces.size(), [&](std::size_t i) {
+        return result.readSideBySide(pieces.size(), [&](std::size_t i) {
             std::size_t at = offsets[i];
             bool overflow = false;
             auto take = [&](std::size_t& cell) {
@@ -1352,18 +1337,14 @@ struct Result::SumsReader {
                 cell = at++;
                 return true;
             };
-            statuses[i] = walkBlocks(thread, lines, pieces[i],
-                                     [&](const Place& place, const unsigned char* entries, std::size_t count) {
-                                         return writePlace(out, place, entries, count, take);
-                                     });
+            const status_t written =
+                walkBlocks(thread, lines, pieces[i], [&](const Place& place, const unsigned char* entries,
+                                                         std::size_t count) {
+                    return writePlace(out, place, entries, count, take);
+                });
             // The file is read-only, so both passes see the same places; anything else is damage.
-            if (statuses[i] == TN_OK && (overflow || at != offsets[i + 1]))
-                statuses[i] = TN_INVALID_DATA;
+            return written == TN_OK && (overflow || at != offsets[i + 1]) ? TN_INVALID_DATA : written;
         });
-        for (status_t status : statuses)
-            if (status != TN_OK)
-                return status;
-        return TN_OK;
     }
 
     // The pieces read side by side, each into an answer of its own, then copied into the
@@ -1374,14 +1355,11 @@ struct Result::SumsReader {
                                   const std::vector<unsigned char>& integerColumn, GroupedMetricColumns& out) const
     {
         std::vector<GroupedMetricColumns> parts(pieces.size());
-        std::vector<status_t> statuses(pieces.size(), TN_OK);
-        readPieces(pieces.size(), [&](std::size_t i) {
-            statuses[i] = readBlocksInOrder(thread, lines, std::span<const Piece>(&pieces[i], 1), integerColumn,
-                                            parts[i]);
+        const status_t status = result.readSideBySide(pieces.size(), [&](std::size_t i) {
+            return readBlocksInOrder(thread, lines, std::span<const Piece>(&pieces[i], 1), integerColumn, parts[i]);
         });
-        for (status_t status : statuses)
-            if (status != TN_OK)
-                return status;
+        if (status != TN_OK)
+            return status;
         std::vector<std::size_t> offsets(pieces.size() + 1, 0);
         for (std::size_t i = 0; i < pieces.size(); ++i)
             offsets[i + 1] = offsets[i] + parts[i].keys.size();

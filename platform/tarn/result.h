@@ -117,8 +117,9 @@ private:
     Result() = default;
     status_t load();
     // Runs read(i) for i in [0, count) on the worker threads, each with its connection's file
-    // mapped; see the definition for how the pieces are dealt out.
-    void readSideBySide(std::size_t count, const std::function<void(std::size_t)>& read) const;
+    // mapped (see the definition for how the pieces are dealt out); answers the first piece's
+    // status that is not TN_OK, in piece order, else TN_OK.
+    status_t readSideBySide(std::size_t count, const std::function<status_t(std::size_t)>& read) const;
     status_t loadMetrics(tnb_1_18::detail::Connection& connection);
     status_t loadFunctionInstance(tnb_1_18::detail::Connection& connection, std::int64_t id,
                                   FunctionInstance& out) const;

@@ -42,9 +42,9 @@ struct WideResult {
         for (int i = 0; i < kInstructions; ++i) {
             const std::uint64_t rva = kStart + addressStride * std::uint64_t(i);
             // Texts of several lengths, a label on every 100th and a jump on every 7th.
-            w.addInstruction({module, rva, 4, L"op " + std::to_wstring(i % 1000), i % 100 ? L"" : L".L" + std::to_wstring(i),
-                              i % 7 ? std::nullopt : std::optional<std::uint64_t>(kStart), file,
-                              1 + lineStride * std::uint64_t(i)});
+            w.addInstruction(
+                {module, rva, 4, L"op " + std::to_wstring(i % 1000), i % 100 ? L"" : L".L" + std::to_wstring(i),
+                 i % 7 ? std::nullopt : std::optional<std::uint64_t>(kStart), file, 1 + lineStride * std::uint64_t(i)});
             if (i % 3 == 0)
                 continue;
             w.addSample(i % 2 ? first : second, module, rva + std::uint64_t(i % 4), count, double(i));
@@ -139,9 +139,8 @@ TEST(InstructionPieces, ALongRangeReadInPiecesHoldsTheInstructionsOfOneRead)
         for (const CodeRange& range : ranges) {
             SCOPED_TRACE(std::to_string(range.start) + ".." + std::to_string(range.end));
             std::vector<std::string> once;
-            ASSERT_EQ(result->visitInstructions(range, [&](const Result::InstructionRow& row) {
-                once.push_back(rowText(row));
-            }),
+            ASSERT_EQ(result->visitInstructions(
+                          range, [&](const Result::InstructionRow& row) { once.push_back(rowText(row)); }),
                       TN_OK);
             std::vector<Result::InstructionPiece> pieces;
             ASSERT_EQ(result->splitInstructions(range, pieces), TN_OK);
@@ -152,16 +151,18 @@ TEST(InstructionPieces, ALongRangeReadInPiecesHoldsTheInstructionsOfOneRead)
             std::size_t counted = 0;
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 EXPECT_EQ(pieces[i].range.moduleId, range.moduleId);
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_EQ(pieces[i].range.start, pieces[i - 1].range.end);
+                }
                 counted += pieces[i].count;
             }
             EXPECT_EQ(counted, once.size());
 
             std::vector<std::vector<std::string>> read(pieces.size());
-            ASSERT_EQ(result->visitInstructionPieces(
-                          pieces, [&](std::size_t i, const Result::InstructionRow& row) { read[i].push_back(rowText(row)); }),
-                      TN_OK);
+            ASSERT_EQ(
+                result->visitInstructionPieces(
+                    pieces, [&](std::size_t i, const Result::InstructionRow& row) { read[i].push_back(rowText(row)); }),
+                TN_OK);
             std::vector<std::string> joined;
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 EXPECT_EQ(read[i].size(), pieces[i].count) << "piece " << i;
@@ -176,7 +177,8 @@ TEST(InstructionPieces, ALongRangeReadInPiecesHoldsTheInstructionsOfOneRead)
         const cancel_check_t cancelled = [] { return true; };
         std::vector<Result::InstructionPiece> none;
         EXPECT_EQ(result->splitInstructions(ranges.front(), none, cancelled), TN_CANCELLED);
-        EXPECT_EQ(result->visitInstructionPieces(pieces, [](std::size_t, const Result::InstructionRow&) {}, cancelled),
+        EXPECT_EQ(result->visitInstructionPieces(
+                      pieces, [](std::size_t, const Result::InstructionRow&) {}, cancelled),
                   TN_CANCELLED);
     });
 }

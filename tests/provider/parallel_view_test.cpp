@@ -33,7 +33,8 @@ TEST_F(LongFunctionView, HasTheRecordsOfTheInstructionsWrittenWhereverThePiecesM
     w.addCodeRange(instance, {module, kCold, kCold + 64});
     std::vector<std::string> expected;
     auto add = [&](std::uint64_t rva, std::size_t i) {
-        const std::wstring text = i % 3 ? L"mov rax, " + std::to_wstring(i) : L"call \u00e9t\u00e9_" + std::to_wstring(i);
+        const std::wstring text =
+            i % 3 ? L"mov rax, " + std::to_wstring(i) : L"call \u00e9t\u00e9_" + std::to_wstring(i);
         const std::wstring label = i % 50 ? L"" : L".L\u00e9" + std::to_wstring(i);
         const std::optional<std::uint64_t> jump = i % 7 ? std::nullopt : std::optional<std::uint64_t>(kHot + 16 * i);
         const std::uint64_t line = i % 5 ? 1 + i / 10 : 0;
