@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,9 @@ int main(int argc, char** argv)
             return 1;
         g_results.push_back(std::move(data));
     }
+    // BRISEL_BENCH_ROUNDS sets the rounds of every comparison, e.g. to profile one case.
+    const char* roundsSet = std::getenv("BRISEL_BENCH_ROUNDS");
+    const int roundsAsked = roundsSet ? std::atoi(roundsSet) : 0;
     for (const auto& data : g_results) {
         const bool large = data->shape().instructions >= 1000000;
         for (const QueryKind& kind : kQueries)
@@ -148,7 +152,7 @@ int main(int argc, char** argv)
                                          data.get(), &kind)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(large ? 5 : 9);
+                ->Iterations(roundsAsked > 0 ? roundsAsked : large ? 5 : 9);
     }
     benchmark::RunSpecifiedBenchmarks();
     printSummary();

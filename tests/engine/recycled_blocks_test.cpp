@@ -39,6 +39,15 @@ TEST_F(RecycledBlocks, ALargeArrayTakesTheBlockTheLastOneGaveBack)
     Array<unsigned char> small(1000);
     small.assign(1000, 7);
     EXPECT_EQ(recycled::keptBytes(), 0u);
+    // An array of a hundred kilobytes, a column of a few thousand places, is kept too.
+    const void* middle = nullptr;
+    {
+        Array<std::uint64_t> d(15000);
+        middle = d.data();
+    }
+    EXPECT_EQ(recycled::keptBytes(), std::size_t(128) << 10);
+    Array<double> e(16000);
+    EXPECT_EQ(static_cast<const void*>(e.data()), middle);
 }
 
 // A block of a huge page or more starts on a huge page, so that the system can back it with huge
