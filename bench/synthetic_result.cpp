@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raise when the generated data change, so cached results of the old generator are not reused.
-constexpr int kGeneratorVersion = 4;
+constexpr int kGeneratorVersion = 5;
 
 bool writeSynthetic(const fs::path& directory, const SyntheticShape& shape, std::string& error)
 {

@@ -16,6 +16,13 @@ namespace tnb_1_18::schema {
 // blocks, one row per block of nearby addresses or line numbers holding its places in ascending
 // order. A query is one range read of a few rows in primary-key order, with no sort, and its cost
 // follows the places it answers, not the samples behind them.
+//
+// The two tables of blocks keep their rows by rowid, found through the primary key's index,
+// rather than in the key's own tree (WITHOUT ROWID): a block runs to kilobytes, and a tree of
+// keys carries the first kilobyte of a row in every cell, its inner pages too, so only a few
+// rows fit a page and the tree grows deep. A block of a dense result was 30 page reads away on a
+// new connection, against 6 to 8 this way. Both layouts read alike: the queries name the key's
+// columns only, so a result written either way is read by the same statements.
 const char* tablesSql()
 {
     return R"sql(
@@ -93,14 +100,14 @@ CREATE TABLE place_sums (
     block INTEGER NOT NULL,
     places BLOB NOT NULL,
     PRIMARY KEY (thread_id, module_id, block)
-) WITHOUT ROWID;
+);
 CREATE TABLE line_sums (
     thread_id INTEGER NOT NULL,
     source_file_id INTEGER NOT NULL,
     block INTEGER NOT NULL,
     places BLOB NOT NULL,
     PRIMARY KEY (thread_id, source_file_id, block)
-) WITHOUT ROWID;
+);
 CREATE TABLE module_sums (
     thread_id INTEGER NOT NULL,
     module_id INTEGER NOT NULL,

@@ -251,6 +251,48 @@ TEST(StoredSums, ADamagedPageOfTheStoredSumsGivesTheCorruptCode)
     EXPECT_TRUE(answer.rows.empty());
 }
 
+TEST(StoredSums, BlocksKeptInTheTreeOfTheirKeyAnswerAsBlocksKeptByRowid)
+{
+    // Results of this format written before the blocks were kept by rowid hold them in the tree
+    // of their primary key (WITHOUT ROWID); the same statements read both.
+    TempDir dir;
+    tiny::Ids ids;
+    const fs::path written = dir.path() / "written";
+    ASSERT_EQ(tiny::write(written, ids), TN_OK);
+    fs::copy(written, dir.path() / "keyed", fs::copy_options::recursive);
+    ASSERT_EQ(changeResultDatabase(
+                  dir.path() / "keyed",
+                  "CREATE TABLE keyed_places (thread_id INTEGER NOT NULL, module_id INTEGER NOT NULL, block INTEGER "
+                  "NOT NULL, places BLOB NOT NULL, PRIMARY KEY (thread_id, module_id, block)) WITHOUT ROWID;"
+                  "INSERT INTO keyed_places SELECT * FROM place_sums; DROP TABLE place_sums;"
+                  "ALTER TABLE keyed_places RENAME TO place_sums;"
+                  "CREATE TABLE keyed_lines (thread_id INTEGER NOT NULL, source_file_id INTEGER NOT NULL, block "
+                  "INTEGER NOT NULL, places BLOB NOT NULL, PRIMARY KEY (thread_id, source_file_id, block)) WITHOUT "
+                  "ROWID;"
+                  "INSERT INTO keyed_lines SELECT * FROM line_sums; DROP TABLE line_sums;"
+                  "ALTER TABLE keyed_lines RENAME TO line_sums;"),
+              "");
+    const auto byRowid = openResult(written);
+    const auto keyed = openResult(dir.path() / "keyed");
+    ASSERT_TRUE(byRowid && keyed);
+    ASSERT_EQ(keyed->get_database()->formatVersion(), tnb_1_18::schema::kFormatVersion);
+    const CodeRange add{ids.module, tiny::kAddStart, tiny::kAddEnd};
+    const CodeRange whole{ids.module, 0, kWholeModuleEnd};
+    const MetricQuery queries[] = {{GB_ADDRESS, {add}, 0, {}, {}},
+                                   {GB_ADDRESS, {whole}, 0, {ids.workerThread}, {}},
+                                   {GB_LINE, {add}, 0, {ids.mainThread}, {}},
+                                   {GB_LINE, {}, ids.sourceFile, {}, {}},
+                                   {GB_LINE, {}, ids.sourceFile, {ids.workerThread}, {ids.cpuTime}},
+                                   {GB_MODULE, {}, 0, {}, {}}};
+    for (const MetricQuery& query : queries) {
+        GroupedMetrics fromKeyed, fromRowid;
+        ASSERT_EQ(keyed->queryMetrics(query, fromKeyed), TN_OK);
+        ASSERT_EQ(byRowid->queryMetrics(query, fromRowid), TN_OK);
+        EXPECT_FALSE(fromRowid.rows.empty());
+        EXPECT_EQ(dump(fromKeyed), dump(fromRowid));
+    }
+}
+
 TEST(StoredSums, ASecondFormatResultIsReadFromItsSamples)
 {
     // Version 2 stored one place per row under other column names; a reader of version 3 must
