@@ -259,9 +259,8 @@ TEST(StoredSums, BlocksKeptInTheTreeOfTheirKeyAnswerAsBlocksKeptByRowid)
     tiny::Ids ids;
     const fs::path written = dir.path() / "written";
     ASSERT_EQ(tiny::write(written, ids), TN_OK);
-    fs::copy(written, dir.path() / "keyed", fs::copy_options::recursive);
-    ASSERT_EQ(changeResultDatabase(
-                  dir.path() / "keyed",
+    ASSERT_EQ(changedCopy(
+                  written, dir.path() / "keyed",
                   "CREATE TABLE keyed_places (thread_id INTEGER NOT NULL, module_id INTEGER NOT NULL, block INTEGER "
                   "NOT NULL, places BLOB NOT NULL, PRIMARY KEY (thread_id, module_id, block)) WITHOUT ROWID;"
                   "INSERT INTO keyed_places SELECT * FROM place_sums; DROP TABLE place_sums;"
@@ -303,9 +302,8 @@ TEST(StoredSums, ASecondFormatResultIsReadFromItsSamples)
     ASSERT_EQ(tiny::write(written, ids), TN_OK);
     BothFormats formats;
     formats.open(written, dir.path() / "first");
-    fs::copy(written, dir.path() / "second", fs::copy_options::recursive);
-    ASSERT_EQ(changeResultDatabase(
-                  dir.path() / "second",
+    ASSERT_EQ(changedCopy(
+                  written, dir.path() / "second",
                   "DROP TABLE place_sums; DROP TABLE line_sums; DROP TABLE module_sums;"
                   "CREATE TABLE place_sums (thread_id, module_id, insn_rva, sums, PRIMARY KEY (thread_id, module_id, "
                   "insn_rva)) WITHOUT ROWID;"

@@ -27,15 +27,23 @@ inline std::string changeResultDatabase(const std::filesystem::path& directory, 
     return error;
 }
 
-// Copies the result in from into the folder to (which must not exist) in the first format.
-inline std::string copyAsFirstFormat(const std::filesystem::path& from, const std::filesystem::path& to)
+// Copies the result in from into the folder to (which must not exist) and runs sql on the copy;
+// answers the error, empty on success.
+inline std::string changedCopy(const std::filesystem::path& from, const std::filesystem::path& to, const char* sql)
 {
     std::error_code ec;
     std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, ec);
     if (ec)
         return ec.message();
-    return changeResultDatabase(to, "DROP TABLE place_sums; DROP TABLE line_sums; DROP TABLE module_sums; "
-                                    "UPDATE meta SET value = '1' WHERE key = 'format_version'; VACUUM;");
+    return changeResultDatabase(to, sql);
+}
+
+// Copies the result in from into the folder to (which must not exist) in the first format.
+inline std::string copyAsFirstFormat(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return changedCopy(from, to,
+                       "DROP TABLE place_sums; DROP TABLE line_sums; DROP TABLE module_sums; "
+                       "UPDATE meta SET value = '1' WHERE key = 'format_version'; VACUUM;");
 }
 
 } // namespace brisel_test
