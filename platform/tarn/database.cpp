@@ -1,6 +1,10 @@
 #include "tarn/database.h"
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
 
 #include "sova/strings.h"
 #include "tarn/schema.h"
@@ -14,26 +18,9 @@ using detail::Cursor;
 
 namespace {
 
-const char* const kTableExistsSql = "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1";
-const char* const kColumnExistsSql = "SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2";
+const char* const kTableColumnsSql = "SELECT t.name, c.name FROM sqlite_schema AS t JOIN pragma_table_info(t.name) AS c "
+                                     "WHERE t.type = 'table'";
 const char* const kFormatVersionSql = "SELECT value FROM meta WHERE key = 'format_version'";
-
-// Answers the count of a one-row count(*) query, or -1 with status set on failure.
-std::int64_t countOf(Connection& connection, const char* sql, const char* a, const char* b, status_t& status)
-{
-    sqlite3_stmt* stmt = connection.statement(sql, status);
-    if (!stmt)
-        return -1;
-    Cursor cursor(stmt);
-    sqlite3_bind_text(stmt, 1, a, -1, SQLITE_STATIC);
-    if (b)
-        sqlite3_bind_text(stmt, 2, b, -1, SQLITE_STATIC);
-    if (!cursor.next()) {
-        status = cursor.status() == TN_OK ? TN_DB_ERROR : cursor.status();
-        return -1;
-    }
-    return cursor.int64At(0);
-}
 
 } // namespace
 
@@ -70,12 +57,25 @@ status_t Database::open(const std::wstring& directory, std::unique_ptr<Database>
 
 status_t Database::checkFormat(Connection& connection)
 {
-    // The version comes before the other tables: another format may well have other tables.
+    // Every table's columns in one statement: a statement per column was most of the time an
+    // open took.
     status_t status = TN_OK;
-    const std::int64_t hasMeta = countOf(connection, kTableExistsSql, "meta", nullptr, status);
-    if (hasMeta < 0)
-        return status;
-    if (hasMeta == 0)
+    std::map<std::string, std::set<std::string>, std::less<>> columnsOf;
+    {
+        sqlite3_stmt* stmt = connection.statement(kTableColumnsSql, status);
+        if (!stmt)
+            return status;
+        Cursor cursor(stmt);
+        while (cursor.next()) {
+            const std::string_view table = cursor.utf8At(0);
+            const std::string_view column = cursor.utf8At(1);
+            columnsOf[std::string(table)].emplace(column);
+        }
+        if (cursor.status() != TN_OK)
+            return cursor.status();
+    }
+    // The version comes before the other tables: another format may well have other tables.
+    if (!columnsOf.count("meta"))
         return TN_MISSING_TABLE;
     {
         sqlite3_stmt* stmt = connection.statement(kFormatVersionSql, status);
@@ -93,18 +93,12 @@ status_t Database::checkFormat(Connection& connection)
             return TN_UNKNOWN_FORMAT;
     }
     for (const auto& table : schema::requiredTables(m_formatVersion)) {
-        const std::int64_t exists = countOf(connection, kTableExistsSql, table.table, nullptr, status);
-        if (exists < 0)
-            return status;
-        if (exists == 0)
+        const auto found = columnsOf.find(std::string_view(table.table));
+        if (found == columnsOf.end())
             return TN_MISSING_TABLE;
-        for (const char* column : table.columns) {
-            const std::int64_t hasColumn = countOf(connection, kColumnExistsSql, table.table, column, status);
-            if (hasColumn < 0)
-                return status;
-            if (hasColumn == 0)
+        for (const char* column : table.columns)
+            if (!found->second.count(column))
                 return TN_MISSING_TABLE;
-        }
     }
     return TN_OK;
 }
