@@ -18,8 +18,19 @@ using detail::Cursor;
 
 namespace {
 
-const char* const kTableColumnsSql = "SELECT t.name, c.name FROM sqlite_schema AS t JOIN pragma_table_info(t.name) AS c "
-                                     "WHERE t.type = 'table'";
+// The columns of the tables that some format requires (the newest requires them all), in one
+// statement; other tables are not looked at.
+const char* tableColumnsSql()
+{
+    static const std::string sql = [] {
+        std::string names;
+        for (const schema::TableColumns& table : schema::requiredTables(schema::kFormatVersion))
+            names += std::string(names.empty() ? "'" : ", '") + table.table + "'";
+        return "SELECT t.name, c.name FROM sqlite_schema AS t JOIN pragma_table_info(t.name) AS c "
+               "WHERE t.type = 'table' AND t.name IN (" + names + ")";
+    }();
+    return sql.c_str();
+}
 const char* const kFormatVersionSql = "SELECT value FROM meta WHERE key = 'format_version'";
 
 } // namespace
@@ -62,7 +73,7 @@ status_t Database::checkFormat(Connection& connection)
     status_t status = TN_OK;
     std::map<std::string, std::set<std::string>, std::less<>> columnsOf;
     {
-        sqlite3_stmt* stmt = connection.statement(kTableColumnsSql, status);
+        sqlite3_stmt* stmt = connection.statement(tableColumnsSql(), status);
         if (!stmt)
             return status;
         Cursor cursor(stmt);
