@@ -226,8 +226,7 @@ TEST(StoredSums, DamagedStoredSumsAreRefusedNeverAdded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir.path() / "damaged");
-        fs::copy(written, dir.path() / "damaged", fs::copy_options::recursive);
-        ASSERT_EQ(changeResultDatabase(dir.path() / "damaged", c.sql.c_str()), "");
+        ASSERT_EQ(changedCopy(written, dir.path() / "damaged", c.sql.c_str()), "");
         const auto result = openResult(dir.path() / "damaged");
         ASSERT_TRUE(result);
         GroupedMetrics answer;
