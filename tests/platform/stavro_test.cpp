@@ -92,3 +92,29 @@ TEST(SessionStorage, MalformedLinesAreNamed)
     EXPECT_FALSE(session->load("/no/such/session.ini", &error));
     EXPECT_EQ(error, L"cannot read /no/such/session.ini: no such file");
 }
+
+// A session file may be as large as the limit and no larger; the last key of a file at the limit
+// is read, so the whole file was.
+TEST(SessionStorage, AFileAtTheSizeLimitLoadsAndOneByteMoreIsRefused)
+{
+    constexpr std::size_t kLimit = 1024 * 1024;
+    const std::string head = "[a]\n#";
+    const std::string tail = "\nlast=yes\n";
+    const std::string atLimit = head + std::string(kLimit - head.size() - tail.size(), '#') + tail;
+    ASSERT_EQ(atLimit.size(), kLimit);
+    brisel_test::TempDir dir;
+    brisel_test::writeBytes(dir.file("limit.ini"), atLimit);
+    brisel_test::writeBytes(dir.file("over.ini"), "#" + atLimit);
+
+    olmix2::sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
+    std::wstring error;
+    ASSERT_TRUE(session->load(dir.file("limit.ini").string(), &error)) << std::string(error.begin(), error.end());
+    ASSERT_TRUE(session->getStorage(L"a"));
+    EXPECT_EQ(session->getStorage(L"a")->getValue(L"last", olmix2::variant_t()).wide(), std::wstring(L"yes"));
+
+    olmix2::sptr_t<stavro::SessionStorage> over(new stavro::SessionStorage);
+    EXPECT_FALSE(over->load(dir.file("over.ini").string(), &error));
+    EXPECT_EQ(error, L"cannot read " + dir.file("over.ini").wstring() +
+                         L": larger than 1024 KiB, too large for a session file");
+    EXPECT_FALSE(over->getStorage(L"a"));
+}
