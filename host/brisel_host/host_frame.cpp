@@ -1,18 +1,26 @@
 #include "host_frame.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <iostream>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/icon.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
 
 #include "configuration/configuration_quintor.h"
+#include "core/text_file.h"
 #include "host_session.h"
 #include "pane/pane_impl.h"
 #include "pindar/inplace_static_text.h"
@@ -21,6 +29,7 @@
 #include "quor/result_codes.h"
 #include "result_folder.h"
 #include "sova/strings.h"
+#include "subpane/sub_pane_tabular.h"
 #include "tarn/result.h"
 #include "trovel/file_finder.h"
 #include "vantri/storage_parser.h"
@@ -31,7 +40,9 @@ namespace {
 using brisel_2_9::ConfigurationQuintor;
 using brisel_2_9::Pane;
 using brisel_2_9::sptr_t;
+using brisel_2_9::SubPaneTabular;
 using SOVA_2_9::strings::utf16_to_utf8;
+using SOVA_2_9::strings::utf8_to_utf16;
 
 const wchar_t* const kPaneName = L"brisel-host";
 const wxString kDefaultTitle = "brisel-host";
@@ -90,6 +101,66 @@ std::wstring paneMessageText(const sptr_t<Pane>& pane)
     return shown;
 }
 
+// Why a file cannot be written there, as far as the system tells: the save itself reports only
+// that it failed. Empty when nothing stands in the way (a full disk, say).
+std::wstring whyNotWritable(const std::wstring& path)
+{
+    const std::filesystem::path file(utf16_to_utf8(path));
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    auto because = [](const std::filesystem::path& what, const std::wstring& reason) {
+        return utf8_to_utf16(what.string()) + L": " + reason;
+    };
+    auto systemReason = [] { return utf8_to_utf16(std::strerror(errno)); };
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return because(folder, systemReason());
+    if (!S_ISDIR(info.st_mode))
+        return because(folder, L"not a folder");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return because(folder, systemReason());
+    if (::stat(file.c_str(), &info) != 0)
+        return std::wstring();
+    if (S_ISDIR(info.st_mode))
+        return because(file, L"a folder");
+    if (::access(file.c_str(), W_OK) != 0)
+        return because(file, systemReason());
+    return std::wstring();
+}
+
+// The export's file chooser and its save-failure report for one scripted export: the chooser
+// answers the given file at once and failures are collected, so that no dialog opens.
+class ScriptedExport {
+public:
+    explicit ScriptedExport(const std::wstring& file)
+        : m_previousChooser(
+              SubPaneTabular::setExportFileChooser([this, file](const SubPaneTabular::ExportFileRequest&) {
+                  m_asked = true;
+                  return file;
+              })),
+          m_previousReporter(brisel_2_9::setSaveErrorReporter([this](const std::wstring& message) {
+              m_failure = message.empty() ? L"the file could not be saved" : message;
+          }))
+    {
+    }
+    ~ScriptedExport()
+    {
+        SubPaneTabular::setExportFileChooser(std::move(m_previousChooser));
+        brisel_2_9::setSaveErrorReporter(std::move(m_previousReporter));
+    }
+    ScriptedExport(const ScriptedExport&) = delete;
+    ScriptedExport& operator=(const ScriptedExport&) = delete;
+
+    // The view asked for a file, so it ran the command.
+    bool asked() const { return m_asked; }
+    const std::wstring& failure() const { return m_failure; }
+
+private:
+    SubPaneTabular::ExportFileChooser m_previousChooser;
+    brisel_2_9::SaveErrorReporter m_previousReporter;
+    bool m_asked = false;
+    std::wstring m_failure;
+};
+
 // The Ctrl key held, as the configuration reads it at init: it then opens the assembly view.
 ConfigurationQuintor::KeyState controlHeld()
 {
@@ -126,6 +197,7 @@ HostFrame::HostFrame(const HostOptions& options)
     const int widths[] = {140, -1};
     SetStatusWidths(2, widths);
     SetStatusText("No result", FIELD_STATE);
+    createMenus();
 
     m_settleTimer.SetOwner(this, ID_SETTLE_TIMER);
     m_watchTimer.SetOwner(this, ID_WATCH_TIMER);
@@ -134,6 +206,24 @@ HostFrame::HostFrame(const HostOptions& options)
     Bind(wxEVT_TIMER, &HostFrame::onWatchTimer, this, ID_WATCH_TIMER);
     Bind(wxEVT_TIMER, &HostFrame::onDrainTimer, this, ID_DRAIN_TIMER);
     Bind(wxEVT_CLOSE_WINDOW, &HostFrame::onClose, this);
+}
+
+void HostFrame::createMenus()
+{
+    // The library lists its export commands in no menu of its own: the application offers them.
+    // The items get ids of their own: the pane's toolbar and menus use fixed ids from 6000 up, and
+    // their update events rise to this window.
+    auto* file = new wxMenu;
+    m_exportHtmlId = file->Append(wxID_ANY, "Export as &HTML...", "Save the view's rows as an HTML table")->GetId();
+    m_exportCsvId =
+        file->Append(wxID_ANY, "Export as &CSV...", "Save the view's rows as comma-separated values")->GetId();
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    SetMenuBar(bar);
+    for (const int id : {m_exportHtmlId, m_exportCsvId}) {
+        Bind(wxEVT_MENU, &HostFrame::onExportMenu, this, id);
+        Bind(wxEVT_UPDATE_UI, &HostFrame::onUpdateExportMenu, this, id);
+    }
 }
 
 HostFrame::~HostFrame()
@@ -448,6 +538,16 @@ void HostFrame::finishUnattended()
     const int state = getPaneState();
     std::cout << "brisel-host: \"" << GetTitle().utf8_string() << "\", pane state " << state << " ("
               << stateText(state).utf8_string() << ")" << std::endl;
+    if (!m_options.exportFile.empty()) {
+        std::wstring error;
+        if (exportForScript(error)) {
+            std::cout << "brisel-host: exported to " << utf16_to_utf8(m_options.exportFile) << std::endl;
+        } else {
+            showError(toWx(L"cannot export to " + m_options.exportFile + L": " + error));
+            if (m_exitCode == HOST_EXIT_OK)
+                m_exitCode = HOST_EXIT_EXPORT_FAILED;
+        }
+    }
     if (!m_options.screenshotFile.empty()) {
         std::wstring error;
         if (saveScreenshot(error)) {
@@ -458,6 +558,51 @@ void HostFrame::finishUnattended()
         }
     }
     Close();
+}
+
+void HostFrame::onExportMenu(wxCommandEvent& event)
+{
+    sendToView(event.GetId() == m_exportHtmlId ? brisel_2_9::ID_EXPORT_HTML : brisel_2_9::ID_EXPORT_CSV);
+}
+
+void HostFrame::onUpdateExportMenu(wxUpdateUIEvent& event)
+{
+    const sptr_t<brisel_2_9::PaneImpl> impl = brisel_2_9::toPaneImpl(m_pane);
+    event.Enable(!m_closing && getPaneState() == brisel_2_9::PANE_STATE_READY && impl &&
+                 dynamic_cast<SubPaneTabular*>(impl->getActiveSubPane()));
+}
+
+bool HostFrame::sendToView(int command)
+{
+    const sptr_t<brisel_2_9::PaneImpl> impl = brisel_2_9::toPaneImpl(m_pane);
+    brisel_2_9::SubPaneBase* view = impl && !m_closing ? impl->getActiveSubPane() : nullptr;
+    if (!view)
+        return false;
+    wxCommandEvent event(wxEVT_MENU, command);
+    event.SetEventObject(view);
+    view->ProcessWindowEvent(event);
+    return true;
+}
+
+bool HostFrame::exportForScript(std::wstring& error)
+{
+    if (getPaneState() != brisel_2_9::PANE_STATE_READY) {
+        const std::wstring message = m_pane ? paneMessageText(m_pane) : std::wstring();
+        error = L"the pane shows no view" + (message.empty() ? std::wstring() : L" (it shows: " + message + L")");
+        return false;
+    }
+    const int command =
+        exportFormatOf(m_options.exportFile) == EXPORT_HTML ? brisel_2_9::ID_EXPORT_HTML : brisel_2_9::ID_EXPORT_CSV;
+    ScriptedExport scripted(m_options.exportFile);
+    if (!sendToView(command) || !scripted.asked()) {
+        error = L"the pane shows no view that can be exported";
+        return false;
+    }
+    if (scripted.failure().empty())
+        return true;
+    const std::wstring why = whyNotWritable(m_options.exportFile);
+    error = why.empty() ? scripted.failure() : why + L". " + scripted.failure();
+    return false;
 }
 
 bool HostFrame::saveScreenshot(std::wstring& error)

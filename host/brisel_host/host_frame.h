@@ -1,6 +1,7 @@
 // The demo host's main window: opens the results, makes the manager, the configuration and a pane
-// inside itself and runs the pane's tasks; title and status bar follow the pane. brisel-host's
-// application creates one, the tests create it directly without the application's main.
+// inside itself and runs the pane's tasks; title and status bar follow the pane, and its menu sends
+// the export commands to the view. brisel-host's application creates one, the tests create it
+// directly without the application's main.
 #pragma once
 
 #include <functional>
@@ -28,7 +29,8 @@ enum host_exit_code_t {
     HOST_EXIT_OPEN_FAILED = 1, // a result, the session or the target could not be used
     HOST_EXIT_USAGE = 2,
     HOST_EXIT_NO_DISPLAY = 3,
-    HOST_EXIT_INCOMPLETE = 4, // an unattended run that did not load in time, or whose screenshot failed
+    HOST_EXIT_INCOMPLETE = 4,    // an unattended run that did not load in time, or whose screenshot failed
+    HOST_EXIT_EXPORT_FAILED = 5, // --export wrote no file
 };
 
 class HostFrame : public wxFrame {
@@ -74,6 +76,13 @@ private:
     void onSettleTimer(wxTimerEvent& event);
     void onWatchTimer(wxTimerEvent& event);
     void onDrainTimer(wxTimerEvent& event);
+    void createMenus();
+    void onExportMenu(wxCommandEvent& event);
+    void onUpdateExportMenu(wxUpdateUIEvent& event);
+    // Sends a sub-pane command to the view the pane shows; false when it shows none.
+    bool sendToView(int command);
+    // --export: saves the loaded view to the given file without any dialog; false with the reason.
+    bool exportForScript(std::wstring& error);
     // An unattended run ends without a final state: says why, then takes its picture all the same.
     void giveUp(const wxString& why);
     void settleThenFinish();
@@ -100,6 +109,9 @@ private:
     wxTimer m_settleTimer; // lets the window paint before the screenshot
     wxTimer m_watchTimer;  // an unattended run notices a load that ended without a final state
     wxTimer m_drainTimer;  // closing waits for the task steps still under way
+    // The File menu's export items.
+    int m_exportHtmlId = wxID_NONE;
+    int m_exportCsvId = wxID_NONE;
     long m_watchWaited = 0;
     long m_drainWaited = 0;
 };

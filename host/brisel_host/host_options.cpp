@@ -55,14 +55,16 @@ bool splitAtLastColon(const std::wstring& text, std::wstring& name, std::wstring
     return true;
 }
 
-bool endsWithPng(const std::wstring& path)
+// The text after the path's last dot, in lower case; empty when nothing comes before the dot.
+std::wstring lowerExtension(const std::wstring& path)
 {
-    if (path.size() <= 4)
-        return false;
-    std::wstring tail = path.substr(path.size() - 4);
-    for (wchar_t& c : tail)
+    const std::size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || dot == 0)
+        return std::wstring();
+    std::wstring extension = path.substr(dot + 1);
+    for (wchar_t& c : extension)
         c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return tail == L".png";
+    return extension;
 }
 
 // The call-site path for a target option, or an error text.
@@ -103,6 +105,7 @@ struct Parser {
     bool sawSession = false;
     bool sawViewpoint = false;
     bool sawScreenshot = false;
+    bool sawExport = false;
 
     bool fail(const std::wstring& text)
     {
@@ -131,8 +134,15 @@ struct Parser {
             out.searchDirs.push_back(value);
             return true;
         }
+        if (option == L"--export") {
+            if (exportFormatOf(value) == EXPORT_NONE)
+                return fail(L"--export saves CSV or HTML by the file's extension: give a file name ending in .csv, "
+                            L".html or .htm, not \"" +
+                            value + L"\"");
+            return setOnce(sawExport, option, out.exportFile, value);
+        }
         // --screenshot
-        if (!endsWithPng(value))
+        if (lowerExtension(value) != L"png")
             return fail(L"--screenshot saves a PNG: give a file name ending in .png, not \"" + value + L"\"");
         return setOnce(sawScreenshot, option, out.screenshotFile, value);
     }
@@ -149,7 +159,7 @@ struct Parser {
     static bool takesValue(const std::wstring& option)
     {
         for (const wchar_t* known : {L"--function", L"--address", L"--instance", L"--source", L"--session",
-                                     L"--viewpoint", L"--search-dir", L"--screenshot"})
+                                     L"--viewpoint", L"--search-dir", L"--screenshot", L"--export"})
             if (option == known)
                 return true;
         return false;
@@ -223,6 +233,16 @@ struct Parser {
 
 } // namespace
 
+export_format_t exportFormatOf(const std::wstring& path)
+{
+    const std::wstring extension = lowerExtension(path);
+    if (extension == L"csv")
+        return EXPORT_CSV;
+    if (extension == L"html" || extension == L"htm")
+        return EXPORT_HTML;
+    return EXPORT_NONE;
+}
+
 bool parseHostArguments(const std::vector<std::string>& args, HostOptions& out, std::wstring& error)
 {
     out = HostOptions();
@@ -252,10 +272,13 @@ std::string hostUsage()
            "  --assembly             open the assembly view rather than the source view\n"
            "  --screenshot FILE.png  save a picture of the window once the pane has loaded, then exit\n"
            "  --exit-after-load      exit once the pane has loaded\n"
+           "  --export FILE          save the loaded view as CSV (FILE.csv) or HTML (FILE.html),\n"
+           "                         then exit\n"
            "  -h, --help             show this text\n"
            "\n"
            "Exit status: 0 done, 1 a result, session or target could not be used, 2 bad command\n"
-           "line, 3 no display, 4 the pane did not finish loading in time or the screenshot failed.\n";
+           "line, 3 no display, 4 the pane did not finish loading in time or the screenshot failed,\n"
+           "5 the export failed.\n";
 }
 
 } // namespace brisel_host

@@ -23,10 +23,17 @@ struct HostOptions {
     // Unattended runs: save a PNG of the window and/or exit once the pane has loaded.
     std::wstring screenshotFile;
     bool exitAfterLoad = false;
+    // Unattended: save the loaded view to this file, CSV or HTML by its extension, then exit.
+    std::wstring exportFile;
     bool help = false;
 
-    bool isUnattended() const { return exitAfterLoad || !screenshotFile.empty(); }
+    bool isUnattended() const { return exitAfterLoad || !screenshotFile.empty() || !exportFile.empty(); }
 };
+
+enum export_format_t { EXPORT_NONE, EXPORT_CSV, EXPORT_HTML };
+
+// The export format a file name asks for: ".csv", or ".html"/".htm", in any case.
+export_format_t exportFormatOf(const std::wstring& path);
 
 // Parses the arguments after the program name (UTF-8, as the shell gives them). False with a
 // one-line message naming the offending argument; out is then unspecified.

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/weakref.h>
@@ -167,6 +168,15 @@ TEST_F(HostFrameTest, APaneWithoutDataForEitherViewShowsItsMessageAndCountsAsLoa
     EXPECT_TRUE(m_frame->hasLoaded());
     EXPECT_EQ(m_frame->getPaneState(), brisel_2_9::PANE_STATE_MESSAGE);
     EXPECT_EQ(m_frame->getStateText(), "Message shown");
+    // No view, nothing to export.
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    bar->GetMenu(0)->UpdateUI(m_frame.get());
+    for (const char* item : {"Export as HTML...", "Export as CSV..."}) {
+        const int id = bar->FindMenuItem("File", item);
+        ASSERT_NE(id, wxNOT_FOUND) << item;
+        EXPECT_FALSE(bar->IsEnabled(id)) << item;
+    }
     EXPECT_TRUE(closeFrame());
 }
 
@@ -274,6 +284,25 @@ TEST_F(HostFrameTest, TheProgramSavesItsScreenshotAndExits)
     EXPECT_NE(run.output.find("screenshot saved to " + png), std::string::npos) << run.output;
     wxImage picture;
     EXPECT_TRUE(picture.LoadFile(png, wxBITMAP_TYPE_PNG));
+}
+
+// --export on a view that cannot be shown: nothing is written, and the run says what the pane
+// shows instead.
+TEST_F(HostFrameTest, TheProgramExportsNothingWhenThePaneShowsNoView)
+{
+    namespace fs = std::filesystem;
+    const fs::path damaged = m_dir.file("damaged");
+    fs::copy(m_dir.file("result"), damaged, fs::copy_options::recursive);
+    brisel_test::damageTable(damaged / "result.db", "instructions");
+    const std::string file = m_dir.file("view.csv").string();
+    const brisel_test::HostRun run = brisel_test::runHost(
+        {damaged.string(), "--function", "add", "--assembly", "--export", file}, m_dir.path(), "timeout 60");
+    EXPECT_EQ(run.exitCode, brisel_host::HOST_EXIT_EXPORT_FAILED) << run.output;
+    const std::string text = "brisel-host: cannot export to " + file +
+                             ": the pane shows no view (it shows: Cannot show the data: The result file (result.db) "
+                             "is damaged";
+    EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(file));
 }
 
 // The program as a user runs it, on results, sessions and targets that cannot be used: each ends

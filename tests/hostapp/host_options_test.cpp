@@ -74,10 +74,10 @@ TEST(HostOptionsTest, EveryOptionLandsInItsField)
 {
     HostOptions options;
     std::wstring error;
-    ASSERT_TRUE(
-        parseHostArguments({"dir", "--function", "f", "--session", "s.ini", "--viewpoint", "vp", "--assembly",
-                            "--screenshot", "out.PNG", "--exit-after-load", "--search-dir", "x", "--search-dir=y"},
-                           options, error))
+    ASSERT_TRUE(parseHostArguments({"dir", "--function", "f", "--session", "s.ini", "--viewpoint", "vp", "--assembly",
+                                    "--screenshot", "out.PNG", "--exit-after-load", "--search-dir", "x",
+                                    "--search-dir=y", "--export", "view.Csv"},
+                                   options, error))
         << error;
     EXPECT_EQ(options.sessionFile, L"s.ini");
     EXPECT_EQ(options.viewpoint, L"vp");
@@ -85,7 +85,21 @@ TEST(HostOptionsTest, EveryOptionLandsInItsField)
     EXPECT_EQ(options.screenshotFile, L"out.PNG");
     EXPECT_TRUE(options.exitAfterLoad);
     EXPECT_EQ(options.searchDirs, (std::vector<std::wstring>{L"x", L"y"}));
+    EXPECT_EQ(options.exportFile, L"view.Csv");
     EXPECT_TRUE(options.isUnattended());
+
+    // --export alone makes the run unattended; the extension, in any case, picks the format.
+    ASSERT_TRUE(parseHostArguments({"dir", "--export=out/v.1.html"}, options, error)) << error;
+    EXPECT_EQ(options.exportFile, L"out/v.1.html");
+    EXPECT_TRUE(options.isUnattended());
+    const std::pair<std::wstring, brisel_host::export_format_t> formats[] = {
+        {L"a.csv", brisel_host::EXPORT_CSV},      {L"a.CSV", brisel_host::EXPORT_CSV},
+        {L"a.html", brisel_host::EXPORT_HTML},    {L"dir.x/a.Htm", brisel_host::EXPORT_HTML},
+        {L"a.txt", brisel_host::EXPORT_NONE},     {L"a.csv.gz", brisel_host::EXPORT_NONE},
+        {L"dir.csv/a", brisel_host::EXPORT_NONE}, {L".csv", brisel_host::EXPORT_NONE},
+    };
+    for (const auto& [file, format] : formats)
+        EXPECT_EQ(brisel_host::exportFormatOf(file), format) << std::string(file.begin(), file.end());
 
     ASSERT_TRUE(parseHostArguments({"dir", "--function", "f"}, options, error));
     EXPECT_EQ(options.viewpoint, L"default");
@@ -114,6 +128,12 @@ TEST(HostOptionsTest, BadCommandLinesAreRefusedWithATextThatNamesTheProblem)
         {{"dir", "--source", "main.cpp:0"}, L"--source wants PATH:LINE"},
         {{"dir", "--source", "main.cpp:-3"}, L"--source wants PATH:LINE"},
         {{"dir", "--screenshot", "out.jpg"}, L"give a file name ending in .png"},
+        {{"dir", "--screenshot", ".png"}, L"give a file name ending in .png"},
+        {{"dir", "--export", "out.txt"},
+         L"--export saves CSV or HTML by the file's extension: give a file name ending "
+         L"in .csv, .html or .htm, not \"out.txt\""},
+        {{"dir", "--export", "csv"}, L"ending in .csv, .html or .htm, not \"csv\""},
+        {{"dir", "--export", "a.csv", "--export", "b.csv"}, L"--export is given twice"},
         {{"dir", "--session", "a", "--session", "b"}, L"--session is given twice"},
         {{"dir", "--bogus"}, L"unknown option --bogus"},
         {{"dir", "--bogus=1"}, L"unknown option --bogus"},

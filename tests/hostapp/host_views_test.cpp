@@ -1,21 +1,25 @@
 // The demo host end to end on the bundled sample results, in the test's own process: the window
 // opens a result, the pane loads and shows the real view, the user walks the hotspots with the
-// toolbar and asks for the editor, and the window closes with everything released (the binary
-// runs under LeakSanitizer in the test build).
+// toolbar, asks for the editor and exports through the window's menu, and the window closes with
+// everything released (the binary runs under LeakSanitizer in the test build).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include <wx/menu.h>
 #include <wx/weakref.h>
 
 #include "configuration/configuration_quintor.h"
+#include "core/messages.h"
+#include "core/text_file.h"
 #include "host/brisel_host/host_frame.h"
 #include "model/model_tabular.h"
 #include "pane/pane_impl.h"
 #include "subpane/sub_pane_assembly.h"
 #include "subpane/sub_pane_source.h"
 #include "subpane/toolbar.h"
+#include "support/test_files.h"
 #include "support/warning_recorder.h"
 #include "support/wx_wait.h"
 
@@ -147,5 +151,62 @@ TEST_F(HostViews, TheDifferenceOfTheTwoResultsInTheAssemblyView)
         clickTool(brisel_2_9::TOOL_PREVIOUS_HOTSPOT);
         EXPECT_EQ(assembly->getCurrentRow(), hottest);
     }
+    EXPECT_TRUE(closeFrame());
+}
+
+// The window's File menu holds the two export commands; choosing one (the menu sends the event as
+// when the user picks the item) runs that command in the view: the view asks for a file with the
+// command's own title and saves its rows there.
+TEST_F(HostViews, TheFileMenuSendsTheExportCommandsToTheView)
+{
+    using brisel_2_9::SubPaneTabular;
+    ASSERT_TRUE(openAndLoad());
+    ASSERT_EQ(m_frame->getPaneState(), brisel_2_9::PANE_STATE_READY) << m_frame->getMessageText().utf8_string();
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const int fileMenu = bar->FindMenu("File");
+    ASSERT_NE(fileMenu, wxNOT_FOUND);
+    wxMenu* menu = bar->GetMenu(std::size_t(fileMenu));
+
+    brisel_test::TempDir dir;
+    std::vector<SubPaneTabular::ExportFileRequest> requests;
+    std::wstring answer;
+    std::vector<std::wstring> reports;
+    const auto previousChooser = SubPaneTabular::setExportFileChooser([&](const SubPaneTabular::ExportFileRequest& r) {
+        requests.push_back(r);
+        return answer;
+    });
+    const auto previousReporter =
+        brisel_2_9::setSaveErrorReporter([&](const std::wstring& message) { reports.push_back(message); });
+
+    const struct {
+        const char* item;
+        const wchar_t* titleKey;
+        const wchar_t* fileName;
+        const char* saveAs;
+        const char* startsWith;
+    } cases[] = {
+        {"Export as HTML...", L"exportToHTMLDialogTitle", L"result.html", "view.html", "<html>"},
+        {"Export as CSV...", L"exportToCSVDialogTitle", L"result.csv", "view.csv", "\"Source file: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const int id = bar->FindMenuItem("File", c.item);
+        ASSERT_NE(id, wxNOT_FOUND);
+        menu->UpdateUI(m_frame.get());
+        EXPECT_TRUE(bar->IsEnabled(id));
+        answer = dir.wfile(c.saveAs);
+        const std::size_t before = requests.size();
+        menu->SendEvent(id);
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().title, brisel_2_9::getMessage(c.titleKey));
+        EXPECT_EQ(requests.back().fileName, c.fileName);
+        const std::string saved = brisel_test::readBytes(dir.file(c.saveAs));
+        EXPECT_EQ(saved.rfind(c.startsWith, 0), 0u) << saved.substr(0, 200);
+        EXPECT_NE(saved.find("hotspots::multiplyRows("), std::string::npos) << saved.substr(0, 400);
+    }
+    EXPECT_TRUE(reports.empty());
+    SubPaneTabular::setExportFileChooser(previousChooser);
+    brisel_2_9::setSaveErrorReporter(previousReporter);
     EXPECT_TRUE(closeFrame());
 }
