@@ -6,21 +6,22 @@
 // own model (texts, bars, styles) into a memory DC, the column header included; the rounds paint
 // two neighbouring pages in the middle of the rows in turn, as paging down and up does. That is
 // the work of a paint, without the display's frame pacing, which an on-screen figure would time.
-// The report gives, per view, the medians of the repetitions, the ratios 100k rows / 100 rows and
+// Each round paints a page of every size of one view, in turns first. The report gives, per view
+// and size, the median of the rounds, the medians of the rounds' ratios 100k rows / 100 rows and
 // 1M rows / 100 rows (goal: at most 1.1, as only the rows in view may be laid out and drawn) and
-// the largest page against a 60 Hz frame. It also gives the whole process's peak memory per
+// the slowest page against a 60 Hz frame. It also gives the whole process's peak memory per
 // instruction once the 1M-instruction assembly view is open (it is opened first). Needs a
 // display; without one it runs itself under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 
 #include "bench_display.h"
 #include "bench_memory.h"
+#include "bench_timing.h"
 #include "configuration/configuration_quintor.h"
 #include "model/model_tabular.h"
 #include "pane/manager.h"
@@ -54,6 +56,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr double kGoal = 1.1;
+constexpr int kRounds = 300;
 
 class BenchApp : public wxApp {
 public:
@@ -166,92 +169,128 @@ struct Memory {
     int instructions = 0;
 } g_memory;
 
-// Two neighbouring pages in the middle of the rows, painted in turn.
-void paintPage(benchmark::State& state, OpenView* view)
-{
-    wxGrid& grid = *view->grid->GetGrid();
-    const int page = std::max(1, view->grid->GetGridWindow()->GetClientSize().y / view->grid->GetRowHeight(0));
-    const int tops[2] = {std::max(0, view->rows / 2 - page), view->rows / 2};
-    int width = 0;
-    for (int column = 0; column < grid.GetNumberCols(); ++column)
-        width += grid.GetColSize(column);
-    // The page's own size: wx scales the picture to any other.
-    const wxSize size(width, grid.GetColLabelSize() + page * grid.GetDefaultRowSize());
-    wxBitmap bitmap(size);
-    wxMemoryDC dc(bitmap);
-    long rounds = 0;
-    for (auto _ : state) {
-        const int top = tops[rounds % 2];
-        const int bottom = std::min(view->rows, top + page) - 1;
-        const Clock::time_point start = Clock::now();
-        grid.Render(dc, wxPoint(0, 0), size, wxGridCellCoords(top, 0),
-                    wxGridCellCoords(bottom, grid.GetNumberCols() - 1),
-                    wxGRID_DRAW_COLS_HEADER | wxGRID_DRAW_CELL_LINES | wxGRID_DRAW_SELECTION);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        ++rounds;
-    }
-    state.counters["rows"] = view->rows;
-    state.counters["page_rows"] = page;
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
+// Paints a page of one open view: two neighbouring pages in the middle of the rows in turn, as
+// paging down and up does, each the same number of rows at the same size in every view.
+class PagePainter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    // The machine may be busy with other work: the medians of the repetitions are compared.
-    void ReportRuns(const std::vector<Run>& runs) override
+    explicit PagePainter(OpenView& view) : m_view(view), m_grid(*view.grid->GetGrid())
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+        m_page = std::max(1, view.grid->GetGridWindow()->GetClientSize().y / view.grid->GetRowHeight(0));
+        m_tops[0] = std::max(0, view.rows / 2 - m_page);
+        m_tops[1] = view.rows / 2;
+        int width = 0;
+        for (int column = 0; column < m_grid.GetNumberCols(); ++column)
+            width += m_grid.GetColSize(column);
+        // The page's own size: wx scales the picture to any other.
+        m_size = wxSize(width, m_grid.GetColLabelSize() + m_page * m_grid.GetDefaultRowSize());
+        m_bitmap = wxBitmap(m_size);
+        m_dc = std::make_unique<wxMemoryDC>(m_bitmap);
     }
 
-    void Finalize() override
+    // The milliseconds of one page's paint.
+    double paint(std::size_t round)
     {
-        ConsoleReporter::Finalize();
-        std::printf("\npainting a page of the real views, medians of the repetitions; ratio to the 100-row view "
-                    "(goal: at most %.1f):\n",
-                    kGoal);
-        double largest = 0;
-        for (const char* kind : {"source", "assembly"}) {
-            const OpenView* small = nullptr;
-            for (const auto& view : g_views) {
-                if (view->name.rfind(kind, 0) != 0)
-                    continue;
-                const auto found = m_ms.find("paintPage/" + view->name);
-                if (found == m_ms.end())
-                    continue;
-                largest = std::max(largest, found->second);
-                if (std::string(view->shape->name) == kGrid100.name)
-                    small = view.get();
-            }
-            const auto smallMs = small ? m_ms.find("paintPage/" + small->name) : m_ms.end();
-            for (const auto& view : g_views) {
-                const auto found = m_ms.find("paintPage/" + view->name);
-                if (view->name.rfind(kind, 0) != 0 || found == m_ms.end())
-                    continue;
-                std::printf("  %-20s %8d rows  %7.3f ms", view->name.c_str(), view->rows, found->second);
-                if (smallMs != m_ms.end() && view.get() != small && smallMs->second > 0) {
-                    const double ratio = found->second / smallMs->second;
-                    std::printf("  ratio %.2f%s", ratio, ratio <= kGoal ? "" : "  MISSED");
-                }
-                std::printf("\n");
-            }
-        }
-        std::printf("the largest page: %.3f ms of a %.1f ms frame (60 Hz)\n", largest, kFrameMs);
-        if (g_memory.peak > 0 && g_memory.instructions > 0)
-            std::printf("\nwhole process with the %d-instruction assembly view open: peak %.0f MB, %.0f bytes per "
-                        "instruction\n(%.0f MB resident before the view was opened: %.0f bytes per instruction over "
-                        "that)\n",
-                        g_memory.instructions, double(g_memory.peak) / 1e6,
-                        double(g_memory.peak) / g_memory.instructions, double(g_memory.before) / 1e6,
-                        double(g_memory.peak - g_memory.before) / g_memory.instructions);
+        const int top = m_tops[round % 2];
+        const int bottom = std::min(m_view.rows, top + m_page) - 1;
+        const Clock::time_point start = Clock::now();
+        m_grid.Render(*m_dc, wxPoint(0, 0), m_size, wxGridCellCoords(top, 0),
+                      wxGridCellCoords(bottom, m_grid.GetNumberCols() - 1),
+                      wxGRID_DRAW_COLS_HEADER | wxGRID_DRAW_CELL_LINES | wxGRID_DRAW_SELECTION);
+        return millisecondsSince(start);
     }
+
+    const OpenView& view() const { return m_view; }
+    int page() const { return m_page; }
+    int width() const { return m_size.x; }
 
 private:
-    std::map<std::string, double> m_ms;
+    OpenView& m_view;
+    wxGrid& m_grid;
+    int m_page = 1;
+    int m_tops[2] = {0, 0};
+    wxSize m_size;
+    wxBitmap m_bitmap;
+    std::unique_ptr<wxMemoryDC> m_dc;
 };
+
+struct Outcome {
+    std::string view;
+    std::vector<std::string> names; // smallest first
+    std::vector<int> rows;
+    std::vector<double> medianMs;
+    std::vector<double> ratios; // to the 100-row view; the first is 1
+    int page = 0;
+    int width = 0;
+};
+std::vector<Outcome> g_outcomes;
+
+// One view kind at every size: each round paints a page of each, in an order that turns, so all
+// see the same load of a shared machine; the ratios to the 100-row view are taken within a round.
+void paintPages(benchmark::State& state, const char* kind)
+{
+    // Smallest first: the ratios are to the 100-row view.
+    std::vector<std::unique_ptr<PagePainter>> painters;
+    for (const auto& view : g_views)
+        if (view->name.rfind(kind, 0) == 0)
+            painters.push_back(std::make_unique<PagePainter>(*view));
+    std::sort(painters.begin(), painters.end(),
+              [](const auto& a, const auto& b) { return a->view().rows < b->view().rows; });
+    const std::size_t n = painters.size();
+    std::vector<std::vector<double>> ms(n), ratios(n);
+    std::size_t round = 0;
+    for (auto _ : state) {
+        std::vector<double> spent(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t which = (round + k) % n;
+            spent[which] = painters[which]->paint(round);
+        }
+        double total = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            ms[k].push_back(spent[k]);
+            ratios[k].push_back(spent[0] > 0 ? spent[k] / spent[0] : 0);
+            total += spent[k];
+        }
+        state.SetIterationTime(total / 1000.0);
+        ++round;
+    }
+    Outcome outcome;
+    outcome.view = kind;
+    for (std::size_t k = 0; k < n; ++k) {
+        outcome.names.push_back(painters[k]->view().name);
+        outcome.rows.push_back(painters[k]->view().rows);
+        outcome.medianMs.push_back(median(ms[k]));
+        outcome.ratios.push_back(median(ratios[k]));
+        state.counters[std::string(painters[k]->view().shape->name) + "_ms"] = outcome.medianMs.back();
+    }
+    outcome.page = n ? painters[0]->page() : 0;
+    outcome.width = n ? painters[0]->width() : 0;
+    g_outcomes.push_back(std::move(outcome));
+}
+
+void printSummary()
+{
+    std::printf("\npainting a page of the real views, medians of the rounds; each round paints every size once, the\n"
+                "ratios to the 100-row view are medians of the rounds' ratios (goal: at most %.1f):\n",
+                kGoal);
+    double largest = 0;
+    for (const Outcome& o : g_outcomes) {
+        std::printf("  %s, pages of %d rows, %d pixels wide:\n", o.view.c_str(), o.page, o.width);
+        for (std::size_t k = 0; k < o.names.size(); ++k) {
+            largest = std::max(largest, o.medianMs[k]);
+            std::printf("    %-20s %8d rows  %7.3f ms", o.names[k].c_str(), o.rows[k], o.medianMs[k]);
+            if (k > 0)
+                std::printf("  ratio %.2f%s", o.ratios[k], o.ratios[k] <= kGoal ? "" : "  MISSED");
+            std::printf("\n");
+        }
+    }
+    std::printf("the slowest page: %.3f ms of a %.1f ms frame (60 Hz)\n", largest, kFrameMs);
+    if (g_memory.peak > 0 && g_memory.instructions > 0)
+        std::printf("\nwhole process with the %d-instruction assembly view open: peak %.0f MB, %.0f bytes per "
+                    "instruction\n(%.0f MB resident before the view was opened: %.0f bytes per instruction over "
+                    "that)\n",
+                    g_memory.instructions, double(g_memory.peak) / 1e6, double(g_memory.peak) / g_memory.instructions,
+                    double(g_memory.before) / 1e6, double(g_memory.peak - g_memory.before) / g_memory.instructions);
+}
 
 } // namespace
 
@@ -294,16 +333,13 @@ int main(int argc, char** argv)
             g_views.push_back(std::move(view));
         }
 
-    for (const auto& view : g_views)
-        benchmark::RegisterBenchmark(("paintPage/" + view->name).c_str(), paintPage, view.get())
+    for (const char* kind : {"source", "assembly"})
+        benchmark::RegisterBenchmark((std::string("paintPages/") + kind).c_str(), paintPages, kind)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.3)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+            ->Iterations(kRounds);
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
     benchmark::Shutdown();
 
     for (const auto& view : g_views) {
