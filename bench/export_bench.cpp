@@ -40,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRows = 100000;
 // Enough paired rounds for a median that one disturbed round cannot move.
 constexpr int kRounds = 10;
+constexpr double kGoal = 0.5;
 
 // A source view: line number, indented source text, four metrics.
 void fillModel(brisel_test::TableGridModel& model)
@@ -204,12 +205,13 @@ void compare(benchmark::State& state, bool html)
 void printSummary()
 {
     std::printf("\nraw write + fsync of the file's bytes / export (%d rows x 6 columns, grid walk + save, which "
-                "fsyncs too),\nmedian of %d paired rounds (goal: at least 0.5):\n",
-                kRows, kRounds);
+                "fsyncs too),\nmedian of %d paired rounds (goal: at least %.1f):\n",
+                kRows, kRounds, kGoal);
     for (const Outcome& o : g_outcomes)
         std::printf("  %-5s %7.2f MB  export %8.2f ms  raw + fsync %8.2f ms  ratio %.2f   (raw write without fsync "
-                    "%.2f ms)\n",
-                    o.name.c_str(), o.megabytes, o.exportMs, o.rawMs, o.ratio, o.unsyncedMs);
+                    "%.2f ms)%s\n",
+                    o.name.c_str(), o.megabytes, o.exportMs, o.rawMs, o.ratio, o.unsyncedMs,
+                    o.ratio >= kGoal ? "" : "  MISSED");
     const auto [fresh, mapped] = touchCost();
     std::printf("writing memory on this machine: %.2f ms per MB touched for the first time, %.2f ms per MB "
                 "already mapped\n",
