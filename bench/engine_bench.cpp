@@ -1,9 +1,12 @@
 // bench_engine: the engine's grouped metric queries against the best plain reader of the same
 // data, the stored sums read straight through SQLite's C API into a flat array, on the synthetic
 // results of synthetic_result.h in every shape (realistic, sparse, dense, large). Each round runs
-// both sides, in turns first, so both see the same load on a shared machine; the report ends with
-// the median of the rounds' ratios, and with what the same sums cost from the samples once (what
-// a result without stored sums pays).
+// both sides, in turns first, so both see the same load on a shared machine. The engine reads a
+// long range on several threads, the reader on one: both sides' wall and CPU time are printed, and
+// the ratio the goal holds on (engine / reader, at most 1.5) is the median of the rounds' ratios of
+// CPU time, the work each side does; the wall ratio beside it is what a caller waits, parallelism
+// included. The report also gives what the same sums cost from the samples once (what a result
+// without stored sums pays).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +27,8 @@ using namespace tarn_1_18;
 using namespace brisel_bench;
 using Clock = std::chrono::steady_clock;
 
+constexpr double kGoal = 1.5;
+
 struct QueryKind {
     const char* name;
     const char* readerSql;
@@ -41,7 +46,8 @@ const QueryKind kQueries[] = {
 
 struct Outcome {
     std::string name;
-    double engineMs, readerMs, ratio, scanMs;
+    Spent engine, reader;
+    double cpuRatio, wallRatio, scanMs;
     std::size_t places;
 };
 std::vector<Outcome> g_outcomes;
@@ -75,58 +81,58 @@ void compare(benchmark::State& state, const SyntheticResults* data, const QueryK
     const MetricQuery query = engineQuery(*data, *kind);
     const std::vector<std::int64_t> params = parameters(*data, *kind);
     std::vector<RawRow> rows;
-    std::vector<double> ratios;
-    double engineTotal = 0, readerTotal = 0;
+    PairedRounds rounds;
     std::size_t places = 0;
     for (auto _ : state) {
-        double engine = 0, direct = 0;
+        Spent engine, direct;
         auto runEngine = [&] {
             // The typed form: what the data-view provider reads.
             GroupedMetricColumns out;
-            const Clock::time_point start = Clock::now();
-            const bool ok = data->result(0).queryMetrics(query, out) == TN_OK;
-            engine = millisecondsSince(start);
-            places = out.keys.size();
-            return ok;
+            return measure(engine, [&] {
+                const bool ok = data->result(0).queryMetrics(query, out) == TN_OK;
+                places = out.keys.size();
+                return ok;
+            });
         };
         auto runReader = [&] {
-            const Clock::time_point start = Clock::now();
-            const bool ok = reader.run(kind->readerSql, params, rows) >= 0;
-            benchmark::DoNotOptimize(rows.data());
-            direct = millisecondsSince(start);
-            return ok;
+            return measure(direct, [&] {
+                const bool ok = reader.run(kind->readerSql, params, rows) >= 0;
+                benchmark::DoNotOptimize(rows.data());
+                return ok;
+            });
         };
-        const bool engineFirst = ratios.size() % 2 == 0;
-        if (!(engineFirst ? runEngine() && runReader() : runReader() && runEngine())) {
+        if (!(rounds.firstSideFirst() ? runEngine() && runReader() : runReader() && runEngine())) {
             state.SkipWithError("the engine's query or the plain reader failed");
             return;
         }
-        state.SetIterationTime(engine / 1000.0);
-        engineTotal += engine;
-        readerTotal += direct;
-        ratios.push_back(direct > 0 ? engine / direct : 0);
+        state.SetIterationTime(engine.wallMs / 1000.0);
+        rounds.add(engine, direct);
     }
-    if (ratios.empty())
+    if (rounds.rounds() == 0)
         return;
     // What the same sums cost from the samples, once.
     const Clock::time_point start = Clock::now();
     reader.run(kind->scanSql, params, rows);
     const double scan = millisecondsSince(start);
-    const double n = static_cast<double>(ratios.size());
-    g_outcomes.push_back({std::string(data->shape().name) + "/" + kind->name, engineTotal / n, readerTotal / n,
-                          median(ratios), scan, places});
-    state.counters["reader_ms"] = readerTotal / n;
-    state.counters["ratio"] = median(ratios);
+    g_outcomes.push_back({std::string(data->shape().name) + "/" + kind->name, rounds.first(), rounds.second(),
+                          rounds.cpuRatio(), rounds.wallRatio(), scan, places});
+    state.counters["engine_cpu_ms"] = rounds.first().cpuMs;
+    state.counters["reader_ms"] = rounds.second().wallMs;
+    state.counters["cpu_ratio"] = rounds.cpuRatio();
     state.counters["places"] = static_cast<double>(places);
 }
 
 void printSummary()
 {
-    std::printf("\nengine / plain reader of the stored sums, median of paired rounds (goal: at most 1.5); the last\n"
-                "column is the same sums grouped by SQLite from the samples, once:\n");
+    std::printf(
+        "\nengine / plain reader of the stored sums, medians of paired rounds in ms (wall | CPU of all threads);\n"
+        "the ratios are medians of the rounds' ratios, the goal (at most 1.5) holds on CPU time; the last\n"
+        "column is the same sums grouped by SQLite from the samples, once:\n");
     for (const Outcome& o : g_outcomes)
-        std::printf("  %-36s engine %9.2f ms  reader %9.2f ms  ratio %5.2f  places %8zu  from samples %9.1f ms\n",
-                    o.name.c_str(), o.engineMs, o.readerMs, o.ratio, o.places, o.scanMs);
+        std::printf("  %-34s engine %8.2f | %8.2f  reader %8.2f | %8.2f  ratio CPU %5.2f  wall %5.2f  places %7zu  "
+                    "from samples %8.1f ms%s\n",
+                    o.name.c_str(), o.engine.wallMs, o.engine.cpuMs, o.reader.wallMs, o.reader.cpuMs, o.cpuRatio,
+                    o.wallRatio, o.places, o.scanMs, o.cpuRatio <= kGoal ? "" : "  MISSED");
 }
 
 } // namespace
@@ -152,7 +158,9 @@ int main(int argc, char** argv)
                                          data.get(), &kind)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
-                ->Iterations(roundsAsked > 0 ? roundsAsked : large ? 5 : 9);
+                ->Iterations(roundsAsked > 0 ? roundsAsked
+                             : large         ? 5
+                                             : 9);
     }
     benchmark::RunSpecifiedBenchmarks();
     printSummary();

@@ -1,7 +1,10 @@
 // bench_export: what saving a large view as CSV or HTML costs next to the least a program must do
-// to store the same file. Each round exports a grid of 100,000 rows and 6 columns (the walk of the
-// grid into the writer, then the module's text-file saving) and, as the yardstick, writes the very
-// bytes of that file with one raw write; the program ends with the ratio raw / export.
+// to store the same file as safely. Each round exports a grid of 100,000 rows and 6 columns (the
+// walk of the grid into the writer, then the module's text-file saving, which flushes the file to
+// the disk before it puts it in place) and, as the yardstick, writes the very bytes of that file
+// with one raw write and the same flush to the disk. The program ends with the median ratio raw /
+// export (goal: at least 0.5); the raw write without the flush is shown beside it, to tell the
+// disk's part from the export's.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -37,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRows = 100000;
 // Enough paired rounds for a median that one disturbed round cannot move.
 constexpr int kRounds = 10;
+constexpr double kGoal = 0.5;
 
 // A source view: line number, indented source text, four metrics.
 void fillModel(brisel_test::TableGridModel& model)
@@ -77,7 +81,7 @@ struct Outcome {
     std::string name;
     double exportMs;
     double rawMs;
-    double syncedMs;
+    double unsyncedMs;
     double megabytes;
     double ratio;
 };
@@ -102,7 +106,8 @@ bool exportOnce(bool html, const std::filesystem::path& file, double& walkMs)
 }
 
 // The yardstick: the same bytes to a file with one write; no conversion, no temporary file. With
-// sync, also flushed to the disk as the save does before it replaces a file (shown, not compared).
+// sync, also flushed to the disk as the save does before it replaces a file (the compared side);
+// without, shown only.
 bool rawWrite(const std::filesystem::path& file, const std::string& bytes, bool sync)
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -150,7 +155,7 @@ void compare(benchmark::State& state, bool html)
     }
     const std::string bytes = readFile(exported);
     std::vector<double> ratios;
-    double exportMs = 0, rawMs = 0, walkTotalMs = 0, syncedMs = 0;
+    double exportMs = 0, rawMs = 0, walkTotalMs = 0, unsyncedMs = 0;
     for (auto _ : state) {
         double exportTime = 0, rawTime = 0;
         auto runExport = [&] {
@@ -162,12 +167,12 @@ void compare(benchmark::State& state, bool html)
         };
         auto runRaw = [&] {
             Clock::time_point start = Clock::now();
-            if (!rawWrite(raw, bytes, false))
+            if (!rawWrite(raw, bytes, true))
                 return false;
             rawTime = millisecondsSince(start);
             start = Clock::now();
-            const bool ok = rawWrite(raw, bytes, true);
-            syncedMs += millisecondsSince(start);
+            const bool ok = rawWrite(raw, bytes, false);
+            unsyncedMs += millisecondsSince(start);
             return ok;
         };
         const bool exportFirst = ratios.size() % 2 == 0;
@@ -186,25 +191,27 @@ void compare(benchmark::State& state, bool html)
         return;
     }
     const double n = double(ratios.size());
-    const Outcome outcome{html ? "html" : "csv",      exportMs / n,  rawMs / n, syncedMs / n,
+    const Outcome outcome{html ? "html" : "csv",      exportMs / n,  rawMs / n, unsyncedMs / n,
                           double(bytes.size()) / 1e6, median(ratios)};
     g_outcomes.push_back(outcome);
     state.counters["walk_ms"] = walkTotalMs / n;
     state.counters["save_ms"] = outcome.exportMs - walkTotalMs / n;
-    state.counters["raw_ms"] = outcome.rawMs;
-    state.counters["raw_fsync_ms"] = outcome.syncedMs;
+    state.counters["raw_fsync_ms"] = outcome.rawMs;
+    state.counters["raw_no_fsync_ms"] = outcome.unsyncedMs;
     state.counters["MB"] = outcome.megabytes;
     state.counters["ratio"] = outcome.ratio;
 }
 
 void printSummary()
 {
-    std::printf("\nraw write of the file's bytes / export (%d rows x 6 columns, grid walk + save), median of %d "
-                "paired rounds (goal: at least 0.5):\n",
-                kRows, kRounds);
+    std::printf("\nraw write + fsync of the file's bytes / export (%d rows x 6 columns, grid walk + save, which "
+                "fsyncs too),\nmedian of %d paired rounds (goal: at least %.1f):\n",
+                kRows, kRounds, kGoal);
     for (const Outcome& o : g_outcomes)
-        std::printf("  %-5s %7.2f MB  export %8.2f ms  raw %8.2f ms  ratio %.2f   (raw write + fsync %.2f ms)\n",
-                    o.name.c_str(), o.megabytes, o.exportMs, o.rawMs, o.ratio, o.syncedMs);
+        std::printf("  %-5s %7.2f MB  export %8.2f ms  raw + fsync %8.2f ms  ratio %.2f   (raw write without fsync "
+                    "%.2f ms)%s\n",
+                    o.name.c_str(), o.megabytes, o.exportMs, o.rawMs, o.ratio, o.unsyncedMs,
+                    o.ratio >= kGoal ? "" : "  MISSED");
     const auto [fresh, mapped] = touchCost();
     std::printf("writing memory on this machine: %.2f ms per MB touched for the first time, %.2f ms per MB "
                 "already mapped\n",

@@ -1,20 +1,27 @@
-// bench_grid: the grid control on screen with a model of 100 rows and one of 100,000 rows, the
-// same columns. Measured: from SetModel (with the drawing, resizing and footer models) to the first
-// paint of the cells, header and footer finished; the SetModel part alone (columns sized); one
-// page down to its repaint finished; and the painting of one page itself (wx's grid rendering the
-// header and the rows in view through the control into a memory DC, without the display's frame
-// pacing, which the on-screen figures include). The report ends with the ratios large / small,
-// which stay near 1 when only the rows in view are laid out, measured and drawn, and the page's
-// painting against a 60 Hz frame. The counters give the model calls per round: they follow the
-// rows in view, not the row count. Needs a display; without one it runs itself under xvfb-run.
+// bench_grid: the painting of a page of the real views. A pane is opened as the host opens one
+// (manager, configuration, layout, sub-pane, model and grid control) on the source view and on the
+// assembly view of the synthetic results' large function (synthetic_result.h) with 100, 100,000
+// and 1,000,000 instructions, one instruction per source line, so each view has about that many
+// rows. Measured: one page of the view painted by wx's grid through the control and the view's
+// own model (texts, bars, styles) into a memory DC, the column header included; the rounds paint
+// two neighbouring pages in the middle of the rows in turn, as paging down and up does. That is
+// the work of a paint, without the display's frame pacing, which an on-screen figure would time.
+// Each round paints a page of every size of one view, in turns first. The report gives, per view
+// and size, the median of the rounds, the medians of the rounds' ratios 100k rows / 100 rows and
+// 1M rows / 100 rows (goal: at most 1.1, as only the rows in view may be laid out and drawn) and
+// the slowest page against a 60 Hz frame. It also gives the whole process's peak memory per
+// instruction once the 1M-instruction assembly view is open (it is opened first). Needs a
+// display; without one it runs itself under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,203 +31,266 @@
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/log.h>
+#include <wx/panel.h>
 
 #include "bench_display.h"
-#include "support/grid_test_model.h"
+#include "bench_memory.h"
+#include "bench_timing.h"
+#include "configuration/configuration_quintor.h"
+#include "model/model_tabular.h"
+#include "pane/manager.h"
+#include "pane/pane_impl.h"
+#include "sova/strings.h"
+#include "stavro/session_storage.h"
+#include "subpane/sub_pane_tabular.h"
+#include "support/task_recorder.h"
+#include "synthetic_result.h"
+#include "trovel/file_finder.h"
 #include "zindel/kryn_grid.h"
-#include "zindel/sys_window.h"
 
 namespace {
 
+using namespace brisel_bench;
+using olmix2::sptr_t;
 using Clock = std::chrono::steady_clock;
-using brisel_test::GridTestModel;
 
-constexpr int kSmall = 100;
-constexpr int kLarge = 100000;
 constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr double kGoal = 1.1;
+constexpr int kRounds = 300;
 
 class BenchApp : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
 
-struct Setup {
-    wxFrame* frame = nullptr;
-    zindelgrid_61::KrynGrid* control = nullptr;
-    std::map<int, std::unique_ptr<GridTestModel>> models;
-};
-Setup g_setup;
-
-GridTestModel& model(int rows)
-{
-    std::unique_ptr<GridTestModel>& slot = g_setup.models[rows];
-    if (!slot)
-        slot = std::make_unique<GridTestModel>(rows);
-    return *slot;
-}
-
-void install(GridTestModel& m)
-{
-    zindelgrid_61::KrynGrid& control = *g_setup.control;
-    control.SetModel(&m, GridTestModel::COL_SOURCE, &m.m_header, true);
-    control.SetDrawingModel(&m);
-    control.SetResizingModel(&m);
-    control.SetFooterModel(&m);
-}
-
 void pump()
 {
-    wxTheApp->Yield(true);
+    while (wxTheApp->Pending())
+        wxTheApp->Dispatch();
+    wxTheApp->ProcessIdle();
 }
 
-// The cells one full paint of the view draws (measured once, on the small model).
-long g_cellsPerPaint = 0;
-
-// Lets the event loop run until the view has been painted: every cell in view drawn through the
-// model and the footer read (GTK paints the cells, the header and the footer in one frame).
-void waitForPaint(const GridTestModel& m)
+// Which view the configuration opens: the assembly view when Ctrl is held.
+bool g_assembly = false;
+brisel_2_9::ConfigurationQuintor::KeyState keyState()
 {
-    while (m.m_drawCellCalls < g_cellsPerPaint || m.m_footerCalls == 0)
-        pump();
+    return {false, g_assembly};
 }
 
-void countCalls(benchmark::State& state, const GridTestModel& m, long rounds)
+// One open pane on one view of one shape, in a frame of its own.
+struct OpenView {
+    std::string name; // "assembly/grid-1M"
+    bool assembly = false;
+    const SyntheticShape* shape = nullptr;
+    std::unique_ptr<tarn_1_18::Result> result;
+    sptr_t<brisel_2_9::Manager> manager;
+    std::unique_ptr<brisel_test::TaskRecorder> tasks;
+    sptr_t<brisel_2_9::Pane> pane;
+    wxFrame* frame = nullptr;
+    zindelgrid_61::KrynGrid* grid = nullptr;
+    int rows = 0;
+};
+std::vector<std::unique_ptr<OpenView>> g_views;
+
+// The large function's source file where the source view finds it: the text the result stores,
+// written once beside the result, and the host's path mapping from the recorded folder to there.
+bool placeSourceFile(const SyntheticResults& results, brisel_2_9::path_mapping_t& mapping, std::string& error)
 {
-    state.counters["cellTexts"] = double(m.m_cellTextCalls) / double(rounds);
-    state.counters["drawnCells"] = double(m.m_drawCellCalls) / double(rounds);
-}
-
-// From SetModel to the first paint finished.
-void setModelToPaint(benchmark::State& state)
-{
-    GridTestModel& m = model(int(state.range(0)));
-    for (auto _ : state) {
-        g_setup.control->SetModel(nullptr, -1, nullptr, true);
-        for (int i = 0; i < 5; ++i)
-            pump();
-        m.resetCounters();
-        const auto start = Clock::now();
-        install(m);
-        waitForPaint(m);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        countCalls(state, m, 1);
-    }
-}
-
-// One page down and back in the middle of the rows; the time is per step, to the repaint finished.
-void pageDown(benchmark::State& state)
-{
-    GridTestModel& m = model(int(state.range(0)));
-    install(m);
-    const int page = g_setup.control->GetGridWindow()->GetClientSize().y / g_setup.control->GetRowHeight(0);
-    const int base = int(state.range(0)) / 2 - page;
-    g_setup.control->SetTopRow(base);
-    m.resetCounters();
-    waitForPaint(m);
-    long steps = 0;
-    long texts = 0, cells = 0;
-    for (auto _ : state) {
-        m.resetCounters();
-        const auto start = Clock::now();
-        g_setup.control->SetTopRow(steps % 2 == 0 ? base + page : base);
-        g_setup.control->GetFooterWindow()->Refresh();
-        waitForPaint(m);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        ++steps;
-        texts += m.m_cellTextCalls;
-        cells += m.m_drawCellCalls;
-    }
-    state.counters["cellTexts"] = double(texts) / double(steps);
-    state.counters["drawnCells"] = double(cells) / double(steps);
-}
-
-// SetModel with the drawing, resizing and footer models (which sizes the columns), no paint.
-void installModel(benchmark::State& state)
-{
-    GridTestModel& m = model(int(state.range(0)));
-    long rounds = 0;
-    long texts = 0;
-    for (auto _ : state) {
-        g_setup.control->SetModel(nullptr, -1, nullptr, true);
-        m.resetCounters();
-        const auto start = Clock::now();
-        install(m);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        ++rounds;
-        texts += m.m_cellTextCalls;
-    }
-    state.counters["cellTexts"] = double(texts) / double(rounds);
-    pump();
-}
-
-// The painting of the page in view itself, without the display's frame pacing: the header and
-// the cells of the rows in view drawn by wx's grid through the control into a memory DC. Both
-// models show the same rows (a page down from the top), so the texts drawn are the same too.
-void renderPage(benchmark::State& state)
-{
-    GridTestModel& m = model(int(state.range(0)));
-    install(m);
-    wxGrid& grid = *g_setup.control->GetGrid();
-    const int top = kSmall / 2 - 10;
-    g_setup.control->SetTopRow(top);
-    const int page = g_setup.control->GetGridWindow()->GetClientSize().y / g_setup.control->GetRowHeight(0);
-    // The page's own size: wx scales the picture to any other.
-    int width = 0;
-    for (int column = 0; column < grid.GetNumberCols(); ++column)
-        width += grid.GetColSize(column);
-    const wxSize size(width, grid.GetColLabelSize() + (page + 1) * grid.GetDefaultRowSize());
-    wxBitmap bitmap(size);
-    wxMemoryDC dc(bitmap);
-    long rounds = 0;
-    long texts = 0, cells = 0;
-    for (auto _ : state) {
-        m.resetCounters();
-        const auto start = Clock::now();
-        grid.Render(dc, wxPoint(0, 0), size, wxGridCellCoords(top, 0),
-                    wxGridCellCoords(top + page, grid.GetNumberCols() - 1),
-                    wxGRID_DRAW_COLS_HEADER | wxGRID_DRAW_CELL_LINES | wxGRID_DRAW_SELECTION);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        ++rounds;
-        texts += m.m_cellTextCalls;
-        cells += m.m_drawCellCalls;
-    }
-    state.counters["cellTexts"] = double(texts) / double(rounds);
-    state.counters["drawnCells"] = double(cells) / double(rounds);
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    // The machine may be busy with other work: the medians of the repetitions are compared.
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_ms[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%d rows / %d rows (goal: at most 1.1):\n", kLarge, kSmall);
-        for (const char* name : {"setModelToPaint", "installModel", "pageDown", "renderPage"}) {
-            const auto small = m_ms.find(std::string(name) + "/" + std::to_string(kSmall));
-            const auto large = m_ms.find(std::string(name) + "/" + std::to_string(kLarge));
-            if (small == m_ms.end() || large == m_ms.end() || small->second <= 0)
-                continue;
-            std::printf("  %-16s %8.3f ms %8.3f ms  ratio %.2f\n", name, small->second, large->second,
-                        large->second / small->second);
+    const std::filesystem::path folder = results.directory() / "src";
+    const std::filesystem::path file = folder / "synthetic.cpp";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        std::wstring text;
+        if (results.result(0).getSourceText(results.sourceFileId(), text) != tarn_1_18::TN_OK) {
+            error = "the result stores no source text";
+            return false;
         }
-        const auto page = m_ms.find("renderPage/" + std::to_string(kLarge));
-        if (page != m_ms.end())
-            std::printf("painting a page: %.3f ms of a %.1f ms frame (60 Hz)\n", page->second, kFrameMs);
+        std::filesystem::create_directories(folder, ec);
+        const std::filesystem::path partial = file.string() + ".partial-" + std::to_string(getpid());
+        std::ofstream(partial, std::ios::binary) << SOVA_2_9::strings::utf16_to_utf8(text);
+        std::filesystem::rename(partial, file, ec);
+        if (ec) {
+            error = "cannot write " + file.string();
+            return false;
+        }
     }
+    mapping.add(L"/src/synthetic", SOVA_2_9::strings::utf8_to_utf16(folder.string()));
+    return true;
+}
+
+// Opens the view as a host does: the configuration's init, a pane, its fill and the load task.
+bool openView(OpenView& view, const SyntheticResults& results, std::string& error)
+{
+    using namespace brisel_2_9;
+    path_mapping_t mapping;
+    if (!placeSourceFile(results, mapping, error))
+        return false;
+    if (tarn_1_18::Result::open(SOVA_2_9::strings::utf8_to_utf16(results.directory().string()), view.result) !=
+        tarn_1_18::TN_OK) {
+        error = "cannot open the result";
+        return false;
+    }
+    view.frame = new wxFrame(nullptr, wxID_ANY, view.name, wxPoint(0, 0), wxSize(1000, 700));
+    wxPanel* panel = new wxPanel(view.frame, wxID_ANY);
+    view.frame->Show();
+    pump();
+    view.manager = Manager::createManager(view.frame);
+    view.manager->addResult(view.result.get(), TV_2_8::createSearchManipulator());
+    view.tasks = std::make_unique<brisel_test::TaskRecorder>(*view.manager);
+    sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
+    session->storage(L"briselPane")->setValue(L"dataCallsitePath", std::wstring(L"function:") + kFunctionName);
+    session->storage(L"internal")->setValue(L"name", std::wstring(L"bench"));
+    g_assembly = view.assembly;
+    sptr_t<Configuration> configuration = view.manager->createConfigurationQuintor();
+    if (configuration->init(sptr_t<stavro::ISessionStorageAccessor>(session), L"bench", false, DoiDescriptor(), mapping,
+                            nullptr) != init_success) {
+        error = "the configuration's init failed: " + SOVA_2_9::strings::utf16_to_utf8(configuration->getLastError());
+        return false;
+    }
+    view.pane = view.manager->createPane(panel, sptr_t<stavro::ISessionStorageAccessor>(session), L"bench");
+    configuration->fillPane(view.pane);
+    view.tasks->runAll();
+    auto* subPane = dynamic_cast<SubPaneTabular*>(toPaneImpl(view.pane)->getActiveSubPane());
+    view.grid = subPane ? dynamic_cast<zindelgrid_61::KrynGrid*>(subPane->getGridControl()) : nullptr;
+    if (view.pane->getState() != PANE_STATE_READY || !view.grid) {
+        error = "the pane shows no view: " + SOVA_2_9::strings::utf16_to_utf8(configuration->getLastError());
+        return false;
+    }
+    view.rows = subPane->getModel()->getDataRowCount();
+    view.frame->Layout();
+    view.frame->Update();
+    pump();
+    return true;
+}
+
+struct Memory {
+    long long before = -1; // resident before the view was opened
+    long long peak = -1;   // the process's peak once it is open
+    int instructions = 0;
+} g_memory;
+
+// Paints a page of one open view: two neighbouring pages in the middle of the rows in turn, as
+// paging down and up does, each the same number of rows at the same size in every view.
+class PagePainter {
+public:
+    explicit PagePainter(OpenView& view) : m_view(view), m_grid(*view.grid->GetGrid())
+    {
+        m_page = std::max(1, view.grid->GetGridWindow()->GetClientSize().y / view.grid->GetRowHeight(0));
+        m_tops[0] = std::max(0, view.rows / 2 - m_page);
+        m_tops[1] = view.rows / 2;
+        int width = 0;
+        for (int column = 0; column < m_grid.GetNumberCols(); ++column)
+            width += m_grid.GetColSize(column);
+        // The page's own size: wx scales the picture to any other.
+        m_size = wxSize(width, m_grid.GetColLabelSize() + m_page * m_grid.GetDefaultRowSize());
+        m_bitmap = wxBitmap(m_size);
+        m_dc = std::make_unique<wxMemoryDC>(m_bitmap);
+    }
+
+    // The milliseconds of one page's paint.
+    double paint(std::size_t round)
+    {
+        const int top = m_tops[round % 2];
+        const int bottom = std::min(m_view.rows, top + m_page) - 1;
+        const Clock::time_point start = Clock::now();
+        m_grid.Render(*m_dc, wxPoint(0, 0), m_size, wxGridCellCoords(top, 0),
+                      wxGridCellCoords(bottom, m_grid.GetNumberCols() - 1),
+                      wxGRID_DRAW_COLS_HEADER | wxGRID_DRAW_CELL_LINES | wxGRID_DRAW_SELECTION);
+        return millisecondsSince(start);
+    }
+
+    const OpenView& view() const { return m_view; }
+    int page() const { return m_page; }
+    int width() const { return m_size.x; }
 
 private:
-    std::map<std::string, double> m_ms;
+    OpenView& m_view;
+    wxGrid& m_grid;
+    int m_page = 1;
+    int m_tops[2] = {0, 0};
+    wxSize m_size;
+    wxBitmap m_bitmap;
+    std::unique_ptr<wxMemoryDC> m_dc;
 };
+
+struct Outcome {
+    std::string view;
+    std::vector<std::string> names; // smallest first
+    std::vector<int> rows;
+    std::vector<double> medianMs;
+    std::vector<double> ratios; // to the 100-row view; the first is 1
+    int page = 0;
+    int width = 0;
+};
+std::vector<Outcome> g_outcomes;
+
+// One view kind at every size: each round paints a page of each, in an order that turns, so all
+// see the same load of a shared machine; the ratios to the 100-row view are taken within a round.
+void paintPages(benchmark::State& state, const char* kind)
+{
+    // Smallest first: the ratios are to the 100-row view.
+    std::vector<std::unique_ptr<PagePainter>> painters;
+    for (const auto& view : g_views)
+        if (view->name.rfind(kind, 0) == 0)
+            painters.push_back(std::make_unique<PagePainter>(*view));
+    std::sort(painters.begin(), painters.end(),
+              [](const auto& a, const auto& b) { return a->view().rows < b->view().rows; });
+    const std::size_t n = painters.size();
+    std::vector<std::vector<double>> ms(n), ratios(n);
+    std::size_t round = 0;
+    for (auto _ : state) {
+        std::vector<double> spent(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t which = (round + k) % n;
+            spent[which] = painters[which]->paint(round);
+        }
+        double total = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            ms[k].push_back(spent[k]);
+            ratios[k].push_back(spent[0] > 0 ? spent[k] / spent[0] : 0);
+            total += spent[k];
+        }
+        state.SetIterationTime(total / 1000.0);
+        ++round;
+    }
+    Outcome outcome;
+    outcome.view = kind;
+    for (std::size_t k = 0; k < n; ++k) {
+        outcome.names.push_back(painters[k]->view().name);
+        outcome.rows.push_back(painters[k]->view().rows);
+        outcome.medianMs.push_back(median(ms[k]));
+        outcome.ratios.push_back(median(ratios[k]));
+        state.counters[std::string(painters[k]->view().shape->name) + "_ms"] = outcome.medianMs.back();
+    }
+    outcome.page = n ? painters[0]->page() : 0;
+    outcome.width = n ? painters[0]->width() : 0;
+    g_outcomes.push_back(std::move(outcome));
+}
+
+void printSummary()
+{
+    std::printf("\npainting a page of the real views, medians of the rounds; each round paints every size once, the\n"
+                "ratios to the 100-row view are medians of the rounds' ratios (goal: at most %.1f):\n",
+                kGoal);
+    double largest = 0;
+    for (const Outcome& o : g_outcomes) {
+        std::printf("  %s, pages of %d rows, %d pixels wide:\n", o.view.c_str(), o.page, o.width);
+        for (std::size_t k = 0; k < o.names.size(); ++k) {
+            largest = std::max(largest, o.medianMs[k]);
+            std::printf("    %-20s %8d rows  %7.3f ms", o.names[k].c_str(), o.rows[k], o.medianMs[k]);
+            if (k > 0)
+                std::printf("  ratio %.2f%s", o.ratios[k], o.ratios[k] <= kGoal ? "" : "  MISSED");
+            std::printf("\n");
+        }
+    }
+    std::printf("the slowest page: %.3f ms of a %.1f ms frame (60 Hz)\n", largest, kFrameMs);
+    if (g_memory.peak > 0 && g_memory.instructions > 0)
+        std::printf("\nwhole process with the %d-instruction assembly view open: peak %.0f MB, %.0f bytes per "
+                    "instruction\n(%.0f MB resident before the view was opened: %.0f bytes per instruction over "
+                    "that)\n",
+                    g_memory.instructions, double(g_memory.peak) / 1e6, double(g_memory.peak) / g_memory.instructions,
+                    double(g_memory.before) / 1e6, double(g_memory.peak - g_memory.before) / g_memory.instructions);
+}
 
 } // namespace
 
@@ -230,55 +300,54 @@ int main(int argc, char** argv)
 {
     if (const int exitCode = brisel_bench::startWindowedBenchmark("bench_grid", argc, argv); exitCode >= 0)
         return exitCode;
+    brisel_2_9::ConfigurationQuintor::setKeyStateFunction(&keyState);
 
-    g_setup.frame = new wxFrame(nullptr, wxID_ANY, "bench_grid", wxPoint(0, 0), wxSize(900, 700));
-    g_setup.control = new zindelgrid_61::KrynGrid(*zindel_61::CreateWrapperForWx(g_setup.frame));
-    g_setup.frame->Show();
-    for (int i = 0; i < 20; ++i) {
-        pump();
-        wxMilliSleep(10);
-    }
-    model(kLarge);
-    {
-        // What one full paint of the view draws.
-        GridTestModel& small = model(kSmall);
-        install(small);
-        for (int i = 0; i < 20; ++i) {
-            pump();
-            wxMilliSleep(10);
-        }
-        small.resetCounters();
-        g_setup.control->GetWindow()->Refresh();
-        for (int i = 0; i < 20; ++i) {
-            pump();
-            wxMilliSleep(10);
-        }
-        g_cellsPerPaint = small.m_drawCellCalls;
-        if (g_cellsPerPaint == 0) {
-            std::fprintf(stderr, "bench_grid: the grid did not paint\n");
+    // The results first (a first run writes them), so the memory figure sees only the view.
+    std::vector<std::unique_ptr<SyntheticResults>> results;
+    for (const SyntheticShape* shape : {&kGrid1M, &kGrid100k, &kGrid100}) {
+        results.push_back(std::make_unique<SyntheticResults>());
+        if (!results.back()->create("bench_grid", 1, *shape))
             return 3;
-        }
     }
+    for (std::size_t s = 0; s < results.size(); ++s)
+        for (const bool assembly : {true, false}) {
+            auto view = std::make_unique<OpenView>();
+            view->assembly = assembly;
+            view->shape = &results[s]->shape();
+            view->name = std::string(assembly ? "assembly/" : "source/") + view->shape->name;
+            const bool measured = g_views.empty();
+            long long unused = -1;
+            if (measured) {
+                resetPeakMemory();
+                residentMemory(g_memory.before, unused);
+            }
+            std::string error;
+            if (!openView(*view, *results[s], error)) {
+                std::fprintf(stderr, "bench_grid: %s: %s\n", view->name.c_str(), error.c_str());
+                return 3;
+            }
+            if (measured) {
+                residentMemory(unused, g_memory.peak);
+                g_memory.instructions = view->shape->instructions;
+            }
+            g_views.push_back(std::move(view));
+        }
 
-    for (const auto& [name, function] :
-         {std::pair{"setModelToPaint", &setModelToPaint}, std::pair{"installModel", &installModel},
-          std::pair{"pageDown", &pageDown}, std::pair{"renderPage", &renderPage}})
-        benchmark::RegisterBenchmark(name, function)
-            ->Arg(kSmall)
-            ->Arg(kLarge)
+    for (const char* kind : {"source", "assembly"})
+        benchmark::RegisterBenchmark((std::string("paintPages/") + kind).c_str(), paintPages, kind)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+            ->Iterations(kRounds);
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
     benchmark::Shutdown();
 
-    delete g_setup.control;
-    g_setup.models.clear();
-    g_setup.frame->Destroy();
+    for (const auto& view : g_views) {
+        view->manager->deletePane(view->pane);
+        view->frame->Destroy();
+    }
+    pump();
+    g_views.clear();
     pump();
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -1,110 +1,101 @@
-// bench_model: what the tabular grid model pays when new data arrive for a large view: loadData
-// (field binding and column totals), then the column extremes and the hotspot records over every
-// row, as the sub-pane runs them after a load. The yardstick is the bare loop that reads every cell
-// of the same record set once through its fields. The record set is the provider's own table
-// record set: 100,000 records of four metric fields (two times, two counts), a third of the cells
-// zero. Each round runs both sides, in turns first; the program ends with the median ratio.
+// bench_model: what the assembly view's grid model pays when new data arrive for a large view:
+// loadData (field binding and column totals), then the column extremes and the hotspot records
+// over every row, as the sub-pane runs them after a load. The data are the ones the provider
+// really builds for the 100k-instruction function of the dense synthetic result (synthetic_result.h):
+// the view's records, the metric query linked onto them (AggregatedRS, its metric columns borrowed
+// from the query's typed columns), the totals by module and the viewpoint parser's default columns.
+// The yardstick is the bare loop that reads every cell of the metric fields the model binds, once,
+// through the same record set's fields, on one thread. The model reads long columns on several
+// threads: both sides' wall and CPU time are printed, and the goal (model / bare loop under 3)
+// holds on the median of the rounds' ratios of CPU time. Each round runs both sides, in turns
+// first.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_timing.h"
 #include "core/variant_utils.h"
-#include "model/model_tabular.h"
-#include "quor/field_naming.h"
-#include "quor/table.h"
+#include "function_providers.h"
+#include "model/model_assembly.h"
+#include "synthetic_result.h"
+#include "vantri/storage_parser.h"
 
 namespace {
 
-using brisel_bench::median;
-using brisel_bench::millisecondsSince;
+using namespace brisel_bench;
 using olmix2::sptr_t;
 using olmix2::variant_t;
 using quor4_2::IRecordSet;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kRecords = 100000;
 constexpr int kRounds = 15;
 
-struct Metric {
-    const wchar_t* path;
-    quor4_2::field_type_t type;
-};
-const Metric kMetrics[] = {
-    {L"EffectiveTime", quor4_2::FT_TIME},
-    {L"SpinTime", quor4_2::FT_TIME},
-    {L"SampleCount", quor4_2::FT_COUNT},
-    {L"InstructionsRetired", quor4_2::FT_COUNT},
-};
-
-class BenchModel : public brisel_2_9::ModelTabular {
-public:
-    int getDataRowCount() const override { return m_rows; }
-    bool isNonMetricColumn(int) const override { return false; }
-    void addViewColumns(ColumnHierarchy&) override {}
-
-    int m_rows = 0;
-};
-
-// A fixed pseudo-random sequence, so every run measures the same cells.
-std::uint64_t next(std::uint64_t& state)
-{
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return state >> 33;
-}
-
-sptr_t<IRecordSet> makeRecords(std::size_t records)
-{
-    auto table = std::make_shared<quor4_2::detail::Table>();
-    table->recordCount = records;
-    std::uint64_t state = 42;
-    for (const Metric& m : kMetrics) {
-        quor4_2::detail::Column column;
-        column.name = m.path;
-        column.type = m.type;
-        column.values.reserve(records);
-        for (std::size_t r = 0; r < records; ++r) {
-            const std::uint64_t draw = next(state);
-            if (draw % 3 == 0)
-                column.values.emplace_back(m.type == quor4_2::FT_TIME ? variant_t(0.0) : variant_t(0ll));
-            else if (m.type == quor4_2::FT_TIME)
-                column.values.emplace_back(double(draw % 100000) / 1000.0);
-            else
-                column.values.emplace_back(static_cast<long long>(draw % 5000));
-        }
-        table->columns.push_back(std::move(column));
-    }
-    return quor4_2::detail::makeRecordSet(table);
-}
-
-vantri_1_4::ColumnHierarchy makeColumns()
-{
+// What the assembly layout hands the model.
+struct ViewData {
+    sptr_t<quor4_2::ITarget> target;
+    sptr_t<IRecordSet> base;
+    sptr_t<IRecordSet> records;
+    sptr_t<IRecordSet> totals;
     vantri_1_4::ColumnHierarchy columns;
-    for (const Metric& m : kMetrics) {
-        const std::wstring name = std::wstring(m.path) + L":" + quor4_2::naming::kSelfTime;
-        columns.insertColumn(columns.getColumnCount(), {m.path}, {name}, m.type, {L"Bar"}, vantri_1_4::Column::ADD_NEW,
-                             quor4_2::naming::columnName(m.path, -1), true, {vantri_1_4::Column::KIND_SELF_TIME});
+};
+
+bool loadViewData(const SyntheticResults& results, ViewData& out, std::string& error)
+{
+    const tarn_1_18::Result& result = results.result(0);
+    const std::wstring path = std::wstring(L"function:") + kFunctionName;
+    sptr_t<quor4_2::IDataProvider> provider;
+    sptr_t<quor4_2::IRecordSetProvider> sets;
+    if (!makeFunctionProviders(result, path, out.target, provider, sets)) {
+        error = "no target or provider for the function";
+        return false;
     }
-    return columns;
+    if (viewRecords(*provider, quor4_2::kInstructionLevel, out.base) != quor4_2::QR_OK || !out.base) {
+        error = "no view records";
+        return false;
+    }
+    const std::int64_t module = result.getModules().front().id;
+    const ViewCase assembly{quor4_2::kInstructionLevel, L"rva", true, out.base, {}, {}};
+    sptr_t<quor4_2::AggregatedRS> linked;
+    if (buildRecords(makeQuery(*sets, path, assembly, {{quor4_2::kModuleLevel, variant_t(module)}}), out.base, true,
+                     linked) != quor4_2::QR_OK) {
+        error = "the metric query failed";
+        return false;
+    }
+    out.records = sptr_t<IRecordSet>(linked.get());
+    const ViewCase byModule{quor4_2::kModuleLevel, L"bin_name", false, nullptr, {}, {}};
+    const sptr_t<quor4_2::IRecordSetQuery> totals = makeQuery(*sets, path, byModule, {});
+    if (!totals ||
+        totals->execute(out.totals, sptr_t<quor4_2::IProgress>(new BenchProgress), false) != quor4_2::QR_OK) {
+        error = "the totals query failed";
+        return false;
+    }
+    vantri_1_4::StorageParser parser;
+    if (!parser.addResult(&result) || !parser.load(L"bench", false) ||
+        !parser.getColumnLayout(out.columns, std::wstring())) {
+        error = "the viewpoint parser gave no columns";
+        return false;
+    }
+    return true;
 }
 
 struct Outcome {
-    double modelMs = 0, bareMs = 0, ratio = 0;
+    Spent model, bare;
+    double cpuRatio = 0, wallRatio = 0;
+    std::size_t rows = 0, records = 0, fields = 0;
     bool done = false;
 } g_outcome;
 
-// The yardstick: every cell read once, each field fetched once.
-double readEveryCell(const sptr_t<IRecordSet>& records)
+// The yardstick: every cell of the given fields read once, each field fetched once.
+double readEveryCell(const sptr_t<IRecordSet>& records, const std::vector<int>& fields)
 {
     double sum = 0;
-    for (std::size_t f = 0; f < records->getFieldCount(); ++f) {
-        const sptr_t<quor4_2::IField> field = records->getField(f);
+    for (const int f : fields) {
+        const sptr_t<quor4_2::IField> field = records->getField(std::size_t(f));
         for (std::size_t r = 0; r < records->getRecordCount(); ++r) {
             const variant_t v = field->getValue(r);
             if (brisel_2_9::isNonZero(v))
@@ -114,59 +105,77 @@ double readEveryCell(const sptr_t<IRecordSet>& records)
     return sum;
 }
 
-void loadAndCompute(benchmark::State& state)
+void loadAndCompute(benchmark::State& state, const ViewData* data)
 {
-    const sptr_t<IRecordSet> records = makeRecords(kRecords);
-    const sptr_t<IRecordSet> totals = makeRecords(1);
-    BenchModel model;
-    model.setColumnHierarchy(makeColumns());
-    model.m_rows = int(records->getRecordCount());
+    brisel_2_9::ModelAssembly model;
+    model.setData(data->base, data->target);
+    model.setColumnHierarchy(data->columns);
     model.setRowWindow(0, 0);
-    model.selectDoiColumn(0);
+    // The metric fields the model binds: the yardstick reads those.
+    std::vector<int> map;
+    model.buildFieldColumnMap(map, data->records);
+    std::vector<int> fields;
+    for (std::size_t column = 0; column < map.size(); ++column)
+        if (map[column] >= 0 && !model.isNonMetricColumn(int(column)))
+            fields.push_back(map[column]);
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
 
-    std::vector<double> ratios;
-    double modelTotal = 0, bareTotal = 0, loadTotal = 0, extremesTotal = 0;
+    PairedRounds rounds;
+    double loadTotal = 0, extremesTotal = 0;
+    bool doiChosen = false;
     for (auto _ : state) {
-        double modelMs = 0, bareMs = 0;
+        Spent modelSpent, bareSpent;
         const auto runModel = [&] {
-            const Clock::time_point start = Clock::now();
-            model.loadData(records, totals);
-            loadTotal += millisecondsSince(start);
-            const Clock::time_point extremes = Clock::now();
-            model.computeColumnExtremes();
-            extremesTotal += millisecondsSince(extremes);
-            model.computeHotspotRows();
-            modelMs = millisecondsSince(start);
-            benchmark::DoNotOptimize(model.getLargestHotspot());
+            return measure(modelSpent, [&] {
+                const Clock::time_point start = Clock::now();
+                model.loadData(data->records, data->totals);
+                loadTotal += millisecondsSince(start);
+                const Clock::time_point extremes = Clock::now();
+                model.computeColumnExtremes();
+                extremesTotal += millisecondsSince(extremes);
+                model.computeHotspotRows();
+                benchmark::DoNotOptimize(model.getLargestHotspot());
+                return true;
+            });
         };
         const auto runBare = [&] {
-            const Clock::time_point start = Clock::now();
-            benchmark::DoNotOptimize(readEveryCell(records));
-            bareMs = millisecondsSince(start);
+            return measure(bareSpent, [&] {
+                benchmark::DoNotOptimize(readEveryCell(data->records, fields));
+                return true;
+            });
         };
-        if (ratios.size() % 2 == 0) {
-            runModel();
-            runBare();
-        } else {
-            runBare();
-            runModel();
+        if (rounds.firstSideFirst())
+            runModel() && runBare();
+        else
+            runBare() && runModel();
+        if (!doiChosen) {
+            // The first metric column, once the fields are bound.
+            for (int column = 0; column < int(map.size()) && !doiChosen; ++column)
+                doiChosen = map[std::size_t(column)] >= 0 && !model.isNonMetricColumn(column) &&
+                            model.selectDoiColumn(column) >= 0;
         }
-        state.SetIterationTime(modelMs / 1000.0);
-        modelTotal += modelMs;
-        bareTotal += bareMs;
-        ratios.push_back(bareMs > 0 ? modelMs / bareMs : 0);
+        state.SetIterationTime(modelSpent.wallMs / 1000.0);
+        rounds.add(modelSpent, bareSpent);
     }
-    if (model.getLargestHotspot() < 0) {
-        state.SkipWithError("the model found no hotspot");
+    if (fields.empty() || model.getLargestHotspot() < 0) {
+        state.SkipWithError("the model bound no metric field or found no hotspot");
         return;
     }
-    const double n = double(ratios.size());
-    g_outcome = Outcome{modelTotal / n, bareTotal / n, median(ratios), true};
+    g_outcome = Outcome{rounds.first(),
+                        rounds.second(),
+                        rounds.cpuRatio(),
+                        rounds.wallRatio(),
+                        std::size_t(model.getDataRowCount()),
+                        data->records->getRecordCount(),
+                        fields.size(),
+                        true};
     // Where the model's time goes: the rest of it is the hotspot records.
+    const double n = double(rounds.rounds());
     state.counters["load_ms"] = loadTotal / n;
     state.counters["extremes_ms"] = extremesTotal / n;
-    state.counters["bare_ms"] = g_outcome.bareMs;
-    state.counters["ratio"] = g_outcome.ratio;
+    state.counters["bare_ms"] = g_outcome.bare.wallMs;
+    state.counters["cpu_ratio"] = g_outcome.cpuRatio;
 }
 
 } // namespace
@@ -176,16 +185,30 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RegisterBenchmark("loadDataExtremesHotspots", loadAndCompute)
+    SyntheticResults results;
+    if (!results.create("bench_model", 1, kDense))
+        return 1;
+    ViewData data;
+    std::string error;
+    if (!loadViewData(results, data, error)) {
+        std::fprintf(stderr, "bench_model: %s\n", error.c_str());
+        return 1;
+    }
+    benchmark::RegisterBenchmark("loadDataExtremesHotspots", loadAndCompute, &data)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(kRounds);
     benchmark::RunSpecifiedBenchmarks();
     if (g_outcome.done)
-        std::printf("\nmodel (loadData + computeColumnExtremes + computeHotspotRows) / bare loop reading every cell "
-                    "once, %zu records of %zu metric fields, median of %d paired rounds (goal: under 3):\n"
-                    "  model %8.2f ms  bare loop %8.2f ms  ratio %.2f\n",
-                    kRecords, std::size(kMetrics), kRounds, g_outcome.modelMs, g_outcome.bareMs, g_outcome.ratio);
+        std::printf("\nassembly model (loadData + computeColumnExtremes + computeHotspotRows) / bare loop reading "
+                    "every cell\nof the bound metric fields once; %zu rows over %zu records of the provider's linked "
+                    "record set,\n%zu metric fields; medians of %d paired rounds in ms (wall | CPU of all threads), "
+                    "medians of the\nrounds' ratios; the goal (under 3) holds on CPU time, as the model reads long "
+                    "columns on several threads:\n"
+                    "  model %8.2f | %8.2f  bare loop %8.2f | %8.2f  ratio CPU %.2f  wall %.2f%s\n",
+                    g_outcome.rows, g_outcome.records, g_outcome.fields, kRounds, g_outcome.model.wallMs,
+                    g_outcome.model.cpuMs, g_outcome.bare.wallMs, g_outcome.bare.cpuMs, g_outcome.cpuRatio,
+                    g_outcome.wallRatio, g_outcome.cpuRatio < 3 ? "" : "  MISSED");
     benchmark::Shutdown();
     return 0;
 }

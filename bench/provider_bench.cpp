@@ -1,16 +1,24 @@
 // bench_provider: what a layout pays for the records of one large function, on the synthetic
 // results of synthetic_result.h in every shape. Each comparison runs its two sides in turns first
-// within one round, so both see the same load on a shared machine, and reports the median of the
-// rounds' ratios:
+// within one round, so both see the same load on a shared machine, and reports both sides' wall
+// and CPU time (the CPU time of all the process's threads: the engine and the linking spread a long
+// function over several threads, a plain reader uses one) and the medians of the rounds' ratios
+// first / second. Every goal holds on the CPU-time ratio, the work done; the wall ratio beside it
+// is what a user waits, parallelism included.
 //   (a) the view's whole metric query (the query put together as the layouts do, executed and
 //       linked onto the view's records with AggregatedRS) against the best plain reader of the
-//       same data: the stored sums read straight through SQLite's C API into a flat array;
-//   (b) that metric query on the function with 10M samples against the same function with 1M;
-//   (c) the view records of 1M instructions against those of 100k;
+//       same data, the stored sums read straight through SQLite's C API into a flat array: the
+//       goal is at most 1.5;
+//   (b) that metric query on the function with 10M samples against the same function with 1M:
+//       the two results differ in samples only (the 10M are the 1M ten times over), so both have
+//       the same sampled places, which are printed; the goal is at most 2;
+//   (c) the view records of 1M instructions against those of 100k: at most 12 (10 is linear);
 //   (d) a whole load of a 147-instruction function (open, target, views, totals, metric queries)
-//       in a result of 1M samples against the same function in a result of 10k samples.
-// It also prints the peak memory the view records of the 1M-instruction function take, and how
-// long a cancelled assembly query takes to come back.
+//       in a result of 1M samples against the same function in a result of 10k samples: at most
+//       1.3, as the small function's load must not grow with the rest of the result.
+// It also prints the peak memory the assembly view records of the 1M-instruction function take
+// over the process before them (bench_grid gives the whole process's peak with such a view open),
+// and how long a cancelled assembly query takes to come back.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_memory.h"
 #include "bench_timing.h"
 #include "direct_sqlite.h"
 #include "function_providers.h"
@@ -48,39 +57,9 @@ using namespace quor4_2;
 using olmix2::sptr_t;
 using Clock = std::chrono::steady_clock;
 
-// The value the key field is added with; the provider does not read it.
-constexpr const wchar_t* kKeyFieldValue = L"placeholder";
 // How long the cancelled query runs before its flag is set.
 constexpr auto kCancelAfter = std::chrono::milliseconds(5);
 constexpr int kCancelRounds = 20;
-
-class BenchProgress : public olmix2::ref_counter_t<IProgress> {
-public:
-    void onProgressStart(std::uint32_t) override {}
-    void onProgressStep(std::uint32_t) override {}
-    void onProgressEnd() override {}
-    bool isCanceled() override { return m_cancel.load(std::memory_order_relaxed); }
-    void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
-
-private:
-    std::atomic<bool> m_cancel{false};
-};
-
-struct Condition {
-    std::wstring field;
-    olmix2::variant_t value;
-};
-
-// One of the two views a layout shows, and how its metric query is restricted to the target's
-// file: by id in one result, by name (and path) in difference mode.
-struct ViewCase {
-    const wchar_t* level;
-    const wchar_t* keyField;
-    bool byAddressRange;
-    sptr_t<IRecordSet> records;
-    std::vector<Condition> single;
-    std::vector<Condition> difference;
-};
 
 // Everything one shape's comparisons need.
 struct Setup {
@@ -106,8 +85,10 @@ Setup* setupOf(const char* shapeName)
 
 struct Outcome {
     std::string name;
-    double firstMs, secondMs, ratio;
+    Spent first, second;
+    double cpuRatio, wallRatio;
     double goal;
+    std::string note;
 };
 std::vector<Outcome> g_outcomes;
 
@@ -119,94 +100,35 @@ struct CancelLatency {
 CancelLatency g_cancel;
 double g_bytesPerInstruction = -1;
 
-sptr_t<IRecordSetQuery> makeQuery(IRecordSetProvider& provider, const std::wstring& dataPath, const ViewCase& view,
-                                  const std::vector<Condition>& conditions)
-{
-    sptr_t<IRecordSetQuery> query;
-    if (!isSuccess(provider.createQuery(query, nullptr)) || !query)
-        return nullptr;
-    sptr_t<IQueryLevel> level;
-    sptr_t<IQueryFilter> filter;
-    if (query->setDataPath(dataPath.c_str()) != QR_OK || query->addLevel(level, view.level, 0) != QR_OK ||
-        level->addField(view.keyField, kKeyFieldValue, true) != QR_OK || query->createFilter(filter, nullptr) != QR_OK)
-        return nullptr;
-    for (const Condition& c : conditions)
-        if (filter->addCondition(c.field.c_str(), c.value, true) != QR_OK)
-            return nullptr;
-    return query;
-}
-
 sptr_t<IRecordSetQuery> makeQuery(const Setup& setup, const ViewCase& view, bool difference)
 {
     return makeQuery(difference ? *setup.difference : *setup.single, setup.dataPath, view,
                      difference ? view.difference : view.single);
 }
 
-// The layout's step after every metric query: the query's answer linked onto the view's records.
-int buildRecords(const sptr_t<IRecordSetQuery>& query, const sptr_t<IRecordSet>& records, bool byAddressRange,
-                 sptr_t<AggregatedRS>& out)
-{
-    const sptr_t<IProgress> progress(new BenchProgress);
-    if (!query)
-        return QR_INVALID_ARGUMENT;
-    sptr_t<IRecordSet> metrics;
-    const int code = query->execute(metrics, progress, false);
-    if (code != QR_OK)
-        return code;
-    out = new AggregatedRS(records, 0, metrics, byAddressRange, true);
-    return out->init(progress);
-}
-
-// A view's records, built as the layouts build them.
-int viewRecords(IDataProvider& provider, const wchar_t* level, sptr_t<IRecordSet>& out)
-{
-    olmix2::variant_bag_t properties;
-    const sptr_t<IProgress> progress(new BenchProgress);
-    properties.put(kProgressProperty, olmix2::notype_ptr_t(progress.get(), typeId(kProgressTypeName)));
-    sptr_t<IGranularityView> view;
-    const int code = provider.createView(view, level);
-    if (!isSuccess(code) || !view)
-        return code == QR_OK ? QR_INVALID_ARGUMENT : code;
-    const int init = view->init(properties);
-    if (!isSuccess(init))
-        return init;
-    return view->getRecordSet(out);
-}
-
 // Runs both sides of a comparison once per iteration, in turns first; the iteration's time is the
-// first side's.
-void paired(benchmark::State& state, const std::string& name, double goal, const std::function<bool(double&)>& first,
-            const std::function<bool(double&)>& second)
+// first side's wall time.
+void paired(benchmark::State& state, const std::string& name, double goal, const std::function<bool(Spent&)>& first,
+            const std::function<bool(Spent&)>& second, const std::function<std::string()>& note = {})
 {
-    std::vector<double> ratios;
-    double firstTotal = 0, secondTotal = 0;
+    PairedRounds rounds;
     for (auto _ : state) {
-        double a = 0, b = 0;
-        const bool firstFirst = ratios.size() % 2 == 0;
-        const bool ok = firstFirst ? first(a) && second(b) : second(b) && first(a);
+        Spent a, b;
+        const bool ok = rounds.firstSideFirst() ? first(a) && second(b) : second(b) && first(a);
         if (!ok) {
             state.SkipWithError(("a side failed: " + name).c_str());
             return;
         }
-        state.SetIterationTime(a / 1000.0);
-        firstTotal += a;
-        secondTotal += b;
-        ratios.push_back(b > 0 ? a / b : 0);
+        state.SetIterationTime(a.wallMs / 1000.0);
+        rounds.add(a, b);
     }
-    if (ratios.empty())
+    if (rounds.rounds() == 0)
         return;
-    const double n = static_cast<double>(ratios.size());
-    g_outcomes.push_back({name, firstTotal / n, secondTotal / n, median(ratios), goal});
-    state.counters["other_ms"] = secondTotal / n;
-    state.counters["ratio"] = median(ratios);
-}
-
-template <class F> bool timed(double& ms, F&& work)
-{
-    const Clock::time_point start = Clock::now();
-    const bool ok = work();
-    ms = millisecondsSince(start);
-    return ok;
+    g_outcomes.push_back({name, rounds.first(), rounds.second(), rounds.cpuRatio(), rounds.wallRatio(), goal,
+                          note ? note() : std::string()});
+    state.counters["other_ms"] = rounds.second().wallMs;
+    state.counters["cpu_ratio"] = rounds.cpuRatio();
+    state.counters["wall_ratio"] = rounds.wallRatio();
 }
 
 // (a) The view's metric query against the plain reader of its stored sums.
@@ -228,17 +150,17 @@ void compareWithReader(benchmark::State& state, Setup* setup, bool assembly, boo
         std::string(setup->results.shape().name) + "/" + (assembly ? "assembly" : "source") +
             (difference ? "Difference" : ""),
         1.5,
-        [&](double& ms) {
+        [&](Spent& spent) {
             sptr_t<AggregatedRS> linked;
-            return timed(ms, [&] {
+            return measure(spent, [&] {
                 const bool ok = buildRecords(makeQuery(*setup, view, difference), view.records, view.byAddressRange,
                                              linked) == QR_OK;
                 records = ok ? linked->getRecordCount() : 0;
                 return ok;
             });
         },
-        [&](double& ms) {
-            return timed(ms, [&] {
+        [&](Spent& spent) {
+            return measure(spent, [&] {
                 for (const auto& reader : readers) {
                     if (reader->run(assembly ? kStoredByAddressSql : kStoredLineInFileSql, parameters, rows) < 0)
                         return false;
@@ -250,31 +172,35 @@ void compareWithReader(benchmark::State& state, Setup* setup, bool assembly, boo
     state.counters["records"] = static_cast<double>(records);
 }
 
-// (b) The assembly view's metric query on the 10M-sample function against the 1M-sample one.
+// (b) The assembly view's metric query on the 10M-sample function against the 1M-sample one, with
+// the places that have samples in each.
 void compareSampleCounts(benchmark::State& state)
 {
     Setup* many = setupOf(kLarge.name);
     Setup* fewer = setupOf(kLargeSparse.name);
-    auto run = [](Setup* setup) {
-        return [setup](double& ms) {
+    std::size_t places[2] = {0, 0};
+    auto run = [](Setup* setup, std::size_t& placesOut) {
+        return [setup, &placesOut](Spent& spent) {
             sptr_t<AggregatedRS> linked;
-            return timed(ms, [&] {
-                return buildRecords(makeQuery(*setup, setup->assembly, false), setup->assembly.records, true, linked) ==
-                       QR_OK;
+            return measure(spent, [&] {
+                return buildRecords(makeQuery(*setup, setup->assembly, false), setup->assembly.records, true, linked,
+                                    &placesOut) == QR_OK;
             });
         };
     };
-    paired(state, "assembly: 10M samples / 1M samples", 2.0, run(many), run(fewer));
+    paired(state, "assembly: 10M samples / 1M samples", 2.0, run(many, places[0]), run(fewer, places[1]),
+           [&places] { return "sampled places " + std::to_string(places[0]) + " / " + std::to_string(places[1]); });
+    state.counters["places_10M"] = static_cast<double>(places[0]);
+    state.counters["places_1M"] = static_cast<double>(places[1]);
 }
 
 // (c) The assembly view's records of 1M instructions against those of 100k.
 void compareViewSizes(benchmark::State& state)
 {
     auto run = [](Setup* setup) {
-        return [setup](double& ms) {
-            sptr_t<IDataProvider> provider;
+        return [setup](Spent& spent) {
             sptr_t<IRecordSet> records;
-            return timed(ms, [&] { return viewRecords(*setup->provider, kInstructionLevel, records) == QR_OK; });
+            return measure(spent, [&] { return viewRecords(*setup->provider, kInstructionLevel, records) == QR_OK; });
         };
     };
     paired(state, "view records: 1M / 100k instructions", 12.0, run(setupOf(kLarge.name)), run(setupOf(kDense.name)));
@@ -319,7 +245,7 @@ bool wholeLoad(const Setup& setup)
 void compareLoads(benchmark::State& state)
 {
     auto run = [](Setup* setup) {
-        return [setup](double& ms) { return timed(ms, [&] { return wholeLoad(*setup); }); };
+        return [setup](Spent& spent) { return measure(spent, [&] { return wholeLoad(*setup); }); };
     };
     paired(state, "small function load: 1M / 10k samples", 1.3, run(setupOf(kDense.name)), run(setupOf(kSparse.name)));
 }
@@ -450,20 +376,6 @@ void cancelAssemblyQuery(benchmark::State& state)
     state.counters["early"] = early;
 }
 
-// The process's resident memory and its peak, in bytes; -1 where /proc does not say.
-void residentMemory(long long& current, long long& peak)
-{
-    current = peak = -1;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            current = std::stoll(line.substr(6)) * 1024;
-        else if (line.rfind("VmHWM:", 0) == 0)
-            peak = std::stoll(line.substr(6)) * 1024;
-    }
-}
-
 bool prepare(const SyntheticShape& shape, std::string& error)
 {
     auto setup = std::make_unique<Setup>();
@@ -474,8 +386,8 @@ bool prepare(const SyntheticShape& shape, std::string& error)
     const tarn_1_18::Result& first = setup->results.result(0);
     setup->dataPath = std::wstring(L"function:") + kFunctionName;
     if (!makeFunctionProviders(first, setup->dataPath, setup->target, setup->provider, setup->single) ||
-        createQUORPerfFactory()->createRecordSetProvider(setup->difference, {}, &first,
-                                                          &setup->results.result(1)) != QR_OK) {
+        createQUORPerfFactory()->createRecordSetProvider(setup->difference, {}, &first, &setup->results.result(1)) !=
+            QR_OK) {
         error = "no target or provider for the function";
         return false;
     }
@@ -504,7 +416,7 @@ bool prepare(const SyntheticShape& shape, std::string& error)
     const bool measureMemory = shape.instructions >= 1000000 && g_bytesPerInstruction < 0;
     long long before = -1, peak = -1, unused = -1;
     if (measureMemory) {
-        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
+        resetPeakMemory();
         residentMemory(before, unused);
     }
     for (ViewCase* view : {&setup->assembly, &setup->source}) {
@@ -524,14 +436,19 @@ bool prepare(const SyntheticShape& shape, std::string& error)
 
 void printSummary()
 {
-    std::printf("\nmedian of paired rounds (first / second, goal):\n");
+    std::printf(
+        "\nfirst / second, medians of paired rounds in ms (wall | CPU of all threads); the ratios are medians of "
+        "the\nrounds' ratios, every goal holds on CPU time:\n");
     for (const Outcome& o : g_outcomes)
-        std::printf("  %-40s %10.2f ms / %10.2f ms  ratio %5.2f  (goal: at most %.1f)%s\n", o.name.c_str(), o.firstMs,
-                    o.secondMs, o.ratio, o.goal, o.ratio <= o.goal ? "" : "  MISSED");
+        std::printf("  %-36s %9.2f | %9.2f  / %9.2f | %9.2f  ratio CPU %5.2f  wall %5.2f  (goal: at most %.1f)%s%s%s\n",
+                    o.name.c_str(), o.first.wallMs, o.first.cpuMs, o.second.wallMs, o.second.cpuMs, o.cpuRatio,
+                    o.wallRatio, o.goal, o.cpuRatio <= o.goal ? "" : "  MISSED", o.note.empty() ? "" : "  ",
+                    o.note.c_str());
     if (g_bytesPerInstruction >= 0)
-        std::printf("\nview records of the 1M-instruction function: peak %.0f bytes per instruction over the process "
-                    "baseline (goal: at most 200)\n",
-                    g_bytesPerInstruction);
+        std::printf(
+            "\nassembly view records of the 1M-instruction function: peak %.0f bytes per instruction over the "
+            "process\nbefore them (goal: at most 200; the whole process with such a view open: see bench_grid)\n",
+            g_bytesPerInstruction);
     if (g_cancel.meanMs >= 0)
         std::printf("\ncancelling the large assembly query %lld ms after its start (goal: back within 100 ms):\n"
                     "  mean %.2f ms, max %.2f ms over %d rounds%s\n",

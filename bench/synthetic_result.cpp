@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raise when the generated data change, so cached results of the old generator are not reused.
-constexpr int kGeneratorVersion = 5;
+constexpr int kGeneratorVersion = 6;
 
 bool writeSynthetic(const fs::path& directory, const SyntheticShape& shape, std::string& error)
 {
@@ -41,17 +41,17 @@ bool writeSynthetic(const fs::path& directory, const SyntheticShape& shape, std:
                 L"    value = compute(value, " + std::to_wstring(line) + L"); // line " + std::to_wstring(line) + L"\n";
         return text;
     };
-    const std::int64_t file =
-        w.addSourceFile(L"synthetic.cpp", L"/src/synthetic/synthetic.cpp", sourceText(shape.instructions / 2));
+    const int perLine = std::max(1, shape.instructionsPerLine);
+    const int lines = (shape.instructions + perLine - 1) / perLine;
+    const std::int64_t file = w.addSourceFile(L"synthetic.cpp", L"/src/synthetic/synthetic.cpp", sourceText(lines));
     const std::int64_t smallFile =
         w.addSourceFile(L"small.cpp", L"/src/synthetic/small.cpp", sourceText(kSmallInstructions));
-    const std::int64_t big =
-        w.addFunctionInstance(w.addFunction(kFunctionName, file, 1, shape.instructions / 2), module);
+    const std::int64_t big = w.addFunctionInstance(w.addFunction(kFunctionName, file, 1, lines), module);
     const std::int64_t small =
         w.addFunctionInstance(w.addFunction(kSmallFunctionName, smallFile, 1, kSmallInstructions), module);
 
-    // Instruction sizes 1 to 7 bytes; two instructions per source line in the large function, one
-    // per line of a file of its own in the small one.
+    // Instruction sizes 1 to 7 bytes; the shape's instructions per source line in the large
+    // function, one per line of a file of its own in the small one.
     const int total = shape.instructions + kSmallInstructions;
     std::vector<std::uint64_t> starts;
     std::vector<std::uint32_t> sizes;
@@ -71,7 +71,7 @@ bool writeSynthetic(const fs::path& directory, const SyntheticShape& shape, std:
         if (i % 16 == 0)
             insn.label = L".L" + std::to_wstring(i / 16 + 1);
         insn.sourceFileId = i < shape.instructions ? file : smallFile;
-        insn.line = i < shape.instructions ? static_cast<std::uint64_t>(1 + i / 2)
+        insn.line = i < shape.instructions ? static_cast<std::uint64_t>(1 + i / perLine)
                                            : static_cast<std::uint64_t>(1 + (i - shape.instructions));
         w.addInstruction(insn);
         starts.push_back(address);
@@ -85,19 +85,32 @@ bool writeSynthetic(const fs::path& directory, const SyntheticShape& shape, std:
         threads[t] = w.addThread(1000 + t, L"worker-" + std::to_wstring(t + 1));
 
     // Skewed towards a few hot spots, as a real profile is; addresses anywhere inside an
-    // instruction's bytes. One sample in a hundred lands in the small function.
+    // instruction's bytes. One sample in a hundred lands in the small function. Past the shape's
+    // drawn samples the drawn ones come again, in the same order.
     std::mt19937_64 random(42);
     std::uniform_int_distribution<int> uniform(0, shape.instructions - 1);
     std::uniform_int_distribution<int> uniformSmall(shape.instructions, total - 1);
     std::normal_distribution<double> hot(shape.instructions * 0.3, shape.instructions * 0.02);
+    const long drawn = shape.drawn > 0 ? std::min(shape.drawn, shape.samples) : shape.samples;
+    std::vector<std::uint64_t> drawnAddresses;
+    if (drawn < shape.samples)
+        drawnAddresses.reserve(static_cast<std::size_t>(drawn));
     for (long s = 0; s < shape.samples; ++s) {
-        int i = s % 100 == 99 ? uniformSmall(random)
-                : s % 3 == 0  ? uniform(random)
-                              : std::clamp(static_cast<int>(hot(random)), 0, shape.instructions - 1);
-        const std::uint64_t rva = starts[static_cast<std::size_t>(i)] + random() % sizes[static_cast<std::size_t>(i)];
-        const int metric = static_cast<int>(s % 4);
+        const long d = s % drawn;
+        std::uint64_t rva;
+        if (s < drawn) {
+            int i = d % 100 == 99 ? uniformSmall(random)
+                    : d % 3 == 0  ? uniform(random)
+                                  : std::clamp(static_cast<int>(hot(random)), 0, shape.instructions - 1);
+            rva = starts[static_cast<std::size_t>(i)] + random() % sizes[static_cast<std::size_t>(i)];
+            if (drawn < shape.samples)
+                drawnAddresses.push_back(rva);
+        } else {
+            rva = drawnAddresses[static_cast<std::size_t>(d)];
+        }
+        const int metric = static_cast<int>(d % 4);
         const double value = metric < 2 ? 0.001 : metric == 2 ? 1000000.0 : 1.0;
-        w.addSample(threads[s % kThreads], module, rva, metrics[metric], value);
+        w.addSample(threads[d % kThreads], module, rva, metrics[metric], value);
     }
     if (w.commit() != TN_OK) {
         error = SOVA_2_9::strings::utf16_to_utf8(w.errorText());

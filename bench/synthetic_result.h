@@ -1,9 +1,9 @@
 // The results the benchmarks measure: one large function ("bigFunction", two instructions per
-// source line) and a small one of 147 instructions after it, in a source file of its own, with samples of 4 metrics
-// over 8 threads, in several shapes (instructions x samples). Each shape is written once through the engine's result
-// writer into a cache folder outside the repository ($XDG_CACHE_HOME/brisel-bench, else ~/.cache/brisel-bench) and
-// reused by later runs; the folder's name carries the result format's version and the generator's, so a stale result is
-// never measured.
+// source line unless the shape says otherwise) and a small one of 147 instructions after it, in a source file of its
+// own, with samples of 4 metrics over 8 threads, in several shapes (instructions x samples). Each shape is written once
+// through the engine's result writer into a cache folder outside the repository ($XDG_CACHE_HOME/brisel-bench, else
+// ~/.cache/brisel-bench) and reused by later runs; the folder's name carries the result format's version and the
+// generator's, so a stale result is never measured.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +21,26 @@ struct SyntheticShape {
     const char* name; // in the cache folder's name and in reports
     int instructions; // of the large function
     long samples;
+    // The samples whose places are drawn; the later ones repeat them in turn (same address, metric
+    // and thread), so two shapes that differ in samples only can share their places. 0: every sample.
+    long drawn = 0;
+    int instructionsPerLine = 2; // of the large function's source lines
 };
 
 inline constexpr SyntheticShape kRealistic{"realistic", 1000, 10000};
 inline constexpr SyntheticShape kSparse{"sparse", 100000, 10000};
 inline constexpr SyntheticShape kDense{"dense", 100000, 1000000};
 inline constexpr SyntheticShape kLargeSparse{"large-1M-samples", 1000000, 1000000};
-inline constexpr SyntheticShape kLarge{"large", 1000000, 10000000};
+// The 1M-sample shape's samples ten times over: the same sampled places, ten times the samples.
+inline constexpr SyntheticShape kLarge{"large", 1000000, 10000000, kLargeSparse.samples};
+// For the grid: one instruction per source line, so that the source and the assembly view of the
+// large function have about as many rows as it has instructions.
+inline constexpr SyntheticShape kGrid100{
+    .name = "grid-100", .instructions = 100, .samples = 100, .instructionsPerLine = 1};
+inline constexpr SyntheticShape kGrid100k{
+    .name = "grid-100k", .instructions = 100000, .samples = 100000, .instructionsPerLine = 1};
+inline constexpr SyntheticShape kGrid1M{
+    .name = "grid-1M", .instructions = 1000000, .samples = 1000000, .instructionsPerLine = 1};
 
 inline constexpr int kThreads = 8;
 inline constexpr std::uint64_t kFunctionStart = 0x400000;
