@@ -66,8 +66,9 @@ std::optional<ElfFile> findDebugFile(const ElfFile& binary, const std::string& d
 {
     if (binary.buildId.size() < 4 || debugDirectory.empty())
         return std::nullopt;
-    path = (fs::path(debugDirectory) / ".build-id" / binary.buildId.substr(0, 2) / (binary.buildId.substr(2) + ".debug"))
-               .string();
+    path =
+        (fs::path(debugDirectory) / ".build-id" / binary.buildId.substr(0, 2) / (binary.buildId.substr(2) + ".debug"))
+            .string();
     ElfFile debug;
     std::string error;
     std::error_code ec;

@@ -90,8 +90,8 @@ public:
             // Made here, before any work, so that a folder that cannot be made is reported with
             // its reason at once.
             m_firstMade = m_output;
-            for (fs::path parent = m_output.parent_path(); !parent.empty() && parent != parent.parent_path() &&
-                                                           !fs::exists(parent, ec);
+            for (fs::path parent = m_output.parent_path();
+                 !parent.empty() && parent != parent.parent_path() && !fs::exists(parent, ec);
                  parent = parent.parent_path())
                 m_firstMade = parent;
             fs::create_directories(m_output, ec);

@@ -46,8 +46,7 @@ protected:
                build(BRISEL_TEST_CXX_COMPILER,
                      {"-x", "c", "-O1", "-g", "-fPIC", "-shared", "-fno-toplevel-reorder", "-falign-functions=16",
                       "-Wl,--build-id", "-o", m_library.string(), makeResultData("stripped_library.c").string()}) &&
-               build(BRISEL_TEST_OBJCOPY, {"--strip-all", m_library.string(), m_stripped.string()}) &&
-               readSymbols();
+               build(BRISEL_TEST_OBJCOPY, {"--strip-all", m_library.string(), m_stripped.string()}) && readSymbols();
     }
 
     bool readSymbols()
@@ -83,8 +82,8 @@ protected:
     ToolRun makeResult(const std::vector<std::string>& extra = {}) const
     {
         const fs::path samples = m_dir.file("run.samples");
-        std::string text = "samples 1\nmodule 0 " + m_program.string() + "\nmodule 1 " + m_stripped.string() +
-                           "\nthread 1 main\n";
+        std::string text =
+            "samples 1\nmodule 0 " + m_program.string() + "\nmodule 1 " + m_stripped.string() + "\nthread 1 main\n";
         for (const char* name : {"exportedFirst", "internalWork", "exportedSecond"})
             text += "sample 1 1 0x" + hex(m_symbols.at(name).address) + " 1000000\n";
         writeBytes(samples, text);
@@ -98,8 +97,7 @@ protected:
     FunctionInstance functionAt(const Result& result, const std::string& name) const
     {
         FunctionInstance instance;
-        EXPECT_EQ(result.findFunctionInstanceAt(result.getModules()[1].id, m_symbols.at(name).address, instance),
-                  TN_OK)
+        EXPECT_EQ(result.findFunctionInstanceAt(result.getModules()[1].id, m_symbols.at(name).address, instance), TN_OK)
             << name;
         return instance;
     }
@@ -144,16 +142,15 @@ TEST_F(MakeResultOnBinaries, AStrippedLibrarysFunctionsEndWhereTheirSymbolsSay)
 
     const FunctionInstance exportedSecond = functionAt(*result, "exportedSecond");
     EXPECT_EQ(exportedSecond.function.name, L"exportedSecond");
-    EXPECT_EQ(exportedSecond.ranges,
-              (std::vector<CodeRange>{{library, second.address, second.address + second.size}}));
+    EXPECT_EQ(exportedSecond.ranges, (std::vector<CodeRange>{{library, second.address, second.address + second.size}}));
 
     // The sample in the internal function is there, at its place.
     const Metric* count = result->findMetric(L"SampleCount");
     ASSERT_TRUE(count);
     GroupedMetrics inInternal;
     ASSERT_EQ(result->queryMetrics({GB_ADDRESS, uncovered.ranges, 0, {}, {count->id}}, inInternal), TN_OK);
-    EXPECT_EQ(dump(inInternal), (std::vector<std::string>{std::to_string(library) + "/0x" + hex(internal.address) +
-                                                          ": u1"}));
+    EXPECT_EQ(dump(inInternal),
+              (std::vector<std::string>{std::to_string(library) + "/0x" + hex(internal.address) + ": u1"}));
 }
 
 TEST_F(MakeResultOnBinaries, ASeparateDebugFileFoundByBuildIdGivesNamesAndLines)
@@ -182,8 +179,8 @@ TEST_F(MakeResultOnBinaries, ASeparateDebugFileFoundByBuildIdGivesNamesAndLines)
         const char* name;
         std::uint64_t firstLine, lastLine; // of the function's definition
     };
-    for (const Expected& e : {Expected{"exportedFirst", 3, 6}, Expected{"internalWork", 8, 14},
-                              Expected{"exportedSecond", 16, 19}}) {
+    for (const Expected& e :
+         {Expected{"exportedFirst", 3, 6}, Expected{"internalWork", 8, 14}, Expected{"exportedSecond", 16, 19}}) {
         const FunctionInstance instance = functionAt(*result, e.name);
         EXPECT_EQ(utf8(instance.function.name), e.name);
         EXPECT_EQ(instance.ranges.front().start, m_symbols.at(e.name).address) << e.name;
@@ -205,9 +202,8 @@ TEST_F(MakeResultOnBinaries, AFunctionsFileAndLinesAreItsOwnWhateverIsInlinedInt
                       {"-O2", "-g", "-o", program.string(), makeResultData("inline_work.cpp").string()}));
     const fs::path samples = m_dir.file("empty.samples");
     writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nthread 1 main\n");
-    const ToolRun tool = runMakeResult({"--program", program.string(), "--samples", samples.string(),
-                                        m_output.string()},
-                                       m_dir.path());
+    const ToolRun tool =
+        runMakeResult({"--program", program.string(), "--samples", samples.string(), m_output.string()}, m_dir.path());
     ASSERT_EQ(tool.exitCode, 0) << tool.output;
     const auto result = openResult(m_output);
     ASSERT_TRUE(result);

@@ -314,12 +314,11 @@ TEST(ObjdumpListing, InlinedCodeCountsAtItsOutermostCallSite)
                                         "    100b:\tret\n");
     Lines got;
     for (const ListedInstruction& insn : listing.instructions)
-        got.push_back(std::filesystem::path(listing.files[static_cast<std::size_t>(insn.fileIndex)]).filename().string() +
-                      ":" + std::to_string(insn.line) + (insn.inlined ? "+" : "") + " at " +
-                      std::filesystem::path(listing.files[static_cast<std::size_t>(insn.outerFileIndex)])
-                          .filename()
-                          .string() +
-                      ":" + std::to_string(insn.outerLine));
+        got.push_back(
+            std::filesystem::path(listing.files[static_cast<std::size_t>(insn.fileIndex)]).filename().string() + ":" +
+            std::to_string(insn.line) + (insn.inlined ? "+" : "") + " at " +
+            std::filesystem::path(listing.files[static_cast<std::size_t>(insn.outerFileIndex)]).filename().string() +
+            ":" + std::to_string(insn.outerLine));
     EXPECT_EQ(got, (Lines{"move.h:20+ at sort.cpp:12", "move.h:20+ at sort.cpp:12", "sort.cpp:13 at sort.cpp:13",
                           "sort.cpp:3+ at sort.cpp:14", "sort.cpp:15 at sort.cpp:15"}));
 
