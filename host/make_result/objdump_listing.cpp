@@ -526,7 +526,8 @@ private:
         std::vector<std::size_t> newIndex(insns.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             newIndex[order[i]] = i;
-        {
+        // Usually the sections come in address order already; a copy of a large listing costs.
+        if (!std::is_sorted(order.begin(), order.end())) {
             std::vector<ListedInstruction> sorted;
             std::vector<RawInstruction> sortedRaw;
             sorted.reserve(insns.size());

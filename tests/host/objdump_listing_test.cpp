@@ -393,3 +393,18 @@ TEST(ObjdumpListing, SymbolSizesEndFunctionsAndCodeNoSymbolCoversIsNamedByItsPla
     EXPECT_EQ(plain.functions[3].name, "first");
     EXPECT_EQ(plain.functions[3].end, 0x1080u);
 }
+
+TEST(ObjdumpListing, SectionsListedOutOfAddressOrderComeInAddressOrder)
+{
+    const Listing listing = parseOrFail("Disassembly of section .text:\n"
+                                        "0000000000002000 <main>:\n"
+                                        "    2000:\tjmp    1000 <early>\n"
+                                        "    2002:\tret\n"
+                                        "Disassembly of section .init:\n"
+                                        "0000000000001000 <early>:\n"
+                                        "    1000:\tnop\n"
+                                        "    1001:\tret\n");
+    EXPECT_EQ(dumpFunctions(listing), (Lines{".init early [1000, 1002) 2", ".text main [2000, 2003) 2"}));
+    EXPECT_EQ(dumpInstructions(listing), (Lines{"1000 1 nop | early | - | -", "1001 1 ret | - | - | -",
+                                                "2000 2 jmp early | main | 1000 | -", "2002 1 ret | - | - | -"}));
+}
