@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "make_result/disassembly.h"
 #include "make_result/objdump_listing.h"
 #include "make_result/result_maker.h"
-#include "make_result/run_program.h"
 #include "make_result/sample_file.h"
 
 namespace {
@@ -25,10 +25,12 @@ const char* const kUsage =
     "usage: brisel-make-result [options] --samples FILE (--program BINARY | --listing FILE) OUTPUT_FOLDER\n"
     "Writes OUTPUT_FOLDER/result.db from the samples of one run and the program's disassembly.\n"
     "  --samples FILE        the sample file of the run\n"
-    "  --program BINARY      disassemble BINARY with objdump -h -d -l -C --no-show-raw-insn, and\n"
-    "                        every library the samples fall in that objdump can read\n"
+    "  --program BINARY      disassemble BINARY with objdump -h -d -l --inlines -C --no-show-raw-insn,\n"
+    "                        and every library the samples fall in that objdump can read\n"
     "  --listing FILE        read a saved listing of that objdump command instead\n"
     "  --objdump PROGRAM     the objdump to run (default: objdump)\n"
+    "  --debug-dir DIR       where separate debug files are found by build id, for binaries\n"
+    "                        without a full symbol table or lines (default: /usr/lib/debug)\n"
     "  --name TEXT           the result's display name (default: the folder's name)\n"
     "  --spin-function NAME  samples inside this function count as Spin Time (repeatable)\n"
     "  --source-dir DIR      where to look for sources missing at their recorded path (repeatable)\n"
@@ -80,20 +82,24 @@ bool readFile(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
-std::vector<std::string> objdumpArguments(const std::string& objdump, const std::string& program)
+// A binary's listing; the symbols of its ELF file divide its code where it has them.
+bool listBinary(const std::string& path, const DisassemblyTools& tools, Listing& listing, std::string& debugFile,
+                std::string& error)
 {
-    std::vector<std::string> arguments{objdump, "-h", "-d", "-l", "-C", "--no-show-raw-insn"};
-#if defined(__x86_64__) || defined(__i386__)
-    arguments.insert(arguments.end(), {"-M", "intel"});
-#endif
-    arguments.push_back(program);
-    return arguments;
+    Disassembly disassembly;
+    if (!disassemble(path, tools, disassembly, error))
+        return false;
+    debugFile = disassembly.debugFile;
+    if (parseListing(disassembly.text, listing, error, disassembly.symbols ? &*disassembly.symbols : nullptr))
+        return true;
+    error = path + " (objdump): " + error;
+    return false;
 }
 
 // The listings of the libraries (sample modules 1, 2, ...) that hold samples and that objdump can
 // read. A library that cannot be read is left out with a note: its samples stay outside every
 // function, as before.
-std::vector<LibraryListing> disassembleLibraries(const std::string& objdump, const SampleFile& samples)
+std::vector<LibraryListing> disassembleLibraries(const DisassemblyTools& tools, const SampleFile& samples)
 {
     std::vector<std::size_t> counts(samples.modules.size(), 0);
     for (const Sample& sample : samples.samples)
@@ -104,17 +110,18 @@ std::vector<LibraryListing> disassembleLibraries(const std::string& objdump, con
         // "linux-vdso.so.1" and the like exist only in memory.
         if (counts[module] == 0 || !whyNotAFile(path).empty())
             continue;
-        std::string text, error;
+        std::string debugFile, error;
         LibraryListing library;
         library.module = static_cast<int>(module);
-        if (!runProgram(objdumpArguments(objdump, path), text, error) || !parseListing(text, library.listing, error)) {
+        if (!listBinary(path, tools, library.listing, debugFile, error)) {
             std::fprintf(stderr,
                          "brisel-make-result: note: %s is left out (%s); its %zu samples count outside "
                          "every function\n",
                          path.c_str(), error.c_str(), counts[module]);
             continue;
         }
-        std::printf("brisel-make-result: disassembled %s for its %zu samples\n", path.c_str(), counts[module]);
+        std::printf("brisel-make-result: disassembled %s for its %zu samples%s\n", path.c_str(), counts[module],
+                    debugFile.empty() ? "" : (" with the debug file " + debugFile).c_str());
         libraries.push_back(std::move(library));
     }
     return libraries;
@@ -124,7 +131,8 @@ std::vector<LibraryListing> disassembleLibraries(const std::string& objdump, con
 
 int main(int argc, char** argv)
 {
-    std::string samplesPath, programPath, listingPath, objdump = "objdump";
+    std::string samplesPath, programPath, listingPath;
+    DisassemblyTools tools;
     MakeOptions options;
     std::vector<std::string> positional;
     bool optionsEnded = false;
@@ -165,7 +173,9 @@ int main(int argc, char** argv)
         else if (arg == "--listing")
             listingPath = value;
         else if (arg == "--objdump")
-            objdump = value;
+            tools.objdump = value;
+        else if (arg == "--debug-dir")
+            tools.debugDirectory = value;
         else if (arg == "--name")
             options.displayName = value;
         else if (arg == "--spin-function")
@@ -189,23 +199,29 @@ int main(int argc, char** argv)
     SampleFile samples;
     if (!parseSampleFile(sampleText, samples, error))
         return failure(samplesPath + ": " + error);
-    if (!listingPath.empty()) {
-        if (!readFile(listingPath, listingText, error))
-            return failure(error);
-    } else {
+    if (!listingPath.empty() && !readFile(listingPath, listingText, error))
+        return failure(error);
+    if (!programPath.empty()) {
         if (const std::string why = whyNotAFile(programPath); !why.empty())
             return failure("cannot read " + programPath + ": " + why);
-        if (!runProgram(objdumpArguments(objdump, programPath), listingText, error))
-            return failure(error);
-        listingPath = programPath + " (objdump)";
     }
+    if (!checkOutputFolder(options, error))
+        return failure(error);
     Listing listing;
-    if (!parseListing(listingText, listing, error))
-        return failure(listingPath + ": " + error);
+    std::string debugFile;
+    if (!listingPath.empty()) {
+        if (!parseListing(listingText, listing, error))
+            return failure(listingPath + ": " + error);
+    } else if (!listBinary(programPath, tools, listing, debugFile, error)) {
+        return failure(error);
+    }
+    if (!debugFile.empty())
+        std::printf("brisel-make-result: disassembled %s with the debug file %s\n", programPath.c_str(),
+                    debugFile.c_str());
     // A saved listing comes alone; with objdump at hand, the libraries the samples fall in join
     // the result too.
     const std::vector<LibraryListing> libraries =
-        programPath.empty() ? std::vector<LibraryListing>() : disassembleLibraries(objdump, samples);
+        programPath.empty() ? std::vector<LibraryListing>() : disassembleLibraries(tools, samples);
 
     MakeSummary summary;
     if (!makeResult(listing, libraries, samples, options, summary, error))

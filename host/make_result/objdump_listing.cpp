@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -188,6 +189,23 @@ void linkColdParts(std::vector<ListedFunction>& functions)
     }
 }
 
+// Instructions that only fill the space up to the next function's alignment.
+bool isPadding(const std::string& text)
+{
+    std::string_view rest = text;
+    for (bool prefixed = true; prefixed;) {
+        prefixed = false;
+        for (std::string_view prefix : {"data16 ", "cs ", "ds "})
+            if (rest.substr(0, prefix.size()) == prefix) {
+                rest.remove_prefix(prefix.size());
+                prefixed = true;
+            }
+    }
+    const std::string_view mnemonic = rest.substr(0, rest.find(' '));
+    return mnemonic == "nop" || mnemonic == "nopw" || mnemonic == "nopl" || mnemonic == "int3" ||
+           rest == "xchg ax,ax" || rest == "xchg %ax,%ax";
+}
+
 enum class branch_t { NONE, JUMP, CALL };
 
 // The kind of branch the (collapsed) instruction text is, and where its direct target operand
@@ -237,7 +255,10 @@ struct RawInstruction {
 
 class Parser {
 public:
-    Parser(Listing& out, std::string& error) : m_out(out), m_error(error) {}
+    Parser(Listing& out, std::string& error, const CodeSymbols* symbols)
+        : m_out(out), m_error(error), m_symbols(symbols)
+    {
+    }
 
     bool parse(std::string_view text)
     {
@@ -279,6 +300,7 @@ private:
                                                 "objdump -D does; make it with objdump -d");
             m_section = sectionIndex(name);
             m_function = -1;
+            m_hasCaller = false;
             return true;
         }
         std::uint64_t address = 0;
@@ -291,7 +313,7 @@ private:
             m_out.programPath = std::string(line.substr(0, format));
             return true;
         }
-        if (parseLineAnnotation(line))
+        if (parseInlinedBy(line) || parseLineAnnotation(line))
             return true;
         // With -l objdump names the function whose lines follow ("name():", or "name:" when
         // demangled): the function itself, or one inlined into it.
@@ -336,6 +358,12 @@ private:
         insn.fileIndex = m_file;
         insn.line = m_file >= 0 ? m_line : 0;
         insn.inlined = m_inlined;
+        if (m_hasCaller) {
+            insn.outerFileIndex = m_callerFile;
+            insn.outerLine = m_callerLine;
+            m_anyCaller = true;
+        }
+        m_hasCaller = false;
         RawInstruction raw;
         raw.lineNumber = lineNumber;
         raw.section = m_section;
@@ -391,15 +419,44 @@ private:
         std::uint64_t number = 0;
         if (colon == std::string_view::npos || colon == 0 || !readDecimal(line.substr(colon + 1), number))
             return false;
-        const std::string path(line.substr(0, colon));
-        auto known = m_fileIndexes.find(path);
-        if (known == m_fileIndexes.end()) {
-            known = m_fileIndexes.emplace(path, static_cast<int>(m_out.files.size())).first;
-            m_out.files.push_back(path);
-        }
-        m_file = known->second;
+        m_file = fileIndex(line.substr(0, colon));
         m_line = number;
         return true;
+    }
+
+    // "inlined by /src/work.c:12 (work)": with --inlines objdump names, after the line of inlined
+    // code, each call site that brought it here, the innermost first. Only the outermost, in the
+    // function the listing shows, is kept.
+    bool parseInlinedBy(std::string_view line)
+    {
+        constexpr std::string_view prefix = "inlined by ";
+        if (line.substr(0, prefix.size()) != prefix)
+            return false;
+        const std::string_view rest = line.substr(prefix.size());
+        for (std::size_t colon = rest.find(':'); colon != std::string_view::npos; colon = rest.find(':', colon + 1)) {
+            std::size_t end = colon + 1;
+            while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9')
+                ++end;
+            std::uint64_t number = 0;
+            if ((end < rest.size() && rest.substr(end, 2) != " (") ||
+                !readDecimal(rest.substr(colon + 1, end - colon - 1), number))
+                continue;
+            m_callerFile = fileIndex(rest.substr(0, colon));
+            m_callerLine = number;
+            m_hasCaller = true;
+            return true;
+        }
+        return false;
+    }
+
+    int fileIndex(std::string_view path)
+    {
+        auto known = m_fileIndexes.find(path);
+        if (known == m_fileIndexes.end()) {
+            known = m_fileIndexes.emplace(std::string(path), static_cast<int>(m_out.files.size())).first;
+            m_out.files.emplace_back(path);
+        }
+        return known->second;
     }
 
     bool startFunction(std::string name)
@@ -413,6 +470,7 @@ private:
         m_file = -1;
         m_line = 0;
         m_inlined = false;
+        m_hasCaller = false;
         return true;
     }
 
@@ -450,6 +508,7 @@ private:
         }
         for (std::size_t i = 0; i < insns.size(); ++i)
             insns[i].size = static_cast<std::uint32_t>(sizeOf(i));
+        findOuterLines();
 
         // Sections come in the listing in their own order; the result wants one address order.
         std::vector<std::size_t> order(insns.size());
@@ -467,7 +526,8 @@ private:
         std::vector<std::size_t> newIndex(insns.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             newIndex[order[i]] = i;
-        {
+        // Usually the sections come in address order already; a copy of a large listing costs.
+        if (!std::is_sorted(order.begin(), order.end())) {
             std::vector<ListedInstruction> sorted;
             std::vector<RawInstruction> sortedRaw;
             sorted.reserve(insns.size());
@@ -495,6 +555,8 @@ private:
         }
         std::stable_sort(functions.begin(), functions.end(),
                          [](const ListedFunction& a, const ListedFunction& b) { return a.start < b.start; });
+        if (m_symbols)
+            divideBySymbols();
         dropSymbolVersions(functions);
         linkColdParts(functions);
 
@@ -527,8 +589,80 @@ private:
         return true;
     }
 
+    // A listing made with --inlines names the call site of all inlined code, and what it does not
+    // name is no inlined code, whatever function name objdump printed above it. Without, only
+    // the lines of the function itself are known to be in it.
+    void findOuterLines()
+    {
+        for (ListedInstruction& insn : m_out.instructions) {
+            if (insn.outerFileIndex >= 0) {
+                insn.inlined = true;
+                continue;
+            }
+            if (m_anyCaller)
+                insn.inlined = false;
+            if (!insn.inlined) {
+                insn.outerFileIndex = insn.fileIndex;
+                insn.outerLine = insn.line;
+            }
+        }
+    }
+
+    std::string uncoveredName(std::uint64_t start) const
+    {
+        char offset[24];
+        std::snprintf(offset, sizeof(offset), "+0x%llx", static_cast<unsigned long long>(start));
+        return m_symbols->moduleName + offset;
+    }
+
+    // Ends each function where its symbol does and gives the code no symbol covers functions of
+    // its own. objdump's stubs of the procedure linkage table keep their names.
+    void divideBySymbols()
+    {
+        const std::vector<ListedInstruction>& insns = m_out.instructions;
+        std::vector<ListedFunction> divided;
+        divided.reserve(m_out.functions.size());
+        for (ListedFunction& f : m_out.functions) {
+            const auto symbol = m_symbols->sizes.find(f.start);
+            const bool stub = f.section.rfind(".plt", 0) == 0 ||
+                              (f.name.size() > 4 && f.name.compare(f.name.size() - 4, 4, "@plt") == 0);
+            if (symbol == m_symbols->sizes.end() && !stub) {
+                f.name = uncoveredName(f.start);
+                divided.push_back(std::move(f));
+                continue;
+            }
+            const std::uint64_t size = symbol == m_symbols->sizes.end() ? 0 : symbol->second;
+            std::size_t own = f.instructionCount;
+            if (size > 0) {
+                own = 1;
+                while (own < f.instructionCount && insns[f.firstInstruction + own].address - f.start < size)
+                    ++own;
+                while (own < f.instructionCount && isPadding(insns[f.firstInstruction + own].text))
+                    ++own;
+            }
+            if (own == f.instructionCount) {
+                divided.push_back(std::move(f));
+                continue;
+            }
+            ListedFunction rest;
+            rest.section = f.section;
+            rest.firstInstruction = f.firstInstruction + own;
+            rest.instructionCount = f.instructionCount - own;
+            rest.start = insns[rest.firstInstruction].address;
+            rest.end = f.end;
+            rest.name = uncoveredName(rest.start);
+            const ListedInstruction& last = insns[rest.firstInstruction - 1];
+            f.instructionCount = own;
+            f.end = last.address + last.size;
+            divided.push_back(std::move(f));
+            divided.push_back(std::move(rest));
+        }
+        m_out.functions = std::move(divided);
+    }
+
     Listing& m_out;
     std::string& m_error;
+    const CodeSymbols* m_symbols;
     std::vector<RawInstruction> m_raw; // beside m_out.instructions
     std::vector<std::string> m_sectionNames{""};
     std::size_t m_section = 0;
@@ -537,14 +671,18 @@ private:
     std::uint64_t m_line = 0;
     bool m_inSectionTable = false;
     bool m_inlined = false;
-    std::map<std::string, int> m_fileIndexes;
+    int m_callerFile = -1; // the outermost call site named since the last instruction
+    std::uint64_t m_callerLine = 0;
+    bool m_hasCaller = false;
+    bool m_anyCaller = false;
+    std::map<std::string, int, std::less<>> m_fileIndexes;
 };
 
 } // namespace
 
-bool parseListing(std::string_view text, Listing& out, std::string& error)
+bool parseListing(std::string_view text, Listing& out, std::string& error, const CodeSymbols* symbols)
 {
-    return readWhole<Parser>(text, out, error);
+    return readWhole<Parser>(text, out, error, symbols);
 }
 
 } // namespace brisel_make_result

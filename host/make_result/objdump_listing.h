@@ -1,9 +1,10 @@
-// Reads the text that `objdump -h -d -l -C --no-show-raw-insn` prints for one program: its code
-// sections, functions, instructions with their sizes, branch targets and labels, and line table.
+// Reads the text that `objdump -h -d -l --inlines -C --no-show-raw-insn` prints for one program: its
+// code sections, functions, instructions with their sizes, branch targets and labels, and line table.
 // brisel-make-result turns the listing into the code part of a result; the tests feed it saved text.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ struct ListedInstruction {
     int fileIndex = -1;                      // into Listing::files; -1 without line information
     std::uint64_t line = 0;
     bool inlined = false; // its line belongs to a function inlined here (objdump -l names it)
+    // The line in the function the code was compiled into: for inlined code the call site that
+    // brought it there (the outermost "inlined by" of --inlines), else its own line. -1 where
+    // the listing does not say (inlined code listed without --inlines).
+    int outerFileIndex = -1;
+    std::uint64_t outerLine = 0;
 };
 
 struct ListedFunction {
@@ -51,7 +57,18 @@ struct Listing {
     std::vector<std::string> files;              // source paths in order of first use
 };
 
+// What the binary's own symbol tables say about its code, beside the labels of the listing.
+struct CodeSymbols {
+    std::string moduleName; // names code that no symbol covers: "libz.so.1+0x2a40"
+    // Every defined symbol's start with the size of the function starting there (0: no size).
+    std::map<std::uint64_t, std::uint64_t> sizes;
+};
+
 // Parses the whole text. On failure answers false and error names the line ("line 12: ...").
-bool parseListing(std::string_view text, Listing& out, std::string& error);
+// With symbols, a function ends where its symbol's size says (the alignment padding after it
+// stays with it), and code past it or under a label that is no symbol (objdump names such code
+// after the nearest symbol, "exported-0xf0") becomes a function of its own named after the module
+// and its start, up to the next label. Without them, a function reaches to the next label.
+bool parseListing(std::string_view text, Listing& out, std::string& error, const CodeSymbols* symbols = nullptr);
 
 } // namespace brisel_make_result

@@ -70,8 +70,11 @@ public:
         std::error_code ec;
         if (!m_scratch.empty())
             fs::remove_all(m_scratch, ec);
-        if (m_createsOutput && !m_finished)
-            fs::remove(m_output, ec); // only when empty
+        if (m_createsOutput && !m_finished) {
+            // Each only when empty, up to the first folder that was made here.
+            for (fs::path folder = m_output; fs::remove(folder, ec) && folder != m_firstMade;)
+                folder = folder.parent_path();
+        }
     }
 
     bool prepare(const MakeOptions& options, std::string& error)
@@ -84,6 +87,18 @@ public:
         std::error_code ec;
         const fs::file_status status = fs::status(m_output, ec);
         if (!fs::exists(status)) {
+            // Made here, before any work, so that a folder that cannot be made is reported with
+            // its reason at once.
+            m_firstMade = m_output;
+            for (fs::path parent = m_output.parent_path();
+                 !parent.empty() && parent != parent.parent_path() && !fs::exists(parent, ec);
+                 parent = parent.parent_path())
+                m_firstMade = parent;
+            fs::create_directories(m_output, ec);
+            if (ec) {
+                error = "cannot create the output folder " + m_output.string() + ": " + ec.message();
+                return false;
+            }
             m_target = m_output;
             m_createsOutput = true;
             return true;
@@ -134,6 +149,7 @@ private:
     fs::path m_output;
     fs::path m_target;
     fs::path m_scratch;
+    fs::path m_firstMade; // the outermost folder made for the output
     bool m_createsOutput = false;
     bool m_finished = false;
 };
@@ -180,22 +196,24 @@ public:
             if (listing.functions[i].partOf >= 0)
                 continue;
             std::stable_partition(parts[i].begin(), parts[i].end(), [&](std::size_t part) { return part == i; });
-            // Its source file is that of its first own instruction with a line (code inlined from
-            // elsewhere does not count unless there is nothing else); its lines span the lines of
-            // its instructions in that file.
+            // Its source file is the one its first instruction stands in as the function itself
+            // sees it (for code inlined there, the file of the call site); its lines span its own
+            // lines in that file, inlined code counted at its call site. Where the listing does not
+            // say where inlined code was called, the lines of any code count.
             int file = -1;
             std::uint64_t firstLine = 0, lastLine = 0;
-            for (bool ownOnly : {true, false}) {
+            for (bool outer : {true, false}) {
                 for (std::size_t part : parts[i]) {
                     const ListedFunction& function = listing.functions[part];
                     for (std::size_t k = 0; k < function.instructionCount; ++k) {
                         const ListedInstruction& insn = listing.instructions[function.firstInstruction + k];
-                        if (insn.fileIndex < 0 || insn.line == 0 || (ownOnly && insn.inlined) ||
-                            (file >= 0 && insn.fileIndex != file))
+                        const int insnFile = outer ? insn.outerFileIndex : insn.fileIndex;
+                        const std::uint64_t line = outer ? insn.outerLine : insn.line;
+                        if (insnFile < 0 || line == 0 || (file >= 0 && insnFile != file))
                             continue;
-                        file = insn.fileIndex;
-                        firstLine = firstLine == 0 ? insn.line : std::min(firstLine, insn.line);
-                        lastLine = std::max(lastLine, insn.line);
+                        file = insnFile;
+                        firstLine = firstLine == 0 ? line : std::min(firstLine, line);
+                        lastLine = std::max(lastLine, line);
                     }
                 }
                 if (file >= 0)
@@ -249,6 +267,12 @@ private:
 };
 
 } // namespace
+
+bool checkOutputFolder(const MakeOptions& options, std::string& error)
+{
+    OutputPlan plan;
+    return plan.prepare(options, error);
+}
 
 bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libraries, const SampleFile& samples,
                 const MakeOptions& options, MakeSummary& summary, std::string& error)

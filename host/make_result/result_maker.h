@@ -50,6 +50,10 @@ struct LibraryListing {
     Listing listing;
 };
 
+// Checks before the slow work that the output folder can be made, or may be written into, as
+// makeResult() will; leaves nothing behind. On failure error says why.
+bool checkOutputFolder(const MakeOptions& options, std::string& error);
+
 // Writes the result: the program's code from listing, each library's from its listing as a module
 // of its own. On failure answers false, error says why and the folder is as it was.
 bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libraries, const SampleFile& samples,

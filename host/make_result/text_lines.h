@@ -45,13 +45,14 @@ inline std::string lineError(std::size_t number, const std::string& message)
     return "line " + std::to_string(number) + ": " + message;
 }
 
-// Runs a Reader (constructed from out and error, with parse(text)) over the whole text; on
-// failure out is left empty.
-template <class Reader, class Out> bool readWhole(std::string_view text, Out& out, std::string& error)
+// Runs a Reader (constructed from out, error and the further arguments, with parse(text)) over the
+// whole text; on failure out is left empty.
+template <class Reader, class Out, class... Args>
+bool readWhole(std::string_view text, Out& out, std::string& error, const Args&... args)
 {
     out = Out{};
     error.clear();
-    Reader reader(out, error);
+    Reader reader(out, error, args...);
     if (reader.parse(text))
         return true;
     out = Out{};

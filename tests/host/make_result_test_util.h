@@ -1,5 +1,6 @@
-// Helpers of the brisel-make-result tests: where the saved inputs are, and running the tool as a
-// subprocess (an argument vector, no shell) with its output collected.
+// Helpers of the brisel-make-result tests: where the saved inputs are, running the tool (or a
+// compiler) as a subprocess (an argument vector, no shell) with its output collected, and reading
+// the result it wrote.
 #pragma once
 
 #include <fcntl.h>
@@ -8,10 +9,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/tiny_result_test.h"
 #include "support/test_files.h"
+#include "tarn/result.h"
 
 extern char** environ;
 
@@ -57,6 +61,22 @@ inline ToolRun runTool(const std::string& program, const std::vector<std::string
         run.exitCode = WEXITSTATUS(status);
     run.output = readBytes(outputFile);
     return run;
+}
+
+inline std::unique_ptr<tarn_1_18::Result> openResult(const std::filesystem::path& directory)
+{
+    std::unique_ptr<tarn_1_18::Result> result;
+    EXPECT_EQ(tarn_1_18::Result::open(SOVA_2_9::strings::utf8_to_utf16(directory.string()), result), tarn_1_18::TN_OK)
+        << directory;
+    return result;
+}
+
+inline tarn_1_18::FunctionInstance onlyInstance(const tarn_1_18::Result& result, const std::wstring& name)
+{
+    std::vector<tarn_1_18::FunctionInstance> instances;
+    EXPECT_EQ(result.findFunctionInstances(name, instances), tarn_1_18::TN_OK);
+    EXPECT_EQ(instances.size(), 1u) << utf8(name);
+    return instances.empty() ? tarn_1_18::FunctionInstance{} : instances.front();
 }
 
 inline ToolRun runMakeResult(const std::vector<std::string>& arguments, const std::filesystem::path& scratch)

@@ -18,21 +18,6 @@ std::string group(std::int64_t id)
     return std::to_string(id);
 }
 
-std::unique_ptr<Result> openResult(const fs::path& directory)
-{
-    std::unique_ptr<Result> result;
-    EXPECT_EQ(Result::open(SOVA_2_9::strings::utf8_to_utf16(directory.string()), result), TN_OK) << directory;
-    return result;
-}
-
-FunctionInstance onlyInstance(const Result& result, const std::wstring& name)
-{
-    std::vector<FunctionInstance> instances;
-    EXPECT_EQ(result.findFunctionInstances(name, instances), TN_OK);
-    EXPECT_EQ(instances.size(), 1u) << utf8(name);
-    return instances.empty() ? FunctionInstance{} : instances.front();
-}
-
 class MakeResultTool : public ::testing::Test {
 protected:
     // The saved listing and samples of tests/data/make_result, with the source found there too.
@@ -168,6 +153,10 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
     const std::string badListing = m_dir.file("bad.objdump").string();
     writeBytes(badListing, "Disassembly of section .text:\nthis is no listing\n");
     // Readable, but past what a result can hold: the writer refuses it and no folder is left.
+    // An output folder that cannot be made is reported, with the reason, before any disassembly
+    // (objdump is missing here, and would be reported first otherwise).
+    const fs::path inFile = m_dir.file("plain-file") / "out";
+    writeBytes(m_dir.file("plain-file"), "a file");
     const std::string farListing = m_dir.file("far.objdump").string();
     writeBytes(farListing, "Disassembly of section .text:\n"
                            "ffffffffffffff00 <far>:\n"
@@ -197,6 +186,10 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
           output.string()},
          1,
          "brisel-make-result: cannot run " + m_dir.file("no-objdump").string() + ": No such file or directory"},
+        {{"--program", BRISEL_HOTSPOTS_PROGRAM, "--objdump", m_dir.file("no-objdump").string(), "--samples", samples,
+          inFile.string()},
+         1,
+         "brisel-make-result: cannot create the output folder " + inFile.string() + ": Not a directory"},
         {{"--listing", listing, "--samples", samples}, 2, "brisel-make-result: the output folder is missing"},
         {{"--listing", listing, output.string()}, 2, "brisel-make-result: --samples is missing"},
         {{"--listing", listing, "--program", "/bin/true", "--samples", samples, output.string()},

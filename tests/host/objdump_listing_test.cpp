@@ -265,3 +265,146 @@ TEST(ObjdumpListing, ColdPartsNameTheFunctionTheyWereSplitFrom)
                           "coldness -> -", "f(long) [clone .coldish] -> -", "main -> -", "f(int) -> -", "g.part.0 -> -",
                           "h(int) [clone .part.0] -> -"}));
 }
+
+TEST(ObjdumpListing, AColdPartJoinsTheNearestOfTheFunctionsOfItsOwnersName)
+{
+    // Two functions of one name (local functions of two source files): the cold part belongs to
+    // the one it lies nearer to, before it or after it.
+    struct Case {
+        std::vector<std::string> names;
+        std::size_t cold, owner;
+    };
+    const Case cases[] = {
+        {{"f", "g", "f.cold", "h", "i", "f"}, 2, 0},
+        {{"f", "g", "h", "f.cold", "f"}, 3, 4},
+        {{"f", "f.cold", "g", "f"}, 1, 0},
+        {{"f", "g", "f", "f(int)", "f(int) [clone .cold]", "f(int)"}, 4, 3},
+    };
+    for (const Case& c : cases) {
+        const Listing listing = listingOfFunctions(c.names);
+        ASSERT_EQ(listing.functions.size(), c.names.size());
+        EXPECT_EQ(listing.functions[c.cold].partOf, static_cast<int>(c.owner)) << c.names[c.cold];
+    }
+}
+
+TEST(ObjdumpListing, InlinedCodeCountsAtItsOutermostCallSite)
+{
+    // With --inlines objdump names every call site of inlined code, innermost first; code under
+    // no "inlined by" is the function's own, whatever name objdump printed above it.
+    const Listing listing = parseOrFail("Disassembly of section .text:\n"
+                                        "\n"
+                                        "0000000000001000 <void sort<int>(int*, int*)>:\n"
+                                        "swap():\n"
+                                        "/usr/include/move.h:20\n"
+                                        "inlined by /usr/include/algo.h:7 (_Z4swapRiS_)\n"
+                                        "inlined by /src/sort.cpp:12 (_Z4sortIiEvPT_S1_)\n"
+                                        "    1000:\tmov    eax,DWORD PTR [rdi]\n"
+                                        "inlined by /usr/include/algo.h:7 (_Z4swapRiS_)\n"
+                                        "inlined by /src/sort.cpp:12 (_Z4sortIiEvPT_S1_)\n"
+                                        "    1002:\tmov    edx,DWORD PTR [rsi]\n"
+                                        "sort<int>():\n"
+                                        "/src/sort.cpp:13 (discriminator 1)\n"
+                                        "    1004:\tadd    rdi,0x4\n"
+                                        "less():\n"
+                                        "/src/sort.cpp:3\n"
+                                        "inlined by /src/sort.cpp:14 (_Z4sortIiEvPT_S1_)\n"
+                                        "    1008:\tcmp    rdi,rsi\n"
+                                        "sort<int>():\n"
+                                        "/src/sort.cpp:15\n"
+                                        "    100b:\tret\n");
+    Lines got;
+    for (const ListedInstruction& insn : listing.instructions)
+        got.push_back(
+            std::filesystem::path(listing.files[static_cast<std::size_t>(insn.fileIndex)]).filename().string() + ":" +
+            std::to_string(insn.line) + (insn.inlined ? "+" : "") + " at " +
+            std::filesystem::path(listing.files[static_cast<std::size_t>(insn.outerFileIndex)]).filename().string() +
+            ":" + std::to_string(insn.outerLine));
+    EXPECT_EQ(got, (Lines{"move.h:20+ at sort.cpp:12", "move.h:20+ at sort.cpp:12", "sort.cpp:13 at sort.cpp:13",
+                          "sort.cpp:3+ at sort.cpp:14", "sort.cpp:15 at sort.cpp:15"}));
+
+    // Without --inlines the call site of inlined code is not known.
+    const Listing plain = parseOrFail("Disassembly of section .text:\n"
+                                      "0000000000001000 <f>:\n"
+                                      "g():\n"
+                                      "/src/g.h:3\n"
+                                      "    1000:\tnop\n"
+                                      "f():\n"
+                                      "/src/f.c:8\n"
+                                      "    1001:\tret\n");
+    ASSERT_EQ(plain.instructions.size(), 2u);
+    EXPECT_EQ(plain.instructions[0].outerFileIndex, -1);
+    EXPECT_EQ(plain.instructions[1].outerFileIndex, plain.instructions[1].fileIndex);
+    EXPECT_EQ(plain.instructions[1].outerLine, 8u);
+}
+
+TEST(ObjdumpListing, SymbolSizesEndFunctionsAndCodeNoSymbolCoversIsNamedByItsPlace)
+{
+    const std::string text = "Disassembly of section .plt:\n"
+                             "0000000000001000 <puts@plt-0x10>:\n"
+                             "    1000:\tpush   QWORD PTR [rip+0x2fe2]\n"
+                             "0000000000001010 <puts@plt>:\n"
+                             "    1010:\tjmp    QWORD PTR [rip+0x2fe2]\n"
+                             "Disassembly of section .text:\n"
+                             "0000000000001040 <first-0x20>:\n"
+                             "    1040:\tpush   rbx\n"
+                             "    1041:\tret\n"
+                             "0000000000001060 <first>:\n"
+                             "    1060:\tlea    eax,[rdi+0x1]\n"
+                             "    1063:\tret\n"
+                             "    1064:\tdata16 cs nop WORD PTR [rax+rax*1+0x0]\n"
+                             "    106f:\tnop\n"
+                             "    1070:\ttest   edi,edi\n"
+                             "    1072:\tjne    1070 <first+0x10>\n"
+                             "    1074:\tret\n"
+                             "    1075:\txchg   ax,ax\n"
+                             "0000000000001080 <second>:\n"
+                             "    1080:\tmov    eax,edi\n"
+                             "    1082:\tret\n"
+                             "    1083:\tint3\n"
+                             "0000000000001090 <unsized>:\n"
+                             "    1090:\tnop\n"
+                             "    1091:\tret\n"
+                             "    1092:\tmov    eax,0x1\n"
+                             "    1097:\tret\n";
+    CodeSymbols symbols;
+    symbols.moduleName = "libdemo.so.1";
+    symbols.sizes = {{0x1060, 4}, {0x1080, 3}, {0x1090, 0}};
+    Listing listing;
+    std::string error;
+    ASSERT_TRUE(parseListing(text, listing, error, &symbols)) << error;
+    // The stubs keep objdump's names; padding stays with the function before it; the code past
+    // first's end up to the next symbol is a function of its own, named by where it starts.
+    EXPECT_EQ(dumpFunctions(listing), (Lines{
+                                          ".plt puts@plt-0x10 [1000, 100f) 1",
+                                          ".plt puts@plt [1010, 1011) 1",
+                                          ".text libdemo.so.1+0x1040 [1040, 1050) 2",
+                                          ".text first [1060, 1070) 4",
+                                          ".text libdemo.so.1+0x1070 [1070, 1080) 4",
+                                          ".text second [1080, 1090) 3",
+                                          ".text unsized [1090, 1098) 4",
+                                      }));
+    // The new function's start is labelled with its name, and jumps to it name it.
+    EXPECT_EQ(listing.instructions[8].label, "libdemo.so.1+0x1070");
+    EXPECT_EQ(listing.instructions[9].text, "jne libdemo.so.1+0x1070");
+
+    // Without symbols the labels alone divide the code, as objdump names them.
+    const Listing plain = parseOrFail(text);
+    EXPECT_EQ(plain.functions[2].name, "first-0x20");
+    EXPECT_EQ(plain.functions[3].name, "first");
+    EXPECT_EQ(plain.functions[3].end, 0x1080u);
+}
+
+TEST(ObjdumpListing, SectionsListedOutOfAddressOrderComeInAddressOrder)
+{
+    const Listing listing = parseOrFail("Disassembly of section .text:\n"
+                                        "0000000000002000 <main>:\n"
+                                        "    2000:\tjmp    1000 <early>\n"
+                                        "    2002:\tret\n"
+                                        "Disassembly of section .init:\n"
+                                        "0000000000001000 <early>:\n"
+                                        "    1000:\tnop\n"
+                                        "    1001:\tret\n");
+    EXPECT_EQ(dumpFunctions(listing), (Lines{".init early [1000, 1002) 2", ".text main [2000, 2003) 2"}));
+    EXPECT_EQ(dumpInstructions(listing), (Lines{"1000 1 nop | early | - | -", "1001 1 ret | - | - | -",
+                                                "2000 2 jmp early | main | 1000 | -", "2002 1 ret | - | - | -"}));
+}

@@ -1,0 +1,152 @@
+#include "make_result/disassembly.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "make_result/elf_file.h"
+#include "make_result/run_program.h"
+
+namespace brisel_make_result {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch folder removed with everything in it at the end of its scope.
+class ScratchFolder {
+public:
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+
+    bool create(std::string& error)
+    {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "brisel-make-result-XXXXXX").string();
+        if (ec || !mkdtemp(pattern.data())) {
+            error = "cannot create a scratch folder";
+            return false;
+        }
+        m_path = pattern;
+        return true;
+    }
+
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+bool copyBytes(const std::string& from, std::uint64_t offset, std::uint64_t size, const fs::path& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<char> buffer(1 << 20);
+    while (size > 0 && in && out) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer.size()));
+        in.read(buffer.data(), static_cast<std::streamsize>(chunk));
+        out.write(buffer.data(), in.gcount());
+        size -= static_cast<std::uint64_t>(in.gcount());
+        if (in.gcount() == 0)
+            break;
+    }
+    out.close();
+    return size == 0 && out;
+}
+
+// The separate debug file of a binary, when the debug folder holds one of the same build id.
+std::optional<ElfFile> findDebugFile(const ElfFile& binary, const std::string& debugDirectory, std::string& path)
+{
+    if (binary.buildId.size() < 4 || debugDirectory.empty())
+        return std::nullopt;
+    path =
+        (fs::path(debugDirectory) / ".build-id" / binary.buildId.substr(0, 2) / (binary.buildId.substr(2) + ".debug"))
+            .string();
+    ElfFile debug;
+    std::string error;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || !readElfFile(path, debug, error) || debug.buildId != binary.buildId)
+        return std::nullopt;
+    return debug;
+}
+
+// A debug file holds the symbols and lines of the code but not its bytes (its sections have no
+// contents). A copy of it with the binary's sections filled in lists as the unstripped binary
+// would, the stubs that objdump names from the dynamic relocations included.
+bool joinCodeWithDebugFile(const std::string& binaryPath, const ElfFile& binary, const std::string& debugPath,
+                           const ElfFile& debug, const std::string& objcopy, const fs::path& joined)
+{
+    std::vector<std::string> arguments{objcopy};
+    int count = 0;
+    bool code = false;
+    for (const ElfSection& section : binary.sections) {
+        if (!section.hasBytes || section.size == 0)
+            continue;
+        const auto empty = std::find_if(debug.sections.begin(), debug.sections.end(), [&](const ElfSection& s) {
+            return s.name == section.name && !s.hasBytes && s.size == section.size;
+        });
+        if (empty == debug.sections.end())
+            continue;
+        const fs::path bytes = joined.parent_path() / ("section-" + std::to_string(count++));
+        if (!copyBytes(binaryPath, section.fileOffset, section.size, bytes))
+            return false;
+        const char* flags = section.code ? "=alloc,load,readonly,code,contents" : "=alloc,load,data,contents";
+        arguments.insert(arguments.end(), {"--set-section-flags", section.name + flags, "--update-section",
+                                           section.name + "=" + bytes.string()});
+        code = code || section.code;
+    }
+    if (!code)
+        return false;
+    arguments.insert(arguments.end(), {debugPath, joined.string()});
+    std::string output, error;
+    return runProgram(arguments, output, error);
+}
+
+} // namespace
+
+std::vector<std::string> objdumpArguments(const std::string& objdump, const std::string& binary)
+{
+    std::vector<std::string> arguments{objdump, "-h", "-d", "-l", "--inlines", "-C", "--no-show-raw-insn"};
+#if defined(__x86_64__) || defined(__i386__)
+    arguments.insert(arguments.end(), {"-M", "intel"});
+#endif
+    arguments.push_back(binary);
+    return arguments;
+}
+
+bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disassembly& out, std::string& error)
+{
+    out = Disassembly{};
+    ElfFile elf;
+    std::string elfError;
+    if (!readElfFile(binary, elf, elfError))
+        return runProgram(objdumpArguments(tools.objdump, binary), out.text, error);
+
+    const ElfFile* symbols = &elf;
+    std::string listed = binary;
+    ScratchFolder scratch;
+    std::string debugPath;
+    std::optional<ElfFile> debug;
+    if (!elf.hasSymbolTable || !elf.hasLineTable)
+        debug = findDebugFile(elf, tools.debugDirectory, debugPath);
+    std::string scratchError;
+    if (debug && scratch.create(scratchError)) {
+        const fs::path joined = scratch.path() / fs::path(binary).filename();
+        if (joinCodeWithDebugFile(binary, elf, debugPath, *debug, tools.objcopy, joined)) {
+            symbols = &*debug;
+            listed = joined.string();
+            out.debugFile = debugPath;
+        }
+    }
+    out.symbols = CodeSymbols{fs::path(binary).filename().string(), symbols->symbolSizes};
+    return runProgram(objdumpArguments(tools.objdump, listed), out.text, error);
+}
+
+} // namespace brisel_make_result

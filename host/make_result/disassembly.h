@@ -1,0 +1,35 @@
+// Runs objdump on a binary for brisel-make-result, with what the binary's ELF file adds to the
+// listing: the symbols' sizes and, where the binary carries no full symbol table or no lines, the
+// separate debug file that the system keeps for it under its build id.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "make_result/objdump_listing.h"
+
+namespace brisel_make_result {
+
+struct DisassemblyTools {
+    std::string objdump = "objdump";
+    std::string objcopy = "objcopy";
+    // Separate debug files are looked for as <folder>/.build-id/<first two hex digits of the build
+    // id>/<the other digits>.debug.
+    std::string debugDirectory = "/usr/lib/debug";
+};
+
+struct Disassembly {
+    std::string text;                   // objdump's listing
+    std::optional<CodeSymbols> symbols; // when the binary is an ELF file that could be read
+    std::string debugFile;              // the separate debug file the listing was made with, if any
+};
+
+// The objdump command line for one binary.
+std::vector<std::string> objdumpArguments(const std::string& objdump, const std::string& binary);
+
+// Lists binary. A debug file that cannot be used is passed over (the listing is made from the
+// binary alone). On failure answers false and error says why.
+bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disassembly& out, std::string& error);
+
+} // namespace brisel_make_result

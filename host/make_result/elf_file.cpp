@@ -1,0 +1,164 @@
+#include "make_result/elf_file.h"
+
+#include <elf.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace brisel_make_result {
+
+namespace {
+
+// Section and symbol tables are read whole; larger ones are no table of a real binary.
+constexpr std::uint64_t kMaxTableBytes = std::uint64_t(1) << 31;
+
+class FileReader {
+public:
+    explicit FileReader(const std::string& path) : m_in(path, std::ios::binary)
+    {
+        if (m_in) {
+            m_in.seekg(0, std::ios::end);
+            m_size = static_cast<std::uint64_t>(m_in.tellg());
+        }
+    }
+
+    bool isOpen() const { return static_cast<bool>(m_in); }
+
+    bool read(std::uint64_t offset, std::uint64_t size, std::string& bytes)
+    {
+        if (offset > m_size || size > m_size - offset || size > kMaxTableBytes)
+            return false;
+        bytes.resize(static_cast<std::size_t>(size));
+        m_in.seekg(static_cast<std::streamoff>(offset));
+        m_in.read(bytes.data(), static_cast<std::streamsize>(size));
+        return static_cast<bool>(m_in);
+    }
+
+private:
+    std::ifstream m_in;
+    std::uint64_t m_size = 0;
+};
+
+template <class T> T at(const std::string& bytes, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+// The build id among the notes of one note section ("GNU", type NT_GNU_BUILD_ID).
+std::string buildIdOf(const std::string& notes)
+{
+    std::size_t offset = 0;
+    const auto align = [](std::size_t n) { return (n + 3) & ~std::size_t(3); };
+    while (offset + 12 <= notes.size()) {
+        const auto nameSize = at<std::uint32_t>(notes, offset), descSize = at<std::uint32_t>(notes, offset + 4),
+                   type = at<std::uint32_t>(notes, offset + 8);
+        const std::size_t name = offset + 12, desc = name + align(nameSize);
+        if (nameSize > notes.size() || descSize > notes.size() || desc + descSize > notes.size())
+            break;
+        if (type == NT_GNU_BUILD_ID && nameSize == 4 && notes.compare(name, 4, std::string("GNU\0", 4)) == 0)
+            return hex(notes.substr(desc, descSize));
+        offset = desc + align(descSize);
+    }
+    return {};
+}
+
+template <class Ehdr, class Shdr, class Sym> bool readElf(FileReader& file, ElfFile& out, std::string& error)
+{
+    std::string bytes;
+    if (!file.read(0, sizeof(Ehdr), bytes)) {
+        error = "too short for an ELF file";
+        return false;
+    }
+    const Ehdr header = at<Ehdr>(bytes, 0);
+    if (header.e_shentsize != sizeof(Shdr) || header.e_shnum == 0 ||
+        !file.read(header.e_shoff, std::uint64_t(header.e_shnum) * sizeof(Shdr), bytes)) {
+        error = "no section table";
+        return false;
+    }
+    std::vector<Shdr> headers(header.e_shnum);
+    std::memcpy(headers.data(), bytes.data(), bytes.size());
+    std::string names;
+    if (header.e_shstrndx >= headers.size() ||
+        !file.read(headers[header.e_shstrndx].sh_offset, headers[header.e_shstrndx].sh_size, names)) {
+        error = "no section names";
+        return false;
+    }
+    for (const Shdr& section : headers) {
+        ElfSection s;
+        if (section.sh_name < names.size())
+            s.name = names.c_str() + section.sh_name;
+        s.address = section.sh_addr;
+        s.size = section.sh_size;
+        s.fileOffset = section.sh_offset;
+        s.hasBytes = section.sh_type != SHT_NOBITS;
+        s.code = (section.sh_flags & SHF_EXECINSTR) != 0;
+        out.hasSymbolTable = out.hasSymbolTable || section.sh_type == SHT_SYMTAB;
+        out.hasLineTable = out.hasLineTable || s.name == ".debug_line";
+        out.sections.push_back(std::move(s));
+        if (section.sh_type == SHT_NOTE && out.buildId.empty() && file.read(section.sh_offset, section.sh_size, bytes))
+            out.buildId = buildIdOf(bytes);
+        if ((section.sh_type != SHT_SYMTAB && section.sh_type != SHT_DYNSYM) || section.sh_entsize != sizeof(Sym) ||
+            !file.read(section.sh_offset, section.sh_size, bytes))
+            continue;
+        for (std::size_t offset = 0; offset + sizeof(Sym) <= bytes.size(); offset += sizeof(Sym)) {
+            const Sym symbol = at<Sym>(bytes, offset);
+            const unsigned type = symbol.st_info & 0xf;
+            if (symbol.st_shndx == SHN_UNDEF || symbol.st_shndx >= SHN_LORESERVE || type == STT_SECTION ||
+                type == STT_FILE || type == STT_TLS)
+                continue;
+            std::uint64_t& size = out.symbolSizes[symbol.st_value];
+            if (type == STT_FUNC || type == STT_GNU_IFUNC)
+                size = std::max<std::uint64_t>(size, symbol.st_size);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool readElfFile(const std::string& path, ElfFile& out, std::string& error)
+{
+    out = ElfFile{};
+    FileReader file(path);
+    std::string ident;
+    if (!file.isOpen() || !file.read(0, EI_NIDENT, ident)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (ident.compare(0, SELFMAG, ELFMAG) != 0) {
+        error = path + " is no ELF file";
+        return false;
+    }
+    const bool littleEndian = ident[EI_DATA] == ELFDATA2LSB;
+    if (littleEndian != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)) {
+        error = path + " is in the other byte order";
+        return false;
+    }
+    bool read = false;
+    if (ident[EI_CLASS] == ELFCLASS64)
+        read = readElf<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file, out, error);
+    else if (ident[EI_CLASS] == ELFCLASS32)
+        read = readElf<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file, out, error);
+    else
+        error = "unknown ELF class";
+    if (!read) {
+        error = path + ": " + error;
+        out = ElfFile{};
+    }
+    return read;
+}
+
+} // namespace brisel_make_result

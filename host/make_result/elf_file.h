@@ -1,0 +1,36 @@
+// Reads what brisel-make-result needs from a binary beside objdump's listing of it: its build id
+// (which names its separate debug file), where its symbols start and how long its functions are,
+// and where its code sections lie in the file (to copy them into a debug file that holds none).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brisel_make_result {
+
+struct ElfSection {
+    std::string name;
+    std::uint64_t address = 0;
+    std::uint64_t size = 0;
+    std::uint64_t fileOffset = 0;
+    bool hasBytes = false; // its bytes are in the file (a debug file keeps only the headers of code)
+    bool code = false;
+};
+
+struct ElfFile {
+    std::string buildId; // lower-case hexadecimal; empty when the file has none
+    std::vector<ElfSection> sections;
+    bool hasSymbolTable = false; // the full one (.symtab), not only the dynamic one
+    bool hasLineTable = false;   // .debug_line
+    // Every defined symbol's start with the size of the longest function starting there (0 for
+    // a symbol that is no function or whose table gives no size), from .symtab and .dynsym.
+    std::map<std::uint64_t, std::uint64_t> symbolSizes;
+};
+
+// Reads the ELF headers, notes and symbol tables of path (32 or 64 bits, in this machine's byte
+// order). On failure answers false and error says why.
+bool readElfFile(const std::string& path, ElfFile& out, std::string& error);
+
+} // namespace brisel_make_result

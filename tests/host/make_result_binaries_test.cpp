@@ -1,0 +1,218 @@
+// brisel-make-result on small binaries the tests build with the project's compiler: a library
+// stripped to its dynamic symbols, the same library with its debug file in a folder that stands in
+// for the system's debug folder, and a function with code inlined from another file and its own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "host/make_result_test_util.h"
+
+using namespace tarn_1_18;
+using namespace brisel_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string hex(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+struct Symbol {
+    std::uint64_t address = 0, size = 0;
+};
+
+class MakeResultOnBinaries : public ::testing::Test {
+protected:
+    // Runs a build tool; the test fails with its output when it fails.
+    bool build(const std::string& program, const std::vector<std::string>& arguments) const
+    {
+        const ToolRun run = runTool(program, arguments, m_dir.path());
+        EXPECT_EQ(run.exitCode, 0) << program << ": " << run.output;
+        return run.exitCode == 0;
+    }
+
+    // stripped_library.c as libdemo.so with symbols and lines, a copy of it stripped to its dynamic
+    // symbols, and a program to stand as the run's module 0.
+    bool buildLibrary()
+    {
+        const fs::path program = m_dir.file("main.c");
+        writeBytes(program, "int main(void) { return 0; }\n");
+        return build(BRISEL_TEST_CXX_COMPILER, {"-x", "c", "-o", m_program.string(), program.string()}) &&
+               build(BRISEL_TEST_CXX_COMPILER,
+                     {"-x", "c", "-O1", "-g", "-fPIC", "-shared", "-fno-toplevel-reorder", "-falign-functions=16",
+                      "-Wl,--build-id", "-o", m_library.string(), makeResultData("stripped_library.c").string()}) &&
+               build(BRISEL_TEST_OBJCOPY, {"--strip-all", m_library.string(), m_stripped.string()}) && readSymbols();
+    }
+
+    bool readSymbols()
+    {
+        const ToolRun nm = runTool(BRISEL_TEST_NM, {"-S", m_library.string()}, m_dir.path());
+        std::istringstream lines(nm.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string address, size, type, name;
+            if (fields >> address >> size >> type >> name)
+                m_symbols[name] = {std::stoull(address, nullptr, 16), std::stoull(size, nullptr, 16)};
+        }
+        return m_symbols.count("exportedFirst") && m_symbols.count("internalWork") && m_symbols.count("exportedSecond");
+    }
+
+    // The library's build id, from its note (namesz, descsz, type, "GNU\0", then the id).
+    std::string buildId() const
+    {
+        const fs::path note = m_dir.file("build-id.note");
+        if (!build(BRISEL_TEST_OBJCOPY, {"--dump-section", ".note.gnu.build-id=" + note.string(), m_library.string(),
+                                         m_dir.file("scratch.o").string()}))
+            return {};
+        const std::string bytes = readBytes(note);
+        std::string id;
+        for (std::size_t i = 16; i < bytes.size(); ++i)
+            id += hex(static_cast<unsigned char>(bytes[i]) >> 4) + hex(static_cast<unsigned char>(bytes[i]) & 15);
+        return id;
+    }
+
+    // A run of the program with the stripped library as module 1 and a sample at the start of
+    // each of its functions.
+    ToolRun makeResult(const std::vector<std::string>& extra = {}) const
+    {
+        const fs::path samples = m_dir.file("run.samples");
+        std::string text =
+            "samples 1\nmodule 0 " + m_program.string() + "\nmodule 1 " + m_stripped.string() + "\nthread 1 main\n";
+        for (const char* name : {"exportedFirst", "internalWork", "exportedSecond"})
+            text += "sample 1 1 0x" + hex(m_symbols.at(name).address) + " 1000000\n";
+        writeBytes(samples, text);
+        std::vector<std::string> arguments{"--program", m_program.string(), "--samples", samples.string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(m_output.string());
+        return runMakeResult(arguments, m_dir.path());
+    }
+
+    // The function of the library at the start of the symbol name.
+    FunctionInstance functionAt(const Result& result, const std::string& name) const
+    {
+        FunctionInstance instance;
+        EXPECT_EQ(result.findFunctionInstanceAt(result.getModules()[1].id, m_symbols.at(name).address, instance), TN_OK)
+            << name;
+        return instance;
+    }
+
+    TempDir m_dir;
+    const fs::path m_program = m_dir.file("program");
+    const fs::path m_library = m_dir.file("libdemo.so");
+    const fs::path m_stripped = m_dir.file("libstripped.so");
+    const fs::path m_output = m_dir.file("result");
+    std::map<std::string, Symbol> m_symbols; // of libdemo.so
+};
+
+} // namespace
+
+TEST_F(MakeResultOnBinaries, AStrippedLibrarysFunctionsEndWhereTheirSymbolsSay)
+{
+    ASSERT_TRUE(buildLibrary());
+    const ToolRun tool = makeResult();
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find("3 samples (0 spinning, 0 outside the program's functions)"), std::string::npos)
+        << tool.output;
+    const auto result = openResult(m_output);
+    ASSERT_TRUE(result);
+    const std::int64_t library = result->getModules()[1].id;
+
+    // The exported functions end with their symbols (the padding after them aside); the
+    // internal function between them is named after the library and its start.
+    const Symbol first = m_symbols.at("exportedFirst"), internal = m_symbols.at("internalWork"),
+                 second = m_symbols.at("exportedSecond");
+    const FunctionInstance exportedFirst = functionAt(*result, "exportedFirst");
+    EXPECT_EQ(exportedFirst.function.name, L"exportedFirst");
+    ASSERT_EQ(exportedFirst.ranges.size(), 1u);
+    EXPECT_EQ(exportedFirst.ranges[0].start, first.address);
+    EXPECT_GE(exportedFirst.ranges[0].end, first.address + first.size);
+    EXPECT_LE(exportedFirst.ranges[0].end, internal.address);
+
+    const FunctionInstance uncovered = functionAt(*result, "internalWork");
+    EXPECT_EQ(utf8(uncovered.function.name), "libstripped.so+0x" + hex(internal.address));
+    ASSERT_EQ(uncovered.ranges.size(), 1u);
+    EXPECT_EQ(uncovered.ranges[0].start, internal.address);
+    EXPECT_LE(uncovered.ranges[0].end, second.address);
+
+    const FunctionInstance exportedSecond = functionAt(*result, "exportedSecond");
+    EXPECT_EQ(exportedSecond.function.name, L"exportedSecond");
+    EXPECT_EQ(exportedSecond.ranges, (std::vector<CodeRange>{{library, second.address, second.address + second.size}}));
+
+    // The sample in the internal function is there, at its place.
+    const Metric* count = result->findMetric(L"SampleCount");
+    ASSERT_TRUE(count);
+    GroupedMetrics inInternal;
+    ASSERT_EQ(result->queryMetrics({GB_ADDRESS, uncovered.ranges, 0, {}, {count->id}}, inInternal), TN_OK);
+    EXPECT_EQ(dump(inInternal),
+              (std::vector<std::string>{std::to_string(library) + "/0x" + hex(internal.address) + ": u1"}));
+}
+
+TEST_F(MakeResultOnBinaries, ASeparateDebugFileFoundByBuildIdGivesNamesAndLines)
+{
+    ASSERT_TRUE(buildLibrary());
+    const std::string id = buildId();
+    ASSERT_GT(id.size(), 2u);
+    const fs::path debugFolder = m_dir.file("debug");
+    const fs::path debugFile = debugFolder / ".build-id" / id.substr(0, 2) / (id.substr(2) + ".debug");
+    fs::create_directories(debugFile.parent_path());
+    ASSERT_TRUE(build(BRISEL_TEST_OBJCOPY, {"--only-keep-debug", m_library.string(), debugFile.string()}));
+
+    const ToolRun tool = makeResult({"--debug-dir", debugFolder.string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find("disassembled " + m_stripped.string() + " for its 3 samples with the debug file " +
+                               debugFile.string()),
+              std::string::npos)
+        << tool.output;
+    EXPECT_NE(tool.output.find("3 samples (0 spinning, 0 outside the program's functions)"), std::string::npos)
+        << tool.output;
+    const auto result = openResult(m_output);
+    ASSERT_TRUE(result);
+
+    // Every function has its own name, file and lines (the lines of stripped_library.c).
+    struct Expected {
+        const char* name;
+        std::uint64_t firstLine, lastLine; // of the function's definition
+    };
+    for (const Expected& e :
+         {Expected{"exportedFirst", 3, 6}, Expected{"internalWork", 8, 14}, Expected{"exportedSecond", 16, 19}}) {
+        const FunctionInstance instance = functionAt(*result, e.name);
+        EXPECT_EQ(utf8(instance.function.name), e.name);
+        EXPECT_EQ(instance.ranges.front().start, m_symbols.at(e.name).address) << e.name;
+        const SourceFile* source = result->findSourceFile(instance.function.sourceFileId);
+        ASSERT_NE(source, nullptr) << e.name;
+        EXPECT_EQ(source->name, L"stripped_library.c");
+        EXPECT_GE(instance.function.startLine, e.firstLine) << e.name;
+        EXPECT_GE(instance.function.lineCount, 1u) << e.name;
+        EXPECT_LE(instance.function.startLine + instance.function.lineCount - 1, e.lastLine) << e.name;
+    }
+}
+
+TEST_F(MakeResultOnBinaries, AFunctionsFileAndLinesAreItsOwnWhateverIsInlinedIntoIt)
+{
+    // demo::work begins with code inlined from inline_helper.h and inlines a lambda defined
+    // above it (lines 6-10): neither gives its file or its lines (12-18).
+    const fs::path program = m_dir.file("inline_work");
+    ASSERT_TRUE(build(BRISEL_TEST_CXX_COMPILER,
+                      {"-O2", "-g", "-o", program.string(), makeResultData("inline_work.cpp").string()}));
+    const fs::path samples = m_dir.file("empty.samples");
+    writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nthread 1 main\n");
+    const ToolRun tool =
+        runMakeResult({"--program", program.string(), "--samples", samples.string(), m_output.string()}, m_dir.path());
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    const auto result = openResult(m_output);
+    ASSERT_TRUE(result);
+    const FunctionInstance work = onlyInstance(*result, L"int demo::work<int>(int)");
+    const SourceFile* source = result->findSourceFile(work.function.sourceFileId);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->name, L"inline_work.cpp");
+    EXPECT_GE(work.function.startLine, 12u);
+    EXPECT_LE(work.function.startLine, 14u);
+    EXPECT_GE(work.function.startLine + work.function.lineCount - 1, 17u);
+    EXPECT_LE(work.function.startLine + work.function.lineCount - 1, 18u);
+}
