@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "core/messages.h"
 #include "core/resources.h"
@@ -62,12 +63,13 @@ protected:
     void onCloseRequested(sptr_t<Pane> pane) { m_closeRequested.push_back(pane); }
 
     // Shows a question about /src/kernels.c in the pane, as the task's GUI step does.
-    FileSearchPanel* ask(file_kind_t kind, ValidFiles valid = {}, InvalidFiles invalid = {})
+    FileSearchPanel* ask(file_kind_t kind, ValidFiles valid = {}, InvalidFiles invalid = {},
+                         const wchar_t* fileName = L"/src/kernels.c")
     {
         TV_2_8::ObjectPtr<TV_2_8::IValidFileIterator> validIt(new brisel_test::FakeValidIterator(std::move(valid)));
         TV_2_8::ObjectPtr<TV_2_8::IInvalidFileIterator> invalidIt(
             new brisel_test::FakeInvalidIterator(std::move(invalid)));
-        m_task = new TaskFileSearch(L"/src/kernels.c", m_validator.get(), invalidIt.get(), validIt.get(),
+        m_task = new TaskFileSearch(fileName, m_validator.get(), invalidIt.get(), validIt.get(),
                                     L"Cannot find the source file", kind, m_pane, true);
         m_pane->setFileSearchTask(m_task);
         m_task->doTask();
@@ -365,4 +367,30 @@ TEST_F(PanelTest, AfterTheCancelThePanelNoLongerUsesTheFinder)
     EXPECT_EQ(m_validator->calls, validations);
     EXPECT_FALSE(m_task->getAnswer().validFile);
     EXPECT_EQ(m_pane->getState(), PANE_STATE_MESSAGE) << "a late answer changes nothing in the pane";
+}
+
+// The box naming the missing file is narrower than a long path: it shows the path's end, where
+// the file's name is, not its start.
+TEST_F(PanelTest, ALongPathShowsItsEndWithTheFileName)
+{
+    std::wstring path = L"/home/builder";
+    while (path.size() < 300)
+        path += L"/a-rather-long-folder-name";
+    path += L"/kernels.c";
+    FileSearchPanel* panel = ask(FILE_KIND_SOURCE, {}, {}, path.c_str());
+    ASSERT_NE(panel, nullptr);
+    wxTextCtrl* box = panel->getFileNameText();
+    EXPECT_EQ(box->GetValue(), path);
+    // The characters at the box's edges, once it is laid out on the screen.
+    long left = -1, right = -1;
+    const auto shownEnd = [&] {
+        const wxSize size = box->GetClientSize();
+        if (!box->IsShownOnScreen() || size.x < 50)
+            return false;
+        box->HitTest(wxPoint(12, size.y / 2), &left);
+        box->HitTest(wxPoint(size.x - 12, size.y / 2), &right);
+        return right >= long(path.size()) - 4;
+    };
+    EXPECT_TRUE(brisel_test::waitFor(shownEnd, 3000)) << "the end of the path is cut off; right edge at " << right;
+    EXPECT_GT(left, 100) << "the box shows the start of the path";
 }
