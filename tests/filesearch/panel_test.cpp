@@ -4,6 +4,8 @@
 // own event handlers.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include <wx/button.h>
@@ -370,9 +372,13 @@ TEST_F(PanelTest, AfterTheCancelThePanelNoLongerUsesTheFinder)
 }
 
 // The box naming the missing file is narrower than a long path: it shows the path's end, where
-// the file's name is, not its start.
+// the file's name is, not its start. How far the text is scrolled is the toolkit's own state (the
+// GTK entry's "scroll-offset"), read through the GObject call the toolkit has loaded.
 TEST_F(PanelTest, ALongPathShowsItsEndWithTheFileName)
 {
+    using ObjectGet = void (*)(void* object, const char* property, ...);
+    const auto objectGet = reinterpret_cast<ObjectGet>(dlsym(RTLD_DEFAULT, "g_object_get"));
+    ASSERT_NE(objectGet, nullptr);
     std::wstring path = L"/home/builder";
     while (path.size() < 300)
         path += L"/a-rather-long-folder-name";
@@ -381,16 +387,16 @@ TEST_F(PanelTest, ALongPathShowsItsEndWithTheFileName)
     ASSERT_NE(panel, nullptr);
     wxTextCtrl* box = panel->getFileNameText();
     EXPECT_EQ(box->GetValue(), path);
-    // The characters at the box's edges, once it is laid out on the screen.
-    long left = -1, right = -1;
-    const auto shownEnd = [&] {
-        const wxSize size = box->GetClientSize();
-        if (!box->IsShownOnScreen() || size.x < 50)
+    // Scrolled by at least the part of the text that does not fit (less the entry's inner margins).
+    int hidden = 0, offset = -1;
+    const auto scrolledToTheEnd = [&] {
+        if (!box->IsShownOnScreen() || box->GetClientSize().x < 50)
             return false;
-        box->HitTest(wxPoint(12, size.y / 2), &left);
-        box->HitTest(wxPoint(size.x - 12, size.y / 2), &right);
-        return right >= long(path.size()) - 4;
+        hidden = box->GetTextExtent(path).x - box->GetClientSize().x;
+        objectGet(box->GetHandle(), "scroll-offset", &offset, nullptr);
+        return offset >= hidden;
     };
-    EXPECT_TRUE(brisel_test::waitFor(shownEnd, 3000)) << "the end of the path is cut off; right edge at " << right;
-    EXPECT_GT(left, 100) << "the box shows the start of the path";
+    EXPECT_TRUE(brisel_test::waitFor(scrolledToTheEnd, 3000))
+        << "the end of the path is cut off: scrolled by " << offset << " of " << hidden << " pixels";
+    EXPECT_GT(hidden, 1000) << "the path fits the box: the test shows nothing";
 }
