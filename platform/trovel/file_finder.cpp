@@ -1,7 +1,11 @@
 #include "trovel/file_finder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <condition_variable>
@@ -60,13 +64,27 @@ bool isAbsolutePath(const std::wstring& path)
     return !path.empty() && path.front() == L'/';
 }
 
-bool isReadableFile(const std::wstring& path)
+enum file_state_t { FILE_MISSING, FILE_UNREADABLE, FILE_READABLE };
+
+// Whether the path names a regular file this process can open for reading; for one that is there
+// but cannot be read, reason gets the system's text. The file is opened rather than asked about:
+// access() answers for the real user, while reading is done as the effective one.
+file_state_t fileState(const std::wstring& path, std::wstring* reason = nullptr)
 {
     if (path.empty())
-        return false;
+        return FILE_MISSING;
     const std::string native = utf16_to_utf8(path);
     struct stat st {};
-    return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.c_str(), R_OK) == 0;
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return FILE_MISSING;
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (reason)
+            *reason = utf8_to_utf16(std::strerror(errno));
+        return FILE_UNREADABLE;
+    }
+    ::close(fd);
+    return FILE_READABLE;
 }
 
 class ValidFile : public Counted<IValidFile> {
@@ -119,7 +137,14 @@ public:
     ObjectPtr<IValidatedFile> validate(const wchar_t* path) override
     {
         const std::wstring p = text(path);
-        if (!isReadableFile(p)) {
+        std::wstring reason;
+        const file_state_t state = fileState(p, &reason);
+        if (state == FILE_UNREADABLE) {
+            return ObjectPtr<IValidatedFile>(new ValidatedFile(
+                ObjectPtr<IValidFile>(),
+                ObjectPtr<IInvalidFile>(new InvalidFile(p, IInvalidFile::STATUS_UNREADABLE, reason))));
+        }
+        if (state == FILE_MISSING) {
             return ObjectPtr<IValidatedFile>(new ValidatedFile(
                 ObjectPtr<IValidFile>(),
                 ObjectPtr<IInvalidFile>(
@@ -327,7 +352,8 @@ public:
             ObjectPtr<IValidatedFile> checked = validator->validate(path.c_str());
             if (ObjectPtr<IValidFile> ok = checked->getValidFile())
                 valid.push_back(ok);
-            else if (ObjectPtr<IInvalidFile> bad = checked->getInvalidFile(); bad && isReadableFile(path))
+            else if (ObjectPtr<IInvalidFile> bad = checked->getInvalidFile();
+                     bad && bad->getStatus() != IInvalidFile::STATUS_REJECTED)
                 invalid.push_back(bad); // only files that exist are worth showing
         };
         if (client.useRecordedPath && isAbsolutePath(wanted))

@@ -62,7 +62,9 @@ protected:
 
 class IInvalidFile : public IReferenced {
 public:
-    enum { STATUS_WARNING = 1, STATUS_REJECTED = 2 };
+    // STATUS_UNREADABLE: the file is there but cannot be read; its status text is the system's
+    // reason ("Permission denied").
+    enum { STATUS_WARNING = 1, STATUS_REJECTED = 2, STATUS_UNREADABLE = 3 };
     virtual const wchar_t* getPath() = 0;
     // 1: usable with a warning; anything else: rejected.
     virtual int getStatus() = 0;
@@ -204,7 +206,8 @@ ObjectPtr<ISearchManipulator> createSearchManipulator();
 // The live manipulator that has this client registered, or null.
 ObjectPtr<ISearchManipulator> findManipulatorOfClient(const wchar_t* client);
 // A validator that accepts readable regular files; a file whose name differs from the wanted
-// file's name is usable with a warning.
+// file's name is usable with a warning, and one that is there but cannot be read is rejected with
+// the reason.
 ObjectPtr<IFileValidator> createFileValidator(int fileType, const wchar_t* wantedName);
 
 } // namespace TV_2_8

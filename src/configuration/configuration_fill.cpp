@@ -26,6 +26,17 @@ std::wstring text(const wchar_t* s)
     return s ? std::wstring(s) : std::wstring();
 }
 
+// The first result stores the text of the target's source file (the file its provider shows).
+bool sourceTextStored(const ConfigurationDataInput& input, Manager& manager)
+{
+    sptr_t<quor4_2::IFileEntry> file;
+    if (!input.target1 || !isSuccessCode(input.target1->getSourceFile(file)) || !file)
+        return false;
+    const tarn_1_18::Result* result = manager.getResult(0);
+    const tarn_1_18::SourceFile* stored = result ? result->findSourceFile(file->getId()) : nullptr;
+    return stored && stored->hasText;
+}
+
 } // namespace
 
 bool sourcesMatch(const quor4_2::ITarget& a, const quor4_2::ITarget& b)
@@ -67,6 +78,8 @@ void ConfigurationQuintor::fillPaneData(vantri_1_4::ICancelable& task)
         return;
     m_filesFoundCallback.m_forceAsk = input.shiftDown;
     m_fileSearchCallback.m_showAssembly = true;
+    // Shift asks for every file, also for one whose text the result holds.
+    m_fileSearchCallback.m_sourceTextStored = !input.shiftDown && sourceTextStored(input, getManager());
 
     const bool differenceMode = getManager().isDifferenceMode() && input.target1 && input.target2;
     const auto runLayout = [&](sptr_t<LayoutQuintor> layout) {
@@ -131,11 +144,15 @@ bool ConfigurationQuintor::fillPaneGUI()
         pane->showErrorMessage(getMessage(L"drillDownCancelledMessage"), std::wstring());
         break;
     default:
-        // No data for the view, and no question left a message of its own in the pane: say so
-        // rather than leave the loading message spinning.
+        // No view, and no question left a message of its own in the pane: say why rather than
+        // leave the loading message spinning. The source view ends here without the assembly
+        // view only when the user answered the question for its file without asking for it.
         if (pane->getState() == PANE_STATE_LOADING) {
             pane->popMessage();
-            pane->showErrorMessage(getMessage(L"errorHeaderText"), getMessage(L"noDataForViewText"));
+            if (!m_fileSearchCallback.m_showAssembly)
+                pane->showErrorMessage(getMessage(L"noSourceFileHeaderText"), getMessage(L"sourceFileSkippedText"));
+            else
+                pane->showErrorMessage(getMessage(L"errorHeaderText"), getMessage(L"noDataForViewText"));
         }
         break;
     }

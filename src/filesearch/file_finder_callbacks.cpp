@@ -38,12 +38,34 @@ ObjectPtr<TV_2_8::IValidFile> FilesFoundCallback::onSourceFound(const wchar_t*, 
     return choose(found);
 }
 
+namespace {
+
+// Why the first candidate that is there could not be read (the finder's text), or empty when no
+// candidate was rejected for that: the question then says that the file cannot be read, not that
+// it cannot be found.
+std::wstring unreadableReason(TV_2_8::IInvalidFileIterator* invalid)
+{
+    if (!invalid)
+        return std::wstring();
+    std::wstring reason;
+    invalid->reset();
+    for (ObjectPtr<TV_2_8::IInvalidFile> file = invalid->next(); file && reason.empty(); file = invalid->next()) {
+        const wchar_t* text = file->getStatusText();
+        if (file->getStatus() == TV_2_8::IInvalidFile::STATUS_UNREADABLE && text)
+            reason = text;
+    }
+    invalid->reset();
+    return reason;
+}
+
+} // namespace
+
 FileSearchCallback::FileSearchCallback() = default;
 
 FileSearchCallback::FileSearchCallback(const FileSearchCallback& other)
-    : INoFilesFoundCallback(other), m_showAssembly(other.m_showAssembly), m_configuration(other.m_configuration),
-      m_searchDirectories(other.m_searchDirectories), m_searchHistory(other.m_searchHistory),
-      m_dialogParent(other.m_dialogParent)
+    : INoFilesFoundCallback(other), m_showAssembly(other.m_showAssembly), m_sourceTextStored(other.m_sourceTextStored),
+      m_configuration(other.m_configuration), m_searchDirectories(other.m_searchDirectories),
+      m_searchHistory(other.m_searchHistory), m_dialogParent(other.m_dialogParent)
 {
 }
 
@@ -53,6 +75,7 @@ FileSearchCallback& FileSearchCallback::operator=(const FileSearchCallback& othe
         return *this;
     INoFilesFoundCallback::operator=(other);
     m_showAssembly = other.m_showAssembly;
+    m_sourceTextStored = other.m_sourceTextStored;
     m_configuration = other.m_configuration;
     m_searchDirectories = other.m_searchDirectories;
     m_searchHistory = other.m_searchHistory;
@@ -95,6 +118,8 @@ ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::onSourceNotFound(const wchar_t
                                                                    TV_2_8::IInvalidFileIterator* invalid,
                                                                    TV_2_8::IValidFileIterator* valid)
 {
+    if (m_sourceTextStored)
+        return ObjectPtr<TV_2_8::IValidFile>(); // the stored text is shown: no question
     return askAndRecord(name, second, third, validator, invalid, valid, TV_2_8::FILE_TYPE_SOURCE);
 }
 
@@ -105,13 +130,17 @@ ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::askAndRecord(const wchar_t* na
 {
     struct Kind {
         const wchar_t* messageKey;
+        const wchar_t* unreadableKey;
         file_kind_t kind;
     };
-    const Kind kind = fileType == TV_2_8::FILE_TYPE_MODULE   ? Kind{L"cannotFindModuleFileMessage", FILE_KIND_BINARY}
-                      : fileType == TV_2_8::FILE_TYPE_SYMBOL ? Kind{L"cannotFindSymbolFileMessage", FILE_KIND_SYMBOL}
-                                                             : Kind{L"cannotFindSourceFileMessage", FILE_KIND_SOURCE};
-    ObjectPtr<TV_2_8::IValidFile> chosen =
-        askUser(name, validator, invalid, valid, fileType, getMessage(kind.messageKey), kind.kind);
+    const Kind kind = fileType == TV_2_8::FILE_TYPE_MODULE
+                          ? Kind{L"cannotFindModuleFileMessage", L"cannotReadModuleFileMessage", FILE_KIND_BINARY}
+                      : fileType == TV_2_8::FILE_TYPE_SYMBOL
+                          ? Kind{L"cannotFindSymbolFileMessage", L"cannotReadSymbolFileMessage", FILE_KIND_SYMBOL}
+                          : Kind{L"cannotFindSourceFileMessage", L"cannotReadSourceFileMessage", FILE_KIND_SOURCE};
+    const std::wstring reason = unreadableReason(invalid);
+    const std::wstring message = reason.empty() ? getMessage(kind.messageKey) : getMessage(kind.unreadableKey, reason);
+    ObjectPtr<TV_2_8::IValidFile> chosen = askUser(name, validator, invalid, valid, fileType, message, kind.kind);
     if (!m_searchHistory || !chosen)
         return chosen;
     // The association answered is not kept.

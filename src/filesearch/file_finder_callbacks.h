@@ -79,6 +79,9 @@ public:
 
     // The last question's show-assembly answer (true until a question was answered otherwise).
     bool m_showAssembly = true;
+    // The result stores the text of the source file the load looks for: a source file the finder
+    // cannot find is then shown from that text, and nobody is asked for it.
+    bool m_sourceTextStored = false;
 
 private:
     // Asks for a missing file of the finder's type and records the user's choice in the history.

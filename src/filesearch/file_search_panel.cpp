@@ -163,6 +163,8 @@ void FileSearchPanel::update(const wchar_t* fileName, TV_2_8::IFileValidator* va
     m_fileName = text(fileName);
     m_validator = validator;
     m_fileNameText->ChangeValue(wxString(m_fileName));
+    // A long path shows its end, where the file's name is: the box keeps its caret in view.
+    m_fileNameText->SetInsertionPointEnd();
 
     int preferred = wxNOT_FOUND;
     if (valid) {

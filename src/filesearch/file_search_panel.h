@@ -60,6 +60,7 @@ public:
 
     // The file the present path stands for; null when OK cannot send one.
     const TV_2_8::ObjectPtr<TV_2_8::IValidFile>& getValidFile() const { return m_validFile; }
+    wxTextCtrl* getFileNameText() const { return m_fileNameText; }
     wxComboBox* getPathCombo() const { return m_pathCombo; }
     wxComboBox* getDirectoryCombo() const { return m_directoryCombo; }
     wxCheckBox* getAddToSearchListCheck() const { return m_addToSearchListCheck; }

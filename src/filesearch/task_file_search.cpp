@@ -96,6 +96,7 @@ std::wstring TaskFileSearch::makeSearchKey(int kind, const std::wstring& paneTit
 
 void TaskFileSearch::cancel()
 {
+    bool applying = false;
     {
         std::lock_guard lock(m_state->lock);
         if (m_state->canceled)
@@ -103,12 +104,15 @@ void TaskFileSearch::cancel()
         // Set before the waiter can wake, so that it reads a cancelled question.
         m_state->canceled = true;
         m_state->validFile.reset();
-        m_state->showAssembly = false;
-        if (!m_state->applying)
-            m_state->answered = true;
+        applying = m_state->applying;
+        // An answer being applied may already have switched the pane to the assembly view: the
+        // flag then stays as the pane shows it, so that the load goes on with that view.
+        if (!applying)
+            m_state->showAssembly = false;
     }
-    m_state->answerArrived.notify_all();
-    finish();
+    // An answer being applied signals once its pane work is done.
+    if (!applying)
+        signalAnswer();
 }
 
 bool TaskFileSearch::isCanceled()
@@ -297,6 +301,11 @@ void TaskFileSearch::applyUserChoice()
             pane->hideLastMessage(true); // the loading message, hidden while the question was shown
         }
     }
+    signalAnswer();
+}
+
+void TaskFileSearch::signalAnswer()
+{
     {
         std::lock_guard lock(m_state->lock);
         m_state->answered = true;
@@ -396,8 +405,6 @@ void TaskFileSearch::finishOnGUIThread()
     wxEventLoopBase* loop = nullptr;
     {
         std::lock_guard lock(m_state->lock);
-        if (!m_state->answered)
-            return; // a cancel during the answer's pane work: the answer finishes
         pane = std::move(m_state->pane);
         panel = m_state->panel;
         loop = m_state->eventLoop;

@@ -82,6 +82,9 @@ protected:
 
 private:
     void showAssemblyInstead(const sptr_t<PaneImpl>& pane);
+    // The one step that lets the waiter go, in either wait mode: called once, by applyUserChoice
+    // after its pane work or by cancel when no answer is being applied.
+    void signalAnswer();
     // After the answer or the cancel: the GUI-thread side of ending the question.
     void finish();
     void finishOnGUIThread();

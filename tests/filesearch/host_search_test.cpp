@@ -48,7 +48,9 @@ template <class T> T* findBelow(wxWindow* window, const std::function<bool(T*)>&
     return nullptr;
 }
 
-// Points the recorded paths of the sample's own sources into folder (bound parameters only).
+// Points the recorded paths of the sample's own sources into folder and drops the copies of their
+// text that the result keeps, so that only the files themselves can show them (bound parameters
+// only).
 bool recordSourcesIn(const fs::path& resultDir, const fs::path& folder)
 {
     sqlite3* db = nullptr;
@@ -58,8 +60,9 @@ bool recordSourcesIn(const fs::path& resultDir, const fs::path& folder)
     }
     sqlite3_stmt* statement = nullptr;
     bool ok =
-        sqlite3_prepare_v2(db, "UPDATE source_files SET path = ?1 || name WHERE name IN ('main.cpp', 'sampler.cpp')",
-                           -1, &statement, nullptr) == SQLITE_OK;
+        sqlite3_prepare_v2(
+            db, "UPDATE source_files SET path = ?1 || name, text = NULL WHERE name IN ('main.cpp', 'sampler.cpp')", -1,
+            &statement, nullptr) == SQLITE_OK;
     const std::string prefix = (folder / "").string();
     ok = ok && sqlite3_bind_text(statement, 1, prefix.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
          sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) > 0;

@@ -4,6 +4,8 @@
 // own event handlers.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include <wx/button.h>
@@ -12,6 +14,7 @@
 #include <wx/frame.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "core/messages.h"
 #include "core/resources.h"
@@ -62,12 +65,13 @@ protected:
     void onCloseRequested(sptr_t<Pane> pane) { m_closeRequested.push_back(pane); }
 
     // Shows a question about /src/kernels.c in the pane, as the task's GUI step does.
-    FileSearchPanel* ask(file_kind_t kind, ValidFiles valid = {}, InvalidFiles invalid = {})
+    FileSearchPanel* ask(file_kind_t kind, ValidFiles valid = {}, InvalidFiles invalid = {},
+                         const wchar_t* fileName = L"/src/kernels.c")
     {
         TV_2_8::ObjectPtr<TV_2_8::IValidFileIterator> validIt(new brisel_test::FakeValidIterator(std::move(valid)));
         TV_2_8::ObjectPtr<TV_2_8::IInvalidFileIterator> invalidIt(
             new brisel_test::FakeInvalidIterator(std::move(invalid)));
-        m_task = new TaskFileSearch(L"/src/kernels.c", m_validator.get(), invalidIt.get(), validIt.get(),
+        m_task = new TaskFileSearch(fileName, m_validator.get(), invalidIt.get(), validIt.get(),
                                     L"Cannot find the source file", kind, m_pane, true);
         m_pane->setFileSearchTask(m_task);
         m_task->doTask();
@@ -365,4 +369,34 @@ TEST_F(PanelTest, AfterTheCancelThePanelNoLongerUsesTheFinder)
     EXPECT_EQ(m_validator->calls, validations);
     EXPECT_FALSE(m_task->getAnswer().validFile);
     EXPECT_EQ(m_pane->getState(), PANE_STATE_MESSAGE) << "a late answer changes nothing in the pane";
+}
+
+// The box naming the missing file is narrower than a long path: it shows the path's end, where
+// the file's name is, not its start. How far the text is scrolled is the toolkit's own state (the
+// GTK entry's "scroll-offset"), read through the GObject call the toolkit has loaded.
+TEST_F(PanelTest, ALongPathShowsItsEndWithTheFileName)
+{
+    using ObjectGet = void (*)(void* object, const char* property, ...);
+    const auto objectGet = reinterpret_cast<ObjectGet>(dlsym(RTLD_DEFAULT, "g_object_get"));
+    ASSERT_NE(objectGet, nullptr);
+    std::wstring path = L"/home/builder";
+    while (path.size() < 300)
+        path += L"/a-rather-long-folder-name";
+    path += L"/kernels.c";
+    FileSearchPanel* panel = ask(FILE_KIND_SOURCE, {}, {}, path.c_str());
+    ASSERT_NE(panel, nullptr);
+    wxTextCtrl* box = panel->getFileNameText();
+    EXPECT_EQ(box->GetValue(), path);
+    // Scrolled by at least the part of the text that does not fit (less the entry's inner margins).
+    int hidden = 0, offset = -1;
+    const auto scrolledToTheEnd = [&] {
+        if (!box->IsShownOnScreen() || box->GetClientSize().x < 50)
+            return false;
+        hidden = box->GetTextExtent(path).x - box->GetClientSize().x;
+        objectGet(box->GetHandle(), "scroll-offset", &offset, nullptr);
+        return offset >= hidden;
+    };
+    EXPECT_TRUE(brisel_test::waitFor(scrolledToTheEnd, 3000))
+        << "the end of the path is cut off: scrolled by " << offset << " of " << hidden << " pixels";
+    EXPECT_GT(hidden, 1000) << "the path fits the box: the test shows nothing";
 }

@@ -1,17 +1,30 @@
 // The question from the real chain: a configuration loading the tiny result, whose source file is
 // nowhere on this machine, asks for it through the provider and the file finder; the answer goes
-// back into the load. Headless: the test's thread plays the GUI thread.
+// back into the load. The result's stored copy of the file is taken out, except where a test shows
+// that a stored text is used without asking. Headless: the test's thread plays the GUI thread.
+// Built again with BRISEL_TEST_WINDOWS, where the pane sits in a frame and its messages are read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "configuration/configuration_data.h"
 #include "configuration/configuration_quintor.h"
+#include "core/messages.h"
 #include "fake_finder.h"
+#include "layout/layout_quintor_source.h"
 #include "search_harness.h"
+#include "support/first_format.h"
 #include "support/result_fixture.h"
 #include "support/test_files.h"
-#include "tarn/result.h"
+#include "support/tiny_add_load.h"
+#include "support/unreadable_file.h"
+
+#ifdef BRISEL_TEST_WINDOWS
+#include <wx/frame.h>
+
+#include "pindar/inplace_static_text.h"
+#include "support/wx_wait.h"
+#endif
 
 using namespace brisel_2_9;
 using brisel_test::questionOf;
@@ -24,25 +37,40 @@ class RealQuestion : public ::testing::Test, public olmix2::subscriber_base_t {
 protected:
     void SetUp() override
     {
-        brisel_test::tiny::Ids ids;
-        ASSERT_EQ(brisel_test::tiny::write(m_dir.file("result"), ids), tarn_1_18::TN_OK);
-        ASSERT_EQ(tarn_1_18::Result::open(m_dir.file("result").wstring(), m_result), tarn_1_18::TN_OK);
-        m_previousKeys = ConfigurationQuintor::setKeyStateFunction([] { return ConfigurationQuintor::KeyState{}; });
-        m_manager->addResult(m_result.get(), m_finder);
-        m_session->storage(L"briselPane")->setValue(L"dataCallsitePath", std::wstring(L"function:add"));
-        m_session->storage(L"internal")->setValue(L"name", std::wstring(L"add"));
+        std::function<void(const std::filesystem::path&)> withoutStoredText = [](const std::filesystem::path& folder) {
+            EXPECT_EQ(brisel_test::changeResultDatabase(folder, "UPDATE source_files SET text = NULL"), "");
+        };
+        m_tiny = std::make_unique<brisel_test::TinyAddLoad>(keepsStoredText() ? nullptr : withoutStoredText);
+        ASSERT_TRUE(m_tiny->ready());
+        m_manager->addResult(m_tiny->result(), m_finder);
         m_configuration = m_manager->createConfigurationQuintor();
-        ASSERT_EQ(m_configuration->init(m_session, L"hotspots", false, DoiDescriptor(), {}, nullptr), init_success);
-        m_pane = toPaneImpl(m_manager->createPane(nullptr, nullptr, L"add"));
+        ASSERT_EQ(m_configuration->init(m_tiny->session(), L"hotspots", false, DoiDescriptor(), {}, nullptr),
+                  init_success);
+#ifdef BRISEL_TEST_WINDOWS
+        m_frame = new wxFrame(nullptr, wxID_ANY, "pane", wxPoint(0, 0), wxSize(640, 600));
+        m_frame->Show();
+#endif
+        m_pane = toPaneImpl(m_manager->createPane(m_frame, nullptr, L"add"));
         m_manager->m_runTaskRequested.connect(this, &RealQuestion::onRunTask);
     }
     void TearDown() override
     {
-        m_manager->deletePane(sptr_t<Pane>(m_pane));
+        if (m_pane)
+            m_manager->deletePane(sptr_t<Pane>(m_pane));
         EXPECT_TRUE(m_gui.drain(kBound));
-        ConfigurationQuintor::setKeyStateFunction(m_previousKeys);
+#ifdef BRISEL_TEST_WINDOWS
+        m_frame->Destroy();
+        brisel_test::waitFor([] { return wxTopLevelWindows.empty(); }, 2000);
+#endif
     }
-    void onRunTask(sptr_t<vantri_1_4::IServiceTask> task, std::wstring, int) { m_published.push_back(task); }
+    virtual bool keepsStoredText() const
+    {
+        return false;
+    }
+    void onRunTask(sptr_t<vantri_1_4::IServiceTask> task, std::wstring, int)
+    {
+        m_published.push_back(task);
+    }
 
     // Starts the load and pumps until the pane asks.
     sptr_t<TaskFileSearch> loadUntilAsked()
@@ -54,26 +82,63 @@ protected:
         return question;
     }
 
-    ConfigurationBase& base() { return static_cast<ConfigurationBase&>(*m_configuration); }
+    ConfigurationBase& base()
+    {
+        return static_cast<ConfigurationBase&>(*m_configuration);
+    }
+    ConfigurationQuintor& quintor()
+    {
+        return static_cast<ConfigurationQuintor&>(base());
+    }
 
-    brisel_test::TempDir m_dir;
-    std::unique_ptr<tarn_1_18::Result> m_result;
+    // The in-place message the pane showed last: its title and its text (windows only).
+    std::pair<std::wstring, std::wstring> lastMessage() const
+    {
+        std::pair<std::wstring, std::wstring> top;
+#ifdef BRISEL_TEST_WINDOWS
+        const auto& stack = m_pane->getMessageStack();
+        if (!stack || stack->getItemCount() == 0)
+            return top;
+        const auto item = stack->getItem(stack->getItemCount() - 1);
+        top.first = item->getTitle();
+        if (const auto* text = dynamic_cast<pindar_1_0::InplaceStaticText*>(item->getBody()))
+            top.second = text->getText();
+#endif
+        return top;
+    }
+
+    // First, so that the result outlives the manager.
+    std::unique_ptr<brisel_test::TinyAddLoad> m_tiny;
     TV_2_8::ObjectPtr<TV_2_8::ISearchManipulator> m_finder = TV_2_8::createSearchManipulator();
     sptr_t<Manager> m_manager = Manager::createManager(nullptr);
     brisel_test::GuiThread m_gui{*m_manager};
-    sptr_t<stavro::SessionStorage> m_session{new stavro::SessionStorage};
     sptr_t<Configuration> m_configuration;
     sptr_t<PaneImpl> m_pane;
     std::vector<sptr_t<vantri_1_4::IServiceTask>> m_published;
-    ConfigurationQuintor::KeyStateFunction m_previousKeys = nullptr;
+    wxWindow* m_frame = nullptr;
 };
+
+class StoredText : public RealQuestion {
+protected:
+    bool keepsStoredText() const override { return true; }
+};
+
+std::wstring firstLineOf(const LayoutQuintor& layout)
+{
+    if (!layout.baseRecordSet || layout.baseRecordSet->getRecordCount() == 0)
+        return L"";
+    const olmix2::variant_t text = layout.baseRecordSet->getField(1)->getValue(0);
+    return text.wide() ? text.wide() : L"";
+}
 
 } // namespace
 
 TEST_F(RealQuestion, TheMissingSourceIsAskedForAndTheFileChosenIsLoaded)
 {
-    brisel_test::writeBytes(m_dir.file("elsewhere/kernels.c"), "int add(int a, int b)\n{\n    return a + b;\n}\n");
-    const std::wstring chosen = m_dir.file("elsewhere/kernels.c").wstring();
+    std::filesystem::create_directories(m_tiny->dir().file("elsewhere"));
+    brisel_test::writeBytes(m_tiny->dir().file("elsewhere/kernels.c"),
+                            "int add(int a, int b) // moved\n{\n    return a + b;\n}\n");
+    const std::wstring chosen = m_tiny->dir().file("elsewhere/kernels.c").wstring();
     const sptr_t<TaskFileSearch> question = loadUntilAsked();
     ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
     EXPECT_EQ(question->getKind(), FILE_KIND_SOURCE);
@@ -82,15 +147,17 @@ TEST_F(RealQuestion, TheMissingSourceIsAskedForAndTheFileChosenIsLoaded)
 
     question->setValidFile(brisel_test::validFile(chosen));
     question->setAddToSearchList(true);
-    question->setSearchDirectory(m_dir.file("elsewhere").wstring());
+    question->setSearchDirectory(m_tiny->dir().file("elsewhere").wstring());
     question->applyUserChoice();
     ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not go on";
     EXPECT_NE(m_pane->getState(), PANE_STATE_LOADING);
     EXPECT_EQ(base().getDataDerived()->getDesc().getResolvedSourceFileName(), chosen);
+    ASSERT_TRUE(base().getDataDerived()->layout);
+    EXPECT_EQ(firstLineOf(*base().getDataDerived()->layout), L"int add(int a, int b) // moved");
     EXPECT_EQ(m_finder->getSearchHistory()->lookup(TV_2_8::FILE_TYPE_SOURCE, brisel_test::tiny::kSourcePath), chosen);
     const std::vector<std::wstring> folders =
         m_finder->getSearchDirContainer()->getDirectories(TV_2_8::FILE_TYPE_SOURCE);
-    EXPECT_NE(std::find(folders.begin(), folders.end(), m_dir.file("elsewhere").wstring()), folders.end());
+    EXPECT_NE(std::find(folders.begin(), folders.end(), m_tiny->dir().file("elsewhere").wstring()), folders.end());
 }
 
 // The host may cancel a load task itself, not through the pane: the configuration is cancelled
@@ -104,4 +171,73 @@ TEST_F(RealQuestion, ALoadTaskCancelledByTheHostEndsTheWait)
     EXPECT_TRUE(m_gui.drain(kBound)) << "the finder still waits";
     EXPECT_TRUE(question->isCanceled());
     EXPECT_FALSE(static_cast<ConfigurationQuintor&>(base()).getFileSearchCallback().m_showAssembly);
+}
+
+// The file is nowhere on this machine, but the result holds its text: the view shows that text
+// and nobody is asked.
+TEST_F(StoredText, IsShownWithoutAQuestionWhenTheFileIsNotOnDisk)
+{
+    m_configuration->fillPane(sptr_t<Pane>(m_pane));
+    ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
+    EXPECT_EQ(m_gui.guiTasksRun(), 0u) << "a question was shown";
+    EXPECT_FALSE(m_pane->getFileSearchTask());
+    EXPECT_EQ(base().getDataDerived()->fillStatus, init_success);
+    const sptr_t<LayoutQuintor> layout = base().getDataDerived()->layout;
+    ASSERT_TRUE(dynamic_cast<LayoutQuintorSource*>(layout.get())) << "not the source view";
+    EXPECT_EQ(firstLineOf(*layout), L"int add(int a, int b)");
+#ifdef BRISEL_TEST_WINDOWS
+    EXPECT_EQ(m_pane->getState(), PANE_STATE_READY);
+#endif
+}
+
+// Shift held at the start asks for every file: also for one whose text the result holds.
+TEST_F(StoredText, IsNotTakenWithoutAQuestionWhileShiftAsksForEveryFile)
+{
+    ConfigurationQuintor::setKeyStateFunction([] { return ConfigurationQuintor::KeyState{true, false}; });
+    m_configuration = m_manager->createConfigurationQuintor();
+    ASSERT_EQ(m_configuration->init(m_tiny->session(), L"hotspots", false, DoiDescriptor(), {}, nullptr), init_success);
+    const sptr_t<TaskFileSearch> question = loadUntilAsked();
+    ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+    question->applyUserChoice(); // skipped: the stored text is read after all
+    ASSERT_TRUE(m_gui.drain(kBound));
+    EXPECT_EQ(base().getDataDerived()->fillStatus, init_success);
+}
+
+// The user skips the missing source file: the pane says that the view has no source file to show,
+// not that the result has no data.
+TEST_F(RealQuestion, ASkippedSourceFileLeavesANoteThatTheViewHasNoSourceFile)
+{
+    const sptr_t<TaskFileSearch> question = loadUntilAsked();
+    ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+    question->applyUserChoice(); // no file, no assembly view
+    ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
+    EXPECT_EQ(base().getDataDerived()->fillStatus, init_not_available);
+    EXPECT_EQ(m_pane->getState(), PANE_STATE_MESSAGE);
+#ifdef BRISEL_TEST_WINDOWS
+    const std::pair<std::wstring, std::wstring> note = {getMessage(L"noSourceFileHeaderText"),
+                                                        getMessage(L"sourceFileSkippedText")};
+    EXPECT_EQ(lastMessage(), note);
+    EXPECT_NE(note.second, L"sourceFileSkippedText") << "the catalog has the text";
+    EXPECT_EQ(m_pane->getMessageStack()->getItemCount(), 1u) << "the note takes the loading message's place";
+#endif
+}
+
+// The source file is there but cannot be read: the question says so, with the reason.
+TEST_F(RealQuestion, AFileThatCannotBeReadIsAskedForWithTheReason)
+{
+    const brisel_test::UnreadableFile locked(m_tiny->dir(), "locked/kernels.c", "int add(int a, int b);\n");
+    if (!locked.ready())
+        GTEST_SKIP() << locked.whyNot();
+    m_finder->getSearchDirContainer()->addDirectory(0, m_tiny->dir().file("locked").wstring().c_str(), 0, 0);
+    const sptr_t<TaskFileSearch> question = loadUntilAsked();
+    ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+    const std::wstring expected = getMessage(L"cannotReadSourceFileMessage", L"Permission denied");
+    EXPECT_EQ(question->getMessage(), expected);
+    EXPECT_NE(expected.find(L"Permission denied"), std::wstring::npos) << "the catalog text names the reason";
+#ifdef BRISEL_TEST_WINDOWS
+    EXPECT_EQ(lastMessage().first, expected);
+#endif
+    m_manager->deletePane(sptr_t<Pane>(m_pane)); // ends the question while the file is still locked
+    m_pane.reset();
+    EXPECT_TRUE(m_gui.drain(kBound));
 }

@@ -13,6 +13,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "filesearch/file_finder_callbacks.h"
 #include "filesearch/task_file_search.h"
@@ -38,9 +41,25 @@ public:
     ~GuiThread() override
     {
         vantri_1_4::setGUITaskQueue(m_previousQueue);
-        // Every main step still running must end by itself (its task is cancelled by now).
+        // A test that stopped early leaves main steps running: their tasks are cancelled, which
+        // ends a file-search wait. A step that still does not end within the bound (a lost
+        // wake-up) fails the test instead of hanging the run; its thread is let go, and what it
+        // borrows stays alive for it.
         for (Running& running : m_running)
-            running.thread.join();
+            running.task->cancel();
+        const auto deadline = std::chrono::steady_clock::now() + kEndBound;
+        for (Running& running : m_running) {
+            while (!running.done->load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (running.done->load()) {
+                running.thread.join();
+                continue;
+            }
+            ADD_FAILURE() << "a main step still runs " << kEndBound.count() << " s after its task was cancelled";
+            running.thread.detach();
+            static auto* const abandoned = new std::vector<brisel_2_9::sptr_t<vantri_1_4::IServiceTask>>;
+            abandoned->push_back(running.task);
+        }
     }
     GuiThread(const GuiThread&) = delete;
     GuiThread& operator=(const GuiThread&) = delete;
@@ -56,6 +75,7 @@ public:
         }
         for (const auto& task : guiTasks) {
             task->doTask();
+            ++m_guiTasksRun;
             ran = true;
         }
         guiTasks.clear();
@@ -112,8 +132,12 @@ public:
         return pumpUntil([this] { return idle(); }, limit);
     }
     std::size_t runningMainSteps() const { return m_running.size(); }
+    // The GUI tasks run so far (the questions shown, for the file search).
+    std::size_t guiTasksRun() const { return m_guiTasksRun; }
 
 private:
+    static constexpr std::chrono::seconds kEndBound{10};
+
     struct Running {
         brisel_2_9::sptr_t<vantri_1_4::IServiceTask> task;
         std::thread thread;
@@ -131,6 +155,7 @@ private:
     std::deque<brisel_2_9::sptr_t<vantri_1_4::IServiceTask>> m_published;
     std::list<Running> m_running;
     vantri_1_4::GUITaskQueue m_previousQueue;
+    std::size_t m_guiTasksRun = 0;
 };
 
 // Its load asks the finder for a file that is nowhere; the finder's no-files-found callback is

@@ -312,3 +312,36 @@ TEST_F(QuestionThreads, AThousandCyclesWithAQuestionOpenLeaveNothingBehind)
     // A bound far above what the cycles take, so that a wait ending only by chance shows.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(90));
 }
+
+// The host's handler of a signal that the show-assembly answer emits cancels the question while
+// the answer switches the pane to the assembly view: the finder goes on as the pane now shows it,
+// with the assembly view, and is let go once, after the pane work.
+TEST_F(QuestionThreads, ACancelWhileTheAnswerSwitchesToTheAssemblyViewKeepsThatView)
+{
+    const sptr_t<AskingConfiguration> configuration = load(m_pane);
+    const sptr_t<TaskFileSearch> question = waitForQuestion(m_pane);
+    ASSERT_TRUE(question);
+    struct Host : olmix2::subscriber_base_t {
+        sptr_t<TaskFileSearch> toCancel;
+        bool answered = false;
+        void onState(sptr_t<Pane>)
+        {
+            if (!toCancel)
+                return;
+            answered = toCancel->isAnswered();
+            toCancel->cancel();
+            toCancel.reset();
+        }
+    } host;
+    host.toCancel = question;
+    m_manager->m_paneStateChanged.connect(&host, &Host::onState);
+    question->setShowAssembly(true);
+    question->applyUserChoice();
+    EXPECT_FALSE(host.toCancel) << "no signal reached the host during the answer";
+    EXPECT_TRUE(host.answered) << "the cancel did not land during the answer";
+    EXPECT_TRUE(m_gui.pumpUntil([&] { return configuration->asked() == 1; }, kBound)) << "the finder still waits";
+    EXPECT_EQ(configuration->getDataDerived()->getDesc().getMode(), MODE_ASSEMBLY);
+    EXPECT_TRUE(question->getAnswer().canceled);
+    EXPECT_TRUE(configuration->showAssemblyAfter()) << "the pane shows the assembly view, the load does not";
+    EXPECT_TRUE(m_gui.drain(kBound));
+}

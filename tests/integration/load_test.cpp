@@ -14,6 +14,7 @@
 #include "support/result_fixture.h"
 #include "support/task_recorder.h"
 #include "support/test_files.h"
+#include "support/tiny_add_load.h"
 #include "trovel/file_finder.h"
 
 using namespace brisel_2_9;
@@ -24,23 +25,16 @@ class LoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        brisel_test::tiny::Ids ids;
-        ASSERT_EQ(brisel_test::tiny::write(m_dir.file("result"), ids), tarn_1_18::TN_OK);
-        ASSERT_EQ(tarn_1_18::Result::open(m_dir.file("result").wstring(), m_result), tarn_1_18::TN_OK);
-        m_previousKeys = ConfigurationQuintor::setKeyStateFunction([] { return ConfigurationQuintor::KeyState{}; });
-        m_manager->addResult(m_result.get(), m_finder);
-        m_session->storage(L"briselPane")->setValue(L"dataCallsitePath", std::wstring(L"function:add"));
-        m_session->storage(L"internal")->setValue(L"name", std::wstring(L"add"));
+        ASSERT_TRUE(m_tiny.ready());
+        m_manager->addResult(m_tiny.result(), m_finder);
     }
-    void TearDown() override { ConfigurationQuintor::setKeyStateFunction(m_previousKeys); }
 
-    brisel_test::TempDir m_dir;
-    std::unique_ptr<tarn_1_18::Result> m_result;
+    brisel_test::TinyAddLoad m_tiny;
+    const brisel_test::TempDir& m_dir = m_tiny.dir();
+    const sptr_t<stavro::SessionStorage>& m_session = m_tiny.session();
     TV_2_8::ObjectPtr<TV_2_8::ISearchManipulator> m_finder = TV_2_8::createSearchManipulator();
     sptr_t<Manager> m_manager = Manager::createManager(nullptr);
     brisel_test::TaskRecorder m_tasks{*m_manager};
-    sptr_t<stavro::SessionStorage> m_session{new stavro::SessionStorage};
-    ConfigurationQuintor::KeyStateFunction m_previousKeys = nullptr;
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/messages.h"
 #include "sova/strings.h"
 #include "stavro/stavro.h"
@@ -34,6 +37,9 @@ const wchar_t* const moduleKeys[] = {L"loadingHeaderText",
                                      L"cannotFindModuleFileMessage",
                                      L"cannotFindSymbolFileMessage",
                                      L"cannotFindSourceFileMessage",
+                                     L"cannotReadModuleFileMessage",
+                                     L"cannotReadSymbolFileMessage",
+                                     L"cannotReadSourceFileMessage",
                                      L"specifyLocationText",
                                      L"addToSearchListText",
                                      L"browseText",
@@ -43,6 +49,8 @@ const wchar_t* const moduleKeys[] = {L"loadingHeaderText",
                                      L"specifyFilePathDialogText",
                                      L"allFilesText",
                                      L"sourceFileMissedText",
+                                     L"noSourceFileHeaderText",
+                                     L"sourceFileSkippedText",
                                      L"exportToHTMLDialogTitle",
                                      L"exportToCSVDialogTitle",
                                      L"exportedHTMLTitle",
@@ -50,6 +58,10 @@ const wchar_t* const moduleKeys[] = {L"loadingHeaderText",
                                      L"binaryFileNameText",
                                      L"functionNameText",
                                      L"saveFileError"};
+
+// The keys whose callers give an argument for the text's "%1" (the reason a file cannot be read).
+const wchar_t* const keysWithAnArgument[] = {L"cannotReadModuleFileMessage", L"cannotReadSymbolFileMessage",
+                                             L"cannotReadSourceFileMessage"};
 
 // Every key the grids and sub-panes look up in the pane helpers' common catalog.
 const char* const commonKeys[] = {"%CopyToClipboardMenuItem",
@@ -89,9 +101,16 @@ TEST(Catalogs, EveryModuleKeyHasAText)
         EXPECT_GT(catalog->message(key).size(), 0u) << SOVA_2_9::strings::utf16_to_utf8(key);
         EXPECT_NE(brisel_2_9::getMessage(key), key);
     }
-    // A text nobody can fill in would show its placeholder.
-    for (const std::wstring& key : catalog->keys())
-        EXPECT_EQ(catalog->message(key).raw().find(L"%1"), std::wstring::npos) << SOVA_2_9::strings::utf16_to_utf8(key);
+    // A text nobody can fill in would show its placeholder; one that is given an argument must have
+    // its place.
+    for (const std::wstring& key : catalog->keys()) {
+        const bool takesAnArgument = std::find(std::begin(keysWithAnArgument), std::end(keysWithAnArgument), key) !=
+                                     std::end(keysWithAnArgument);
+        EXPECT_EQ(catalog->message(key).raw().find(L"%1") != std::wstring::npos, takesAnArgument)
+            << SOVA_2_9::strings::utf16_to_utf8(key);
+    }
+    EXPECT_EQ(brisel_2_9::getMessage(L"cannotReadSourceFileMessage", L"Permission denied"),
+              L"Cannot read the source file: Permission denied");
 }
 
 TEST(Catalogs, EveryCommonKeyHasAText)

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 #include "support/test_files.h"
+#include "support/unreadable_file.h"
 #include "trovel/file_finder.h"
 
 using namespace TV_2_8;
@@ -29,6 +32,8 @@ public:
     bool takeFirst = true;
     std::wstring userChoice; // empty: the user skips
     std::vector<std::wstring> offered, listed;
+    // The rejected candidates of the last question: path, status and status text.
+    std::vector<std::tuple<std::wstring, int, std::wstring>> rejected;
     std::vector<std::string> calls;
 
     ObjectPtr<IValidFile> onModuleFound(const wchar_t*, IValidFileIterator* found) override
@@ -45,20 +50,20 @@ public:
     {
         return found_("source", found);
     }
-    ObjectPtr<IValidFile> onModuleNotFound(const wchar_t*, IFileValidator* v, IInvalidFileIterator*,
+    ObjectPtr<IValidFile> onModuleNotFound(const wchar_t*, IFileValidator* v, IInvalidFileIterator* invalid,
                                            IValidFileIterator* valid) override
     {
-        return notFound_("module", v, valid);
+        return notFound_("module", v, invalid, valid);
     }
     ObjectPtr<IValidFile> onSymbolNotFound(const wchar_t*, const wchar_t*, const wchar_t*, IFileValidator* v,
-                                           IInvalidFileIterator*, IValidFileIterator* valid) override
+                                           IInvalidFileIterator* invalid, IValidFileIterator* valid) override
     {
-        return notFound_("symbol", v, valid);
+        return notFound_("symbol", v, invalid, valid);
     }
     ObjectPtr<IValidFile> onSourceNotFound(const wchar_t*, const wchar_t*, const wchar_t*, IFileValidator* v,
-                                           IInvalidFileIterator*, IValidFileIterator* valid) override
+                                           IInvalidFileIterator* invalid, IValidFileIterator* valid) override
     {
-        return notFound_("source", v, valid);
+        return notFound_("source", v, invalid, valid);
     }
 
 private:
@@ -69,10 +74,15 @@ private:
         found->reset();
         return takeFirst ? found->next() : ObjectPtr<IValidFile>();
     }
-    ObjectPtr<IValidFile> notFound_(const char* kind, IFileValidator* validator, IValidFileIterator* valid)
+    ObjectPtr<IValidFile> notFound_(const char* kind, IFileValidator* validator, IInvalidFileIterator* invalid,
+                                    IValidFileIterator* valid)
     {
         calls.push_back(std::string(kind) + " not found");
         listed = drain(valid);
+        rejected.clear();
+        invalid->reset();
+        while (ObjectPtr<IInvalidFile> f = invalid->next())
+            rejected.emplace_back(f->getPath(), f->getStatus(), f->getStatusText());
         if (userChoice.empty())
             return ObjectPtr<IValidFile>();
         return validator->validate(userChoice.c_str())->getValidFile();
@@ -231,4 +241,27 @@ TEST_F(FinderTest, ValidationStatuses)
     EXPECT_EQ(renamed->getInvalidFile()->getStatus(), IInvalidFile::STATUS_WARNING);
     EXPECT_TRUE(renamed->getInvalidFile()->getValidFile());
     EXPECT_FALSE(v->validate(nullptr)->getValidFile());
+}
+
+// A file that is there but cannot be read is rejected with the system's reason, and the question
+// lists it with that reason; a file that is not there is not listed at all.
+TEST_F(FinderTest, AFileThatCannotBeReadIsListedWithTheReason)
+{
+    const brisel_test::UnreadableFile locked(m_dir, "locked/kernels.c", "int z;\n");
+    if (!locked.ready())
+        GTEST_SKIP() << locked.whyNot();
+    ObjectPtr<IValidatedFile> checked =
+        createFileValidator(FILE_TYPE_SOURCE, L"/old/kernels.c")->validate(locked.wpath().c_str());
+    EXPECT_FALSE(checked->getValidFile());
+    ASSERT_TRUE(checked->getInvalidFile());
+    EXPECT_EQ(checked->getInvalidFile()->getStatus(), IInvalidFile::STATUS_UNREADABLE);
+    EXPECT_EQ(std::wstring(checked->getInvalidFile()->getStatusText()), L"Permission denied");
+    EXPECT_FALSE(checked->getInvalidFile()->getValidFile());
+
+    m_finder->getSearchDirContainer()->addDirectory(0, path(m_dir, "locked").c_str(), 0, 0);
+    EXPECT_FALSE(m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, L"/gone/locked/kernels.c"));
+    EXPECT_EQ(m_callbacks.calls, std::vector<std::string>{"source not found"});
+    const std::vector<std::tuple<std::wstring, int, std::wstring>> listed = {
+        {locked.wpath(), IInvalidFile::STATUS_UNREADABLE, L"Permission denied"}};
+    EXPECT_EQ(m_callbacks.rejected, listed) << "the recorded path /gone/... is not there and is not listed";
 }
