@@ -98,14 +98,6 @@ const char* const kSampledLineInRangeSql =
 const char* const kSampledLineInFileSql = "SELECT s.metric_id, s.thread_id FROM instructions i JOIN samples s "
                                           "ON s.module_id = i.module_id AND s.insn_rva = i.rva "
                                           "WHERE i.source_file_id = ?1 AND i.line IS NOT NULL";
-// Whether a sample of the thread (0: of any) lies at an instruction, or at a line of the file,
-// after a block's last stored place and within the block: the writer stores a place for each, so
-// one there means the block was cut. A probe of one index range, which mostly holds nothing.
-const char* const kSampledAfterPlaceSql = "SELECT 1 FROM samples WHERE module_id = ?1 AND insn_rva > ?2 "
-                                          "AND insn_rva <= ?3 AND (?4 = 0 OR thread_id = ?4) LIMIT 1";
-const char* const kSampledAfterLineSql =
-    "SELECT 1 FROM instructions i JOIN samples s ON s.module_id = i.module_id AND s.insn_rva = i.rva "
-    "WHERE i.source_file_id = ?1 AND i.line > ?2 AND i.line <= ?3 AND (?4 = 0 OR s.thread_id = ?4) LIMIT 1";
 const char* const kLinesOfRangeSql = "SELECT rva, source_file_id, line FROM instructions WHERE module_id = ?1 "
                                      "AND rva >= ?2 AND rva < ?3 AND source_file_id IS NOT NULL AND line IS NOT NULL "
                                      "ORDER BY rva";
@@ -1192,7 +1184,9 @@ struct Result::SumsReader {
     // Walks the stored blocks of the piece and hands each place in its key range, with its packed
     // entries, to each(place, entries, count). A block is checked before it counts: a block a key
     // can give, and a blob of one or more whole places in ascending order, each in the block the
-    // row names (the writer stores no block without places).
+    // row names (the writer stores no block without places). A block cut exactly where a place
+    // ends cannot be told from a shorter one without asking the samples of every block, which
+    // would cost more than reading the block.
     template <class Each> status_t walkBlocks(std::int64_t thread, bool lines, const Piece& piece, Each&& each) const
     {
         const Statement statement(*this, lines ? kStoredLineInFileSql : kStoredByAddressSql);
@@ -1226,36 +1220,7 @@ struct Result::SumsReader {
             }
             if (places.damaged())
                 return TN_INVALID_DATA;
-            if ((status = checkBlockEnd(thread, lines, group, block, key)) != TN_OK)
-                return status;
         }
-        return cursor.status();
-    }
-
-    // A block cut where a place ends reads as whole: it is cut when samples lie after its last
-    // place within the block. TN_INVALID_DATA then.
-    status_t checkBlockEnd(std::int64_t thread, bool lines, std::int64_t group, std::int64_t block,
-                           std::uint64_t lastKey) const
-    {
-        const int bits = lines ? tnb_1_18::schema::kLineBlockBits : tnb_1_18::schema::kPlaceBlockBits;
-        // Within [0, 2^63) (see blockFits).
-        const std::uint64_t blockEnd = (static_cast<std::uint64_t>(block + 1) << bits) - 1;
-        if (lastKey >= blockEnd)
-            return TN_OK;
-        tnb_1_18::detail::Connection* db = nullptr;
-        sqlite3_stmt* stmt = nullptr;
-        // The walk's statement polls the cancel check already: no scope of its own here.
-        const status_t status =
-            result.prepare(lines ? kSampledAfterLineSql : kSampledAfterPlaceSql, cancel, db, stmt);
-        if (status != TN_OK)
-            return status;
-        Cursor cursor(stmt);
-        cursor.bind(1, group);
-        cursor.bind(2, lastKey);
-        cursor.bind(3, blockEnd);
-        cursor.bind(4, thread);
-        if (cursor.next())
-            return TN_INVALID_DATA;
         return cursor.status();
     }
 
