@@ -59,11 +59,13 @@ std::wstring matchRecordedPath(const tarn_1_18::Result& result, const std::wstri
 {
     if (result.findSourceFileByPath(path))
         return path;
+    // Recorded paths may hold "." and ".." as the compiler was given them.
     std::error_code ec;
     const fs::path canonical = fs::weakly_canonical(fs::path(utf16_to_utf8(path)), ec);
     if (!ec)
-        if (const SourceFile* file = result.findSourceFileByPath(utf8_to_utf16(canonical.string())))
-            return file->path;
+        for (const SourceFile& file : result.getSourceFiles())
+            if (fs::path(utf16_to_utf8(file.path)).lexically_normal() == canonical)
+                return file.path;
     const std::vector<std::string> given = tailParts(path);
     std::vector<const SourceFile*> named, closest;
     std::size_t closestTail = 1; // the file name at least

@@ -398,6 +398,10 @@ TEST_F(HostFrameTest, TheProgramMatchesSourcePathsAndSaysWhenALineIsNotInTheFile
     const fs::path local = m_dir.file("local");
     ASSERT_EQ(brisel_test::tiny::write(local, ids, program), tarn_1_18::TN_OK);
     brisel_test::writeBytes(sources / "kernels.c", narrow(brisel_test::tiny::kSourceText));
+    // The same, recorded as a compiler may have been given it.
+    program.sourcePath = (m_dir.file("work") / ".." / "src" / "kernels.c").wstring();
+    const fs::path dotted = m_dir.file("dotted");
+    ASSERT_EQ(brisel_test::tiny::write(dotted, ids, program), tarn_1_18::TN_OK);
     const fs::path farLines = m_dir.file("far-lines"), negativeLines = m_dir.file("negative-lines");
     ASSERT_EQ(brisel_test::changedCopy(result, farLines, "UPDATE functions SET start_line = 5000 WHERE name = 'add'"),
               "");
@@ -435,6 +439,7 @@ TEST_F(HostFrameTest, TheProgramMatchesSourcePathsAndSaysWhenALineIsNotInTheFile
          "--source wants PATH:LINE with a line number from 1 (e.g. main.cpp:48), not \"kernels.c:0\""},
         // A path is matched by its canonical form, then by its tail; else the closest are named.
         {{local.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
+        {{dotted.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
         {{local.string(), "--source", (sources / "kernels.c").string() + ":3"}, 0, "pane state"},
         {{result.string(), "--source", "../demo/kernels.c:3"}, 0, "pane state"},
         {{result.string(), session, m_dir.file("relative.ini").string()}, 0, "pane state"},
