@@ -245,6 +245,7 @@ bool HostFrame::open(std::wstring& error)
     std::wstring sessionSource;
     sptr_t<stavro::SessionStorage> session;
     const bool ready = openResults(error) && (session = makeHostSession(m_options, sessionSource, error)) &&
+                       settleSessionTarget(session, m_results, error) &&
                        checkTarget(getSessionCallsitePath(session), error) &&
                        checkSessionMetrics(session, sessionSource, error) &&
                        initConfiguration(session, sessionSource, error);
@@ -285,7 +286,7 @@ bool HostFrame::openResults(std::wstring& error)
         std::unique_ptr<tarn_1_18::Result> result;
         const tarn_1_18::status_t status = tarn_1_18::Result::open(dir, result);
         if (status != tarn_1_18::TN_OK || !result) {
-            error = L"cannot open the result " + dir + L": " + describeResultOpenFailure(status);
+            error = L"cannot open the result " + dir + L": " + describeResultOpenFailure(dir, status);
             return false;
         }
         m_results.push_back(std::move(result));

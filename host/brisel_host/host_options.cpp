@@ -243,6 +243,17 @@ export_format_t exportFormatOf(const std::wstring& path)
     return EXPORT_NONE;
 }
 
+bool checkCallsitePath(const std::wstring& callsitePath, std::wstring& error)
+{
+    // The rule of the option that makes such a path; kinds no option makes are the provider's to judge.
+    const std::size_t colon = callsitePath.find(L':');
+    const std::wstring kind = callsitePath.substr(0, colon);
+    if (colon == std::wstring::npos ||
+        (kind != L"function" && kind != L"instance" && kind != L"address" && kind != L"source"))
+        return true;
+    return makeCallsitePath(L"--" + kind, callsitePath.substr(colon + 1), error).has_value();
+}
+
 bool parseHostArguments(const std::vector<std::string>& args, HostOptions& out, std::wstring& error)
 {
     out = HostOptions();

@@ -39,6 +39,11 @@ export_format_t exportFormatOf(const std::wstring& path);
 // one-line message naming the offending argument; out is then unspecified.
 bool parseHostArguments(const std::vector<std::string>& args, HostOptions& out, std::wstring& error);
 
+// Whether a target as the session holds it ("source:<path>:<line>", ...) keeps the rule of the
+// option that names such a target (a line from 1, a number for an instance or address); false with
+// that option's message.
+bool checkCallsitePath(const std::wstring& callsitePath, std::wstring& error);
+
 // The --help text.
 std::string hostUsage();
 

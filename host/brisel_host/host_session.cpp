@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "sova/strings.h"
+#include "target_check.h"
 
 namespace brisel_host {
 namespace {
@@ -66,6 +67,16 @@ olmix2::sptr_t<stavro::SessionStorage> makeHostSession(const HostOptions& option
     if (!session->getStorage(kInternalStorage))
         session->storage(kInternalStorage)->setValue(kNameKey, olmix2::variant_t(kHostClientName));
     return session;
+}
+
+bool settleSessionTarget(const olmix2::sptr_t<stavro::SessionStorage>& session,
+                         const std::vector<std::unique_ptr<tarn_1_18::Result>>& results, std::wstring& error)
+{
+    std::wstring path = getSessionCallsitePath(session);
+    if (!session || !settleTarget(results, path, error))
+        return false;
+    session->storage(kPaneStorage)->setValue(kCallsitePathKey, olmix2::variant_t(path));
+    return true;
 }
 
 std::wstring getSessionCallsitePath(const olmix2::sptr_t<stavro::SessionStorage>& session)

@@ -62,8 +62,17 @@ bool checkResultFolder(const std::wstring& directory, std::wstring& why)
     return true;
 }
 
-std::wstring describeResultOpenFailure(tarn_1_18::status_t status)
+std::wstring describeResultOpenFailure(const std::wstring& directory, tarn_1_18::status_t status)
 {
+    // A journal that holds anything is a write that never finished: SQLite would roll it back on
+    // the next open, which a reader may not do (and the user's files are not ours to change).
+    const std::string journal = utf16_to_utf8(directory) + "/result.db-journal";
+    struct stat info {};
+    if (status != tarn_1_18::TN_OK && ::stat(journal.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_size > 0)
+        return L"result.db-journal beside result.db is left from a write that did not finish, so the result may "
+               L"be incomplete; if a program is still writing it, wait until it ends, else " +
+               kRemake + L" (the files were left as they are)";
     switch (status) {
     case tarn_1_18::TN_CORRUPT:
         return L"result.db is damaged or is not a database; " + kRemake;

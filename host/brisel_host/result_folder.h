@@ -12,7 +12,8 @@ namespace brisel_host {
 // True when the folder holds a result.db worth handing to the engine; else false with why.
 bool checkResultFolder(const std::wstring& directory, std::wstring& why);
 
-// The user's text for an engine status from opening a result that passed checkResultFolder.
-std::wstring describeResultOpenFailure(tarn_1_18::status_t status);
+// The user's text for an engine status from opening the result in directory, which passed
+// checkResultFolder.
+std::wstring describeResultOpenFailure(const std::wstring& directory, tarn_1_18::status_t status);
 
 } // namespace brisel_host

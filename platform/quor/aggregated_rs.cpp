@@ -25,8 +25,9 @@ constexpr std::size_t kWindow = 4;
 // hand-over to a worker.
 constexpr std::size_t kLeastLinkPiece = 32768;
 
-// Integers stay unsigned 64-bit while both sides are integers, stopping at the largest value
-// rather than wrapping; anything real makes a double.
+// Integers stay unsigned 64-bit while both sides are integers, stopping at the largest sum a
+// result can hold (tarn_1_18::kLargestSum, as the engine's sums do) rather than wrapping; anything
+// real makes a double.
 olmix2::variant_t addValues(const olmix2::variant_t& a, const olmix2::variant_t& b)
 {
     if (a.isEmpty())

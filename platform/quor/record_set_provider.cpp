@@ -376,8 +376,9 @@ using Row = std::vector<olmix2::variant_t>;
 
 // Adds an engine value into a cell of a row: one answer may hold a key in several groups (two
 // binaries with code at the same offsets, two binaries of one name), and their sums add up.
-// Integer sums stay unsigned 64-bit and stop at its largest value, anything else adds as doubles; an
-// empty side takes the other.
+// Integer sums stay unsigned 64-bit and stop at the largest sum a result can hold
+// (tarn_1_18::kLargestSum, as the engine's do), anything else adds as doubles; an empty side takes
+// the other.
 void addInto(olmix2::variant_t& cell, olmix2::variant_t&& value)
 {
     if (value.isEmpty())

@@ -1,6 +1,7 @@
 #include "tarn/database.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,15 @@ const char* tableColumnsSql()
 }
 const char* const kFormatVersionSql = "SELECT value FROM meta WHERE key = 'format_version'";
 
+// Whether the file is in write-ahead-log mode: bytes 18 and 19 of an SQLite header (the versions
+// that write and read it) are 2 then. Any tool that wrote to a result may have left it so.
+bool usesWriteAheadLog(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char header[20] = {};
+    return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
+}
+
 } // namespace
 
 Database::Database(std::wstring directory, std::string filePath)
@@ -55,6 +65,7 @@ status_t Database::open(const std::wstring& directory, std::unique_ptr<Database>
         return TN_CANNOT_OPEN;
 
     std::unique_ptr<Database> db(new Database(directory, file.string()));
+    db->m_writeAheadLog = usesWriteAheadLog(file);
     status_t status = TN_OK;
     Connection* connection = db->connection(status);
     if (!connection)
@@ -131,8 +142,9 @@ Connection* Database::connection(status_t& status)
         // The shared lock is taken at the first read and kept, instead of taken and given back with
         // a file-lock call (and a look for a hot journal) around every statement: a result is
         // written once, under another name, and only read after. A writer of the file in place
-        // would be told it is busy.
-        if (status == TN_OK)
+        // would be told it is busy. A file in write-ahead-log mode keeps SQLite's usual locks:
+        // a read-only connection cannot read such a file in exclusive mode.
+        if (status == TN_OK && !m_writeAheadLog)
             status = connection->exec("PRAGMA locking_mode = EXCLUSIVE");
         if (status != TN_OK) {
             m_connections.erase(std::this_thread::get_id());

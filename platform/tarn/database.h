@@ -44,6 +44,7 @@ private:
     std::wstring m_directory;
     std::string m_filePath;
     int m_formatVersion = 0; // set by open, then never changed
+    bool m_writeAheadLog = false; // the file is in write-ahead-log mode; set by open
     std::mutex m_lock;       // guards m_connections
     std::map<std::thread::id, std::unique_ptr<detail::Connection>> m_connections;
 };

@@ -36,6 +36,9 @@ const char* const kModulesSql = "SELECT id, name, path FROM modules ORDER BY id"
 const char* const kSourceFilesSql = "SELECT id, name, path, typeof(text) <> 'null' FROM source_files ORDER BY id";
 const char* const kThreadsSql = "SELECT id, os_id, name FROM threads ORDER BY id";
 const char* const kSourceTextSql = "SELECT text FROM source_files WHERE id = ?1";
+// The blob reader opens a row by rowid, which is the id only where id is the table's INTEGER
+// PRIMARY KEY (as the writer makes it); a table made otherwise keeps its rows under other rowids.
+const char* const kSourceRowidSql = "SELECT rowid FROM source_files WHERE id = ?1";
 const char* const kInstanceSql =
     "SELECT fi.id, fi.module_id, f.id, f.name, f.source_file_id, f.start_line, f.line_count "
     "FROM function_instances fi JOIN functions f ON f.id = fi.function_id WHERE fi.id = ?1";
@@ -82,6 +85,19 @@ const char* const kLastLineBlockSql = "SELECT block, length(places) FROM line_su
                                       "AND source_file_id = ?2 AND block >= ?3 AND block <= ?4 ORDER BY block DESC "
                                       "LIMIT 1";
 const char* const kStoredByModuleSql = "SELECT module_id, 0, sums FROM module_sums WHERE thread_id = ?1";
+// The samples of a code range, of its instructions that have a line, and of a file's lines: asked
+// only when the stored sums answer nothing, to tell a place without samples from sums whose rows
+// are gone. Each reads the samples_by_place index in order and stops at the first sample that
+// counts.
+const char* const kSampledInRangeSql = "SELECT metric_id, thread_id FROM samples "
+                                       "WHERE module_id = ?1 AND insn_rva >= ?2 AND insn_rva < ?3";
+const char* const kSampledLineInRangeSql =
+    "SELECT s.metric_id, s.thread_id FROM samples s JOIN instructions i ON i.module_id = s.module_id "
+    "AND i.rva = s.insn_rva WHERE s.module_id = ?1 AND s.insn_rva >= ?2 AND s.insn_rva < ?3 "
+    "AND i.source_file_id IS NOT NULL AND i.line IS NOT NULL";
+const char* const kSampledLineInFileSql = "SELECT s.metric_id, s.thread_id FROM instructions i JOIN samples s "
+                                          "ON s.module_id = i.module_id AND s.insn_rva = i.rva "
+                                          "WHERE i.source_file_id = ?1 AND i.line IS NOT NULL";
 const char* const kLinesOfRangeSql = "SELECT rva, source_file_id, line FROM instructions WHERE module_id = ?1 "
                                      "AND rva >= ?2 AND rva < ?3 AND source_file_id IS NOT NULL AND line IS NOT NULL "
                                      "ORDER BY rva";
@@ -605,9 +621,18 @@ status_t Result::getSourceText(std::int64_t sourceFileId, Array<char>& utf8) con
     }
     // A text of megabytes is read straight into the array: a statement would have SQLite copy it
     // into a buffer of its own first. The bytes are the text only where the file stores UTF-8.
+    std::optional<std::int64_t> rowid;
+    if (storedAsUtf8 && prepare(kSourceRowidSql, {}, db, stmt) == TN_OK) {
+        Cursor cursor(stmt);
+        cursor.bind(1, sourceFileId);
+        if (cursor.next())
+            rowid = cursor.int64At(0);
+        if (cursor.status() != TN_OK)
+            return cursor.status();
+    }
+    // A table without rowids cannot be read by the blob reader: the statement below reads it.
     sqlite3_blob* blob = nullptr;
-    if (storedAsUtf8 &&
-        sqlite3_blob_open(db->handle(), "main", "source_files", "text", sourceFileId, 0, &blob) == SQLITE_OK) {
+    if (rowid && sqlite3_blob_open(db->handle(), "main", "source_files", "text", *rowid, 0, &blob) == SQLITE_OK) {
         utf8.resize(static_cast<std::size_t>(sqlite3_blob_bytes(blob)));
         const int code = sqlite3_blob_read(blob, utf8.data(), static_cast<int>(utf8.size()), 0);
         sqlite3_blob_close(blob);
@@ -934,9 +959,16 @@ struct Result::SumsReader {
         std::int64_t firstBlock = 0, lastBlock = 0;
     };
 
+    // Whether a sum may count, stored or summed from the samples alike: an integer of at least 0
+    // for an integer metric, a finite number for any other. Anything else is damaged data.
+    static bool sumFits(bool integerLeaf, bool integer, std::int64_t integerSum, double realSum)
+    {
+        return integerLeaf ? integer && integerSum >= 0 : integer || std::isfinite(realSum);
+    }
+
     // Hands each entry of a place that feeds a column to each(first, last, entry), with the columns
-    // it feeds as [first, last). A stored entry is checked before it counts: a known kind, an
-    // integer of at least 0 for an integer metric and a finite number for any other.
+    // it feeds as [first, last). A stored entry is checked before it counts: a known kind and a
+    // sum that fits its metric.
     template <class Each>
     static status_t fedEntries(const MetricFeeds& feeds, const unsigned char* entries, std::size_t count, Each&& each)
     {
@@ -948,8 +980,7 @@ struct Result::SumsReader {
             const auto [first, last] = feeds.find(entry.metricId, integerLeaf);
             if (first == last)
                 continue;
-            const bool integer = entry.kind == tnb_1_18::packed::kInteger;
-            if (integerLeaf ? !integer || entry.integer < 0 : !integer && !std::isfinite(entry.real))
+            if (!sumFits(integerLeaf, entry.kind == tnb_1_18::packed::kInteger, entry.integer, entry.real))
                 return TN_INVALID_DATA;
             each(first, last, entry);
         }
@@ -974,14 +1005,19 @@ struct Result::SumsReader {
     public:
         Adder(const MetricFeeds& feeds, PlaceSums& sums) : m_feeds(feeds), m_sums(sums) {}
 
-        // One metric's sum at the place, added to every column it feeds. The sum comes in both
-        // forms, so a column of the other type takes it as SQLite would convert it.
-        void add(const Place& place, std::int64_t metricId, std::int64_t integer, double real)
+        // One metric's sum at the place, added to every column it feeds, once checked as a stored
+        // sum is. The sum comes in both forms, so a column of the other type takes it as SQLite
+        // would convert it; isInteger tells which form it had.
+        status_t add(const Place& place, std::int64_t metricId, bool isInteger, std::int64_t integer, double real)
         {
             bool integerLeaf = false;
             const auto [first, last] = m_feeds.find(metricId, integerLeaf);
-            if (first != last)
-                addTo(place, first, last, integer, real);
+            if (first == last)
+                return TN_OK;
+            if (!sumFits(integerLeaf, isInteger, integer, real))
+                return TN_INVALID_DATA;
+            addTo(place, first, last, integer, real);
+            return TN_OK;
         }
 
         // The packed entries of one place.
@@ -1056,9 +1092,13 @@ struct Result::SumsReader {
             }
             if (thread)
                 cursor.bind(next, *thread);
-            while (cursor.next())
-                adder.add({cursor.int64At(0), cursor.uint64At(1)}, cursor.int64At(2), cursor.int64At(3),
-                          cursor.doubleAt(3));
+            while (cursor.next()) {
+                const status_t added =
+                    adder.add({cursor.int64At(0), cursor.uint64At(1)}, cursor.int64At(2),
+                              cursor.typeAt(3) == SQLITE_INTEGER, cursor.int64At(3), cursor.doubleAt(3));
+                if (added != TN_OK)
+                    return added;
+            }
             return cursor.status();
         };
         for (const auto& thread : threads) {
@@ -1088,7 +1128,8 @@ struct Result::SumsReader {
         cursor.bind(1, thread);
         while (cursor.next()) {
             const std::string_view blob = cursor.blobAt(2);
-            if (cursor.typeAt(2) != SQLITE_BLOB || blob.size() % tnb_1_18::packed::kEntryBytes != 0)
+            // The writer stores a binary's sums only where it has some: an empty blob is damage.
+            if (cursor.typeAt(2) != SQLITE_BLOB || blob.empty() || blob.size() % tnb_1_18::packed::kEntryBytes != 0)
                 return TN_INVALID_DATA;
             if ((status = adder.addPacked({cursor.int64At(0), 0}, reinterpret_cast<const unsigned char*>(blob.data()),
                                           blob.size() / tnb_1_18::packed::kEntryBytes)) != TN_OK)
@@ -1107,6 +1148,14 @@ struct Result::SumsReader {
         cursor.bind(4, piece.lastBlock);
     }
 
+    // Whether a key can give the block: addresses and line numbers are SQLite integers from 0, so
+    // blocks run from 0 to the largest such integer shifted right by the block bits.
+    static bool blockFits(std::int64_t block, bool lines)
+    {
+        const int bits = lines ? tnb_1_18::schema::kLineBlockBits : tnb_1_18::schema::kPlaceBlockBits;
+        return block >= 0 && block <= (std::numeric_limits<std::int64_t>::max() >> bits);
+    }
+
     // Narrows the piece's blocks to those that hold stored places; empty when none does. edgeBytes:
     // what its first and its last stored block store, together.
     status_t narrow(std::int64_t thread, bool lines, Piece& piece, bool& empty, double& edgeBytes) const
@@ -1122,7 +1171,10 @@ struct Result::SumsReader {
             bindBlocks(cursor, thread, piece);
             if (!cursor.next())
                 return cursor.status();
-            (last ? piece.lastBlock : piece.firstBlock) = cursor.int64At(0);
+            const std::int64_t block = cursor.int64At(0);
+            if (!blockFits(block, lines))
+                return TN_INVALID_DATA;
+            (last ? piece.lastBlock : piece.firstBlock) = block;
             edgeBytes += cursor.doubleAt(1);
         }
         empty = false;
@@ -1130,8 +1182,11 @@ struct Result::SumsReader {
     }
 
     // Walks the stored blocks of the piece and hands each place in its key range, with its packed
-    // entries, to each(place, entries, count). A block is checked before it counts: a blob of
-    // whole places in ascending order, each in the block the row names.
+    // entries, to each(place, entries, count). A block is checked before it counts: a block a key
+    // can give, and a blob of one or more whole places in ascending order, each in the block the
+    // row names (the writer stores no block without places). A block cut exactly where a place
+    // ends cannot be told from a shorter one without asking the samples of every block, which
+    // would cost more than reading the block.
     template <class Each> status_t walkBlocks(std::int64_t thread, bool lines, const Piece& piece, Each&& each) const
     {
         const Statement statement(*this, lines ? kStoredLineInFileSql : kStoredByAddressSql);
@@ -1147,10 +1202,10 @@ struct Result::SumsReader {
             if (cancel && cancel())
                 return TN_CANCELLED;
             const std::string_view blob = cursor.blobAt(2);
-            if (cursor.typeAt(2) != SQLITE_BLOB)
-                return TN_INVALID_DATA;
             const std::int64_t group = cursor.int64At(0);
             const std::int64_t block = cursor.int64At(1);
+            if (cursor.typeAt(2) != SQLITE_BLOB || blob.empty() || !blockFits(block, lines))
+                return TN_INVALID_DATA;
             tnb_1_18::packed::PlaceReader places(reinterpret_cast<const unsigned char*>(blob.data()), blob.size());
             std::uint64_t key = 0;
             const unsigned char* entries = nullptr;
@@ -1431,6 +1486,49 @@ struct Result::SumsReader {
                 static_cast<std::int64_t>((range.end - 1) >> tnb_1_18::schema::kPlaceBlockBits)};
     }
 
+    // Whether a sample that the query would add up lies where it looks: in its code ranges (at an
+    // instruction with a line, for lines), or at the lines of its file. Asked when the stored sums
+    // answer nothing, where it costs a probe of the samples' index: the writer stores the sums of
+    // every sampled place, so samples there mean the rows of their sums are gone.
+    status_t sampledBehind(const MetricQuery& query, const std::vector<CodeRange>& ranges, bool& found) const
+    {
+        found = false;
+        const bool byFile = query.groupBy == GB_LINE && query.ranges.empty();
+        const Statement statement(*this, byFile                        ? kSampledLineInFileSql
+                                         : query.groupBy == GB_LINE ? kSampledLineInRangeSql
+                                                                    : kSampledInRangeSql);
+        if (statement.status != TN_OK)
+            return statement.status;
+        auto counts = [&](std::int64_t metricId, std::int64_t thread) {
+            bool integerLeaf = false;
+            const auto [first, last] = feeds.find(metricId, integerLeaf);
+            return first != last && (query.threadIds.empty() || std::find(query.threadIds.begin(),
+                                                                          query.threadIds.end(),
+                                                                          thread) != query.threadIds.end());
+        };
+        auto probe = [&](const CodeRange* range) {
+            Cursor cursor(statement.stmt);
+            if (range) {
+                cursor.bind(1, range->moduleId);
+                cursor.bind(2, range->start);
+                cursor.bind(3, range->end);
+            } else {
+                cursor.bind(1, query.sourceFileId);
+            }
+            while (!found && cursor.next())
+                found = counts(cursor.int64At(0), cursor.int64At(1));
+            return cursor.status();
+        };
+        if (byFile)
+            return probe(nullptr);
+        for (const CodeRange& range : ranges) {
+            const status_t status = probe(&range);
+            if (status != TN_OK || found)
+                return status;
+        }
+        return TN_OK;
+    }
+
     // How the pieces of a query are read, and what decides it.
     struct Plan {
         double bytes = 0;     // what the spans of more than a few blocks are reckoned to store
@@ -1467,11 +1565,16 @@ struct Result::SumsReader {
                     std::min(blocks / kLeastBlocks, static_cast<std::int64_t>(stored / kLeastPieceBytes)), 1, most);
             }
         }
+        // Blocks lie in [0, 2^63) (see blockFits), so their span fits, and each piece's start is
+        // reckoned without a product that could pass it.
         const std::int64_t blocks = whole.lastBlock - whole.firstBlock + 1;
+        const auto startOf = [&](std::int64_t i) {
+            return whole.firstBlock + blocks / count * i + blocks % count * i / count;
+        };
         for (std::int64_t i = 0; i < count; ++i) {
             Piece piece = whole;
-            piece.firstBlock = whole.firstBlock + blocks * i / count;
-            piece.lastBlock = whole.firstBlock + blocks * (i + 1) / count - 1;
+            piece.firstBlock = startOf(i);
+            piece.lastBlock = startOf(i + 1) - 1;
             out.push_back(piece);
         }
         return TN_OK;
@@ -1566,30 +1669,36 @@ status_t Result::queryMetrics(const MetricQuery& query, GroupedMetricColumns& ou
             status = reader.readBlocksInParallel(storedThreads.front(), byFile, pieces, integerColumn, out);
         else
             status = reader.readBlocksInOrder(storedThreads.front(), byFile, pieces, integerColumn, out);
-        // A failed read leaves no part of an answer behind.
-        if (status != TN_OK) {
-            out = GroupedMetricColumns{};
-            out.groupBy = query.groupBy;
+    } else {
+        // The rest add into sums that find each place again: several threads add into the same
+        // places, and the lines of code ranges do not come in line order.
+        for (std::size_t t = 0; t < storedThreads.size() && status == TN_OK; ++t) {
+            if (query.groupBy == GB_MODULE)
+                status = reader.readModuleSums(storedThreads[t], sums);
+            else if (query.groupBy == GB_LINE && !byFile)
+                status = reader.readLinesOfRanges(storedThreads[t], ranges, sums);
+            else
+                for (const SumsReader::Piece& piece : pieces)
+                    if ((status = reader.readBlocks(storedThreads[t], byFile, piece, sums)) != TN_OK)
+                        break;
         }
-        return status;
+        if (status == TN_OK)
+            sums.finish(out);
     }
-
-    // The rest add into sums that find each place again: several threads add into the same
-    // places, and the lines of code ranges do not come in line order.
-    for (std::int64_t thread : storedThreads) {
-        if (query.groupBy == GB_MODULE)
-            status = reader.readModuleSums(thread, sums);
-        else if (query.groupBy == GB_LINE && !byFile)
-            status = reader.readLinesOfRanges(thread, ranges, sums);
-        else
-            for (const SumsReader::Piece& piece : pieces)
-                if ((status = reader.readBlocks(thread, byFile, piece, sums)) != TN_OK)
-                    break;
-        if (status != TN_OK)
-            return status;
+    // Nothing stored where samples lie is damage, not a place without samples. (The sums of
+    // binaries are left out: their samples are not kept by place, so asking would read them all.)
+    if (status == TN_OK && out.keys.empty() && query.groupBy != GB_MODULE) {
+        bool sampled = false;
+        status = reader.sampledBehind(query, ranges, sampled);
+        if (status == TN_OK && sampled)
+            status = TN_INVALID_DATA;
     }
-    sums.finish(out);
-    return TN_OK;
+    // A failed read leaves no part of an answer behind.
+    if (status != TN_OK) {
+        out = GroupedMetricColumns{};
+        out.groupBy = query.groupBy;
+    }
+    return status;
 }
 
 status_t Result::queryMetrics(const MetricQuery& query, GroupedMetrics& out, const cancel_check_t& cancel) const

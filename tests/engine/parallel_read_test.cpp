@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include <oneapi/tbb/task_arena.h>
 
 #include "engine/both_formats.h"
@@ -180,5 +182,44 @@ TEST(InstructionPieces, ALongRangeReadInPiecesHoldsTheInstructionsOfOneRead)
         EXPECT_EQ(result->visitInstructionPieces(
                       pieces, [](std::size_t, const Result::InstructionRow&) {}, cancelled),
                   TN_CANCELLED);
+    });
+}
+
+// Any tool that wrote to a result may have left it in write-ahead-log mode: it opens, and its
+// queries and instructions are read on the worker threads as those of any other result.
+TEST(WriteAheadLog, AResultLeftInThatModeIsReadSideBySideAsAnyOther)
+{
+    TempDir dir;
+    WideResult wide;
+    wide.addressStride = 4;
+    wide.lineStride = 1;
+    ASSERT_EQ(wide.write(dir.path() / "written"), TN_OK);
+    ASSERT_EQ(changedCopy(dir.path() / "written", dir.path() / "wal", "PRAGMA journal_mode = WAL"), "");
+    const std::unique_ptr<Result> written = openResult(dir.path() / "written");
+    const std::unique_ptr<Result> wal = openResult(dir.path() / "wal");
+    ASSERT_TRUE(written && wal);
+    const CodeRange whole{wide.module, WideResult::kStart, wide.end()};
+    tbb::task_arena arena(4);
+    arena.execute([&] {
+        for (const MetricQuery& query : {MetricQuery{GB_ADDRESS, {whole}, 0, {}, {}},
+                                         MetricQuery{GB_LINE, {}, wide.file, {}, {}},
+                                         MetricQuery{GB_LINE, {whole}, 0, {wide.first}, {wide.time}}}) {
+            GroupedMetrics fromWal, fromWritten;
+            ASSERT_EQ(wal->queryMetrics(query, fromWal), TN_OK);
+            ASSERT_EQ(written->queryMetrics(query, fromWritten), TN_OK);
+            EXPECT_FALSE(fromWal.rows.empty());
+            EXPECT_EQ(dump(fromWal), dump(fromWritten));
+        }
+        std::vector<Result::InstructionPiece> pieces;
+        ASSERT_EQ(wal->splitInstructions({wide.module, 0, std::uint64_t(1) << 40}, pieces), TN_OK);
+        EXPECT_EQ(pieces.size(), 4u);
+        std::size_t counted = 0;
+        std::atomic<std::size_t> read = 0;
+        for (const Result::InstructionPiece& piece : pieces)
+            counted += piece.count;
+        EXPECT_EQ(counted, std::size_t(WideResult::kInstructions));
+        ASSERT_EQ(wal->visitInstructionPieces(pieces, [&](std::size_t, const Result::InstructionRow&) { ++read; }),
+                  TN_OK);
+        EXPECT_EQ(read.load(), counted);
     });
 }

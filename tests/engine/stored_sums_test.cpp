@@ -145,6 +145,38 @@ TEST(StoredSums, IntegerSumsStopAtTheLargestValueInsteadOfWrapping)
     }
 }
 
+TEST(StoredSums, IntegerSumsOfSeveralThreadsStopAtTheLargestValue)
+{
+    // Each thread's sum fits; only their sum, which the query adds up, passes the largest value.
+    TempDir dir;
+    ResultWriter w;
+    w.create((dir.path() / "written").wstring(), L"Two threads");
+    const std::int64_t count = w.addMetric({L"Count", L"Count", HT_COUNT, VT_INTEGER, 0, std::nullopt});
+    const std::int64_t module = w.addModule(L"m", L"/bin/m");
+    const std::int64_t file = w.addSourceFile(L"m.c", L"/src/m.c");
+    w.addInstruction({module, 0x10, 4, L"nop", L"", std::nullopt, file, 3});
+    const std::int64_t first = w.addThread(1, L"first"), second = w.addThread(2, L"second");
+    w.addSample(first, module, 0x10, count, 5e18);
+    w.addSample(second, module, 0x11, count, 5e18);
+    ASSERT_EQ(w.commit(), TN_OK);
+    BothFormats formats;
+    formats.open(dir.path() / "written", dir.path() / "first");
+    const std::string largest = std::to_string(std::numeric_limits<std::int64_t>::max());
+    const std::string m = std::to_string(module), f = std::to_string(file);
+    for (const auto& threads : {std::vector<std::int64_t>{first, second}, std::vector<std::int64_t>{}}) {
+        SCOPED_TRACE(threads.empty() ? "every thread" : "both threads named");
+        for (const Result* result : {formats.stored.get(), formats.scanned.get()}) {
+            GroupedMetrics answer;
+            ASSERT_EQ(result->queryMetrics({GB_ADDRESS, {{module, 0, 0x100}}, 0, threads, {}}, answer), TN_OK);
+            EXPECT_EQ(dump(answer), Lines{m + "/0x10: u" + largest});
+            ASSERT_EQ(result->queryMetrics({GB_LINE, {}, file, threads, {}}, answer), TN_OK);
+            EXPECT_EQ(dump(answer, false), Lines{f + "/3: u" + largest});
+            ASSERT_EQ(result->queryMetrics({GB_MODULE, {}, 0, threads, {}}, answer), TN_OK);
+            EXPECT_EQ(dump(answer), Lines{m + "/0x0: u" + largest});
+        }
+    }
+}
+
 TEST(StoredSums, DamagedStoredSumsAreRefusedNeverAdded)
 {
     TempDir dir;
@@ -195,6 +227,8 @@ TEST(StoredSums, DamagedStoredSumsAreRefusedNeverAdded)
     const std::string firstBlock =
         " WHERE thread_id = 0 AND block = " + std::to_string(place >> tnb_1_18::schema::kPlaceBlockBits);
     const Entry count = entry(ids.instructionsRetired, kInteger, 5, 0);
+    const std::uint64_t lastPlace = 0x102c;
+    const Entry time = entry(ids.effectiveTime, kReal, 0, 0.25);
     const Case cases[] = {
         {"text instead of the packed places", "UPDATE place_sums SET places = 'x'" + firstBlock, byAddress},
         {"a cut place", "UPDATE place_sums SET places = substr(places, 1, 16)" + firstBlock, byAddress},
@@ -212,6 +246,10 @@ TEST(StoredSums, DamagedStoredSumsAreRefusedNeverAdded)
          byAddress},
         {"places out of order",
          "UPDATE place_sums SET places = " + block({{place, {count}}, {place - 1, {count}}}) + firstBlock, byAddress},
+        // The block's last sampled place (nothing sampled follows it in the block), twice.
+        {"a place named twice",
+         "UPDATE place_sums SET places = " + block({{lastPlace, {time}}, {lastPlace, {time}}}) + firstBlock,
+         {GB_ADDRESS, {{ids.module, tiny::kSpinStart, tiny::kSpinEnd}}, 0, {}, {}}},
         {"a place in another block",
          "UPDATE place_sums SET places = " +
              block({{place + (std::uint64_t(1) << tnb_1_18::schema::kPlaceBlockBits), {count}}}) + firstBlock,

@@ -22,6 +22,7 @@
 #include "subpane/sub_pane_source.h"
 #include "pindar/inplace_static_text.h"
 #include "support/damaged_table.h"
+#include "support/first_format.h"
 #include "support/fake_layout.h"
 #include "support/result_fixture.h"
 #include "support/test_files.h"
@@ -378,4 +379,120 @@ TEST_F(HostFrameTest, TheProgramSaysWhatIsWrongWithWhatItWasGiven)
         EXPECT_NE(run.output.find(c.text), std::string::npos) << c.text << "\n--- got:\n" << run.output;
         EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << run.output;
     }
+}
+
+namespace {
+
+// A copy of the result with the journal of a write that never finished beside it: the write runs
+// in a scratch copy until SQLite has had to put pages into the file, and the file and its journal
+// are copied then, as a crash would have left them.
+void copyWithUnfinishedWrite(const std::filesystem::path& result, const std::filesystem::path& scratch,
+                             const std::filesystem::path& copy)
+{
+    namespace fs = std::filesystem;
+    fs::copy(result, scratch, fs::copy_options::recursive);
+    fs::create_directory(copy);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((scratch / "result.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size = 10; BEGIN; UPDATE samples SET value = value; CREATE TABLE pad (x); "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO pad SELECT randomblob(1000) FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_GT(fs::file_size(scratch / "result.db-journal"), 0u);
+    fs::copy_file(scratch / "result.db", copy / "result.db");
+    fs::copy_file(scratch / "result.db-journal", copy / "result.db-journal");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// Targets that name no line of the file, or a source file by another path than the recorded one,
+// and results that a tool left in another journal mode or half written: through the program.
+TEST_F(HostFrameTest, TheProgramMatchesSourcePathsAndSaysWhenALineIsNotInTheFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path result = m_dir.file("result");
+    // A result whose source file is recorded where it lies on this machine, also reached through a
+    // link; the program runs in a folder beside it.
+    const fs::path sources = m_dir.file("src");
+    fs::create_directories(sources);
+    fs::create_directory_symlink(sources, m_dir.file("link"));
+    fs::create_directory(m_dir.file("work"));
+    brisel_test::tiny::Program program;
+    program.sourcePath = (sources / "kernels.c").wstring();
+    brisel_test::tiny::Ids ids;
+    const fs::path local = m_dir.file("local");
+    ASSERT_EQ(brisel_test::tiny::write(local, ids, program), tarn_1_18::TN_OK);
+    brisel_test::writeBytes(sources / "kernels.c", narrow(brisel_test::tiny::kSourceText));
+    // The same, recorded as a compiler may have been given it.
+    program.sourcePath = (m_dir.file("work") / ".." / "src" / "kernels.c").wstring();
+    const fs::path dotted = m_dir.file("dotted");
+    ASSERT_EQ(brisel_test::tiny::write(dotted, ids, program), tarn_1_18::TN_OK);
+    const fs::path farLines = m_dir.file("far-lines"), negativeLines = m_dir.file("negative-lines");
+    ASSERT_EQ(brisel_test::changedCopy(result, farLines, "UPDATE functions SET start_line = 5000 WHERE name = 'add'"),
+              "");
+    ASSERT_EQ(brisel_test::changedCopy(result, negativeLines, "UPDATE functions SET start_line = -3 WHERE name = 'add'"),
+              "");
+    const fs::path wal = m_dir.file("wal");
+    ASSERT_EQ(brisel_test::changedCopy(result, wal, "PRAGMA journal_mode = WAL"), "");
+    const fs::path unfinished = m_dir.file("unfinished");
+    copyWithUnfinishedWrite(result, m_dir.file("scratch"), unfinished);
+    const std::string journal = brisel_test::readBytes(unfinished / "result.db-journal");
+    const std::string database = brisel_test::readBytes(unfinished / "result.db");
+    const std::string session = "--session";
+    brisel_test::writeBytes(m_dir.file("line0.ini"), "[briselPane]\ndataCallsitePath=source:kernels.c:0\n");
+    brisel_test::writeBytes(m_dir.file("relative.ini"), "[briselPane]\ndataCallsitePath=source:../demo/kernels.c:3\n");
+
+    const std::string inWork = "cd " + brisel_test::shellQuoted(m_dir.file("work").string()) + " && timeout 60";
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string text;
+    } cases[] = {
+        // A line past the end of the file, by the command line or by the result.
+        {{result.string(), "--source", "kernels.c:99999999"},
+         1,
+         "line 99999999 lies past the end of /src/demo/kernels.c, which has 10 lines"},
+        {{result.string(), "--source", "kernels.c:11"}, 1, "line 11 lies past the end of /src/demo/kernels.c"},
+        {{result.string(), "--source", "kernels.c:10"}, 0, "pane state"},
+        {{farLines.string(), "--function", "add"},
+         1,
+         "puts function \"add\" at line 5000 of /src/demo/kernels.c, which has 10 lines: the result is damaged"},
+        {{negativeLines.string(), "--function", "add"}, 1, "puts function \"add\" at line -3 of /src/demo/kernels.c"},
+        // Line 0 is refused from a session file as on the command line.
+        {{result.string(), session, m_dir.file("line0.ini").string()},
+         1,
+         "--source wants PATH:LINE with a line number from 1 (e.g. main.cpp:48), not \"kernels.c:0\""},
+        // A path is matched by its canonical form, then by its tail; else the closest are named.
+        {{local.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
+        {{dotted.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
+        {{local.string(), "--source", (sources / "kernels.c").string() + ":3"}, 0, "pane state"},
+        {{result.string(), "--source", "../demo/kernels.c:3"}, 0, "pane state"},
+        {{result.string(), session, m_dir.file("relative.ini").string()}, 0, "pane state"},
+        {{result.string(), "--source", "/elsewhere/demo/kernels.c:3"},
+         1,
+         "records no source file \"/elsewhere/demo/kernels.c\"; the recorded files closest to it: /src/demo/kernels.c"},
+        {{result.string(), "--source", "lib/other.c:3"},
+         1,
+         "records no source file \"lib/other.c\" nor one of that name; it records /src/demo/kernels.c"},
+        // Left in write-ahead-log mode by some tool, or with the journal of a write that never ended.
+        {{wal.string(), "--function", "add"}, 0, "pane state"},
+        {{unfinished.string(), "--function", "add"},
+         1,
+         "cannot open the result " + unfinished.string() +
+             ": result.db-journal beside result.db is left from a write that did not finish"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--exit-after-load");
+        const brisel_test::HostRun run = brisel_test::runHost(arguments, m_dir.path(), inWork);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.text), std::string::npos) << c.text << "\n--- got:\n" << run.output;
+    }
+    // The half-written result was left as it was.
+    EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db-journal"), journal);
+    EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db"), database);
 }

@@ -151,6 +151,32 @@ TEST_F(Aggregation, TypedColumnsLinkAsVariantsDo)
             }
 }
 
+namespace {
+
+// An answer of times keyed by address, typed as the provider builds it or in variants.
+sptr_t<IRecordSet> realAnswer(const std::vector<std::pair<std::uint64_t, double>>& rows, bool typed)
+{
+    auto table = std::make_shared<detail::Table>();
+    table->columns = {{L"rva", FT_INTEGER, {}}, {L"Time", FT_TIME, {}}};
+    for (const auto& [key, value] : rows) {
+        if (typed) {
+            table->columns[0].integers.push_back(key);
+            table->columns[1].reals.push_back(value);
+        } else {
+            table->columns[0].values.emplace_back(key);
+            table->columns[1].values.emplace_back(value);
+        }
+    }
+    if (typed) {
+        table->columns[0].storage = detail::ST_INTEGERS;
+        table->columns[1].storage = detail::ST_REALS;
+    }
+    table->recordCount = rows.size();
+    return detail::makeRecordSet(table);
+}
+
+} // namespace
+
 TEST_F(Aggregation, ARealMinusZeroLinksAsInTheGeneralWay)
 {
     // A typed answer whose real column holds -0 somewhere, linked with and without summing: the
@@ -161,31 +187,52 @@ TEST_F(Aggregation, ARealMinusZeroLinksAsInTheGeneralWay)
         {{16, 1.0}, {18, 2.0}, {20, 0.0}, {24, -0.0}},
         {{16, 0.0}, {17, -0.0}, {20, -0.0}, {21, 3.0}},
     };
-    auto realAnswer = [](const std::vector<std::pair<std::uint64_t, double>>& rows, bool typed) {
-        auto table = std::make_shared<detail::Table>();
-        table->columns = {{L"rva", FT_INTEGER, {}}, {L"Time", FT_TIME, {}}};
-        for (const auto& [key, value] : rows) {
-            if (typed) {
-                table->columns[0].integers.push_back(key);
-                table->columns[1].reals.push_back(value);
-            } else {
-                table->columns[0].values.emplace_back(key);
-                table->columns[1].values.emplace_back(value);
-            }
-        }
-        if (typed) {
-            table->columns[0].storage = detail::ST_INTEGERS;
-            table->columns[1].storage = detail::ST_REALS;
-        }
-        table->recordCount = rows.size();
-        return detail::makeRecordSet(table);
-    };
     const auto typedView = instructionsAt(instructions, true);
     for (std::size_t a = 0; a < answers.size(); ++a)
         for (bool sum : {true, false}) {
             SCOPED_TRACE("answer #" + std::to_string(a) + (sum ? " summed" : " first"));
             EXPECT_EQ(rows(aggregate(typedView, realAnswer(answers[a], true), true, sum)),
                       rows(aggregate(typedView, realAnswer(answers[a], false), true, sum)));
+        }
+}
+
+TEST_F(Aggregation, ALoneMinusZeroKeepsItsSignWhetherTheLinkBorrowsOrCopies)
+{
+    // With one answer record per instruction the linked records borrow the answer's columns; with
+    // two on the instruction at 20 (added up) every value is copied into the view's own columns.
+    // Either way the lone -0 at 16 reads -0, as the result gave it.
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> instructions = {{16, 2}, {18, 2}, {20, 4}, {24, 1}};
+    const struct {
+        std::vector<std::pair<std::uint64_t, double>> answer;
+        Lines linked;
+    } cases[] = {
+        {{{16, -0.0}, {20, 1.0}}, {"d-0", "-", "d1", "-"}},
+        {{{16, -0.0}, {20, 1.0}, {21, 2.0}}, {"d-0", "-", "d3", "-"}},
+    };
+    for (const auto& c : cases)
+        for (bool typed : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.answer.size()) + " answer records" + (typed ? ", typed" : ", variants"));
+            EXPECT_EQ(rows(aggregate(instructionsAt(instructions, true), realAnswer(c.answer, typed), true)), c.linked);
+        }
+}
+
+TEST_F(Aggregation, AKeyAtAnInstructionsEndCountsForTheNextInstructionOnly)
+{
+    // Keys in variants take the general linking. An instruction's end address is where the next
+    // one starts when they touch (18, 20, 24); after the one at 24 a gap follows (26), and the
+    // one at 30 is the last (31).
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> instructions = {{16, 2}, {18, 2}, {20, 4}, {24, 2}, {30, 1}};
+    const struct {
+        std::uint64_t key;
+        Lines linked;
+    } cases[] = {
+        {18, {"-", "u1", "-", "-", "-"}}, {20, {"-", "-", "u1", "-", "-"}}, {24, {"-", "-", "-", "u1", "-"}},
+        {26, {"-", "-", "-", "-", "-"}},  {31, {"-", "-", "-", "-", "-"}},
+    };
+    for (const auto& c : cases)
+        for (bool typedView : {false, true}) {
+            SCOPED_TRACE("key " + std::to_string(c.key) + (typedView ? ", typed view" : ", view in variants"));
+            EXPECT_EQ(rows(aggregate(instructionsAt(instructions, typedView), keyed({{c.key, 1}}), true)), c.linked);
         }
 }
 

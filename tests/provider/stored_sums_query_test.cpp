@@ -84,7 +84,8 @@ TEST_F(StoredSumsQueries, EveryQueryAnswersAsFromTheSamples)
 TEST_F(StoredSumsQueries, IntegerSumsOfBinariesOfOneNameStopAtTheLargestValue)
 {
     // Three binaries named "m", each with a count close to the largest signed 64-bit integer: their
-    // sum passes 2^64 and must not wrap to a small number.
+    // sum passes 2^64 and must not wrap to a small number. It stops where the engine's sums stop,
+    // at the largest signed value, so that a total is the same whichever layer added its parts.
     tarn_1_18::ResultWriter w;
     w.create(m_dir.wfile("huge"), L"Huge");
     const std::int64_t count =
@@ -100,7 +101,7 @@ TEST_F(StoredSumsQueries, IntegerSumsOfBinariesOfOneNameStopAtTheLargestValue)
     ASSERT_EQ(tarn_1_18::Result::open(m_dir.wfile("huge"), huge), tarn_1_18::TN_OK);
     sptr_t<IRecordSetProvider> sets;
     ASSERT_EQ(factory().createRecordSetProvider(sets, {}, huge.get(), nullptr), QR_OK);
-    EXPECT_EQ(rows(query(sets, L"", kModuleLevel, L"bin_name", {})), Lines{"sm u18446744073709551615"});
+    EXPECT_EQ(rows(query(sets, L"", kModuleLevel, L"bin_name", {})), Lines{"sm u9223372036854775807"});
     // The instruction level adds the three binaries' 0x10 the same way.
-    EXPECT_EQ(rows(query(sets, L"", kInstructionLevel, L"rva", {})), Lines{"u16 u18446744073709551615"});
+    EXPECT_EQ(rows(query(sets, L"", kInstructionLevel, L"rva", {})), Lines{"u16 u9223372036854775807"});
 }

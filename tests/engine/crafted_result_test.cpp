@@ -1,0 +1,187 @@
+// Results that were damaged or made by hand, as a copy from another machine may be: stored sums
+// that are empty, cut or gone where samples lie, block numbers that no key gives, negative integer
+// samples of the first format, and source texts not kept under their ids. Each is read right or
+// refused as damaged, never answered as if it were whole.
+
+#include <limits>
+
+#include "engine/both_formats.h"
+#include "engine/tiny_result_test.h"
+#include "support/first_format.h"
+#include "tarn/schema.h"
+
+using namespace tarn_1_18;
+using namespace brisel_test;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CraftedResult : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(tiny::write(written(), m_ids), TN_OK); }
+
+    fs::path written() const { return m_dir.path() / "written"; }
+
+    // A copy of the tiny result changed by sql (run in the first format when asked), opened.
+    std::unique_ptr<Result> changed(const std::string& sql, bool firstFormat = false)
+    {
+        const fs::path copy = m_dir.path() / ("copy" + std::to_string(++m_copies));
+        if (firstFormat) {
+            EXPECT_EQ(copyAsFirstFormat(written(), copy), "");
+            EXPECT_EQ(changeResultDatabase(copy, sql.c_str()), "");
+        } else {
+            EXPECT_EQ(changedCopy(written(), copy, sql.c_str()), "");
+        }
+        return openResult(copy);
+    }
+
+    CodeRange add() const { return {m_ids.module, tiny::kAddStart, tiny::kAddEnd}; }
+    CodeRange spin() const { return {m_ids.module, tiny::kSpinStart, tiny::kSpinEnd}; }
+
+    TempDir m_dir;
+    tiny::Ids m_ids;
+    int m_copies = 0;
+};
+
+} // namespace
+
+// The writer stores no empty block, never cuts one, and stores the sums of every sampled place:
+// anything else is damage, also where the blob itself reads as well formed. (Halving these blocks
+// cuts each inside a place.)
+TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
+{
+    const MetricQuery byAddress{GB_ADDRESS, {add()}, 0, {}, {}};
+    const MetricQuery byAddressOfThreads{GB_ADDRESS, {add()}, 0, {m_ids.mainThread, m_ids.workerThread}, {}};
+    const MetricQuery byLineOfRanges{GB_LINE, {add()}, 0, {}, {}};
+    const MetricQuery byFile{GB_LINE, {}, m_ids.sourceFile, {}, {}};
+    const MetricQuery byModule{GB_MODULE, {}, 0, {}, {}};
+    const struct {
+        const char* what;
+        std::string sql;
+        std::vector<MetricQuery> queries;
+    } cases[] = {
+        {"empty blocks of instructions",
+         "UPDATE place_sums SET places = x''",
+         {byAddress, byAddressOfThreads, byLineOfRanges}},
+        {"empty blocks of lines", "UPDATE line_sums SET places = x''", {byFile}},
+        {"blocks of instructions cut in half",
+         "UPDATE place_sums SET places = substr(places, 1, length(places) / 2)",
+         {byAddress, byAddressOfThreads, byLineOfRanges}},
+        {"blocks of lines cut in half", "UPDATE line_sums SET places = substr(places, 1, length(places) / 2)", {byFile}},
+        {"rows of instructions gone", "DELETE FROM place_sums", {byAddress, byAddressOfThreads, byLineOfRanges}},
+        {"rows of lines gone", "DELETE FROM line_sums", {byFile}},
+        {"empty sums of a binary", "UPDATE module_sums SET sums = x''", {byModule}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = changed(c.sql);
+        ASSERT_TRUE(result);
+        for (std::size_t q = 0; q < c.queries.size(); ++q) {
+            GroupedMetrics answer;
+            EXPECT_EQ(result->queryMetrics(c.queries[q], answer), TN_INVALID_DATA) << "query #" << q;
+            EXPECT_TRUE(answer.rows.empty()) << "query #" << q;
+        }
+    }
+
+    // Where nothing the query adds up was sampled, an empty answer is the right one, rows or not:
+    // another metric, another thread, or samples at an instruction without a line.
+    const MetricQuery empties[] = {
+        {GB_ADDRESS, {add()}, 0, {}, {m_ids.spinTime}},
+        {GB_ADDRESS, {spin()}, 0, {m_ids.mainThread}, {}},
+        {GB_LINE, {{m_ids.module, 0x102c, tiny::kSpinEnd}}, 0, {}, {}},
+        {GB_LINE, {}, m_ids.sourceFile, {m_ids.mainThread}, {m_ids.spinTime}},
+    };
+    const auto gone = changed("DELETE FROM place_sums; DELETE FROM line_sums");
+    const auto whole = openResult(written());
+    ASSERT_TRUE(gone && whole);
+    for (const Result* result : {whole.get(), gone.get()})
+        for (std::size_t q = 0; q < std::size(empties); ++q) {
+            GroupedMetrics answer;
+            EXPECT_EQ(result->queryMetrics(empties[q], answer), TN_OK) << "query #" << q;
+            EXPECT_TRUE(answer.rows.empty()) << "query #" << q;
+        }
+}
+
+// Lines and addresses are SQLite integers from 0, so no block of theirs lies near 2^63; a row
+// that says otherwise is refused before its number is reckoned with.
+TEST_F(CraftedResult, BlocksThatNoKeyGivesAreRefused)
+{
+    const std::string largest = std::to_string(std::numeric_limits<std::int64_t>::max());
+    for (const std::string& block : {largest, std::to_string(std::numeric_limits<std::int64_t>::max() - 5),
+                                     std::to_string(std::int64_t(1) << 62)}) {
+        SCOPED_TRACE("block " + block);
+        const auto result = changed("INSERT INTO line_sums SELECT thread_id, source_file_id, " + block +
+                                    ", places FROM line_sums WHERE block = 0");
+        ASSERT_TRUE(result);
+        for (const std::vector<std::int64_t>& threads : {std::vector<std::int64_t>{},
+                                                         std::vector<std::int64_t>{m_ids.workerThread},
+                                                         std::vector<std::int64_t>{m_ids.mainThread, m_ids.workerThread}}) {
+            GroupedMetrics answer;
+            EXPECT_EQ(result->queryMetrics({GB_LINE, {}, m_ids.sourceFile, threads, {}}, answer), TN_INVALID_DATA);
+            EXPECT_TRUE(answer.rows.empty());
+        }
+    }
+}
+
+// A result of the first format is read from its samples: a sum that a stored sum could not be
+// (a negative count, a fraction of a count) is refused there as it is in stored sums, where the
+// metrics asked for add it up.
+TEST_F(CraftedResult, IntegerSamplesThatNoCountCanBeAreRefusedInTheFirstFormat)
+{
+    const MetricQuery queries[] = {{GB_ADDRESS, {add()}, 0, {}, {}},
+                                   {GB_ADDRESS, {add()}, 0, {m_ids.mainThread}, {m_ids.instructionsRetired}},
+                                   {GB_LINE, {add()}, 0, {}, {}},
+                                   {GB_LINE, {}, m_ids.sourceFile, {}, {}},
+                                   {GB_MODULE, {}, 0, {}, {}}};
+    // -5000 makes every sum of that count negative: the instruction's, its line's, the binary's.
+    for (const char* value : {"-5000", "2.5"}) {
+        SCOPED_TRACE(std::string("the sample of 500 made ") + value);
+        const auto result =
+            changed(std::string("UPDATE samples SET value = ") + value + " WHERE value = 500", true);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->get_database()->formatVersion(), 1);
+        for (std::size_t q = 0; q < std::size(queries); ++q) {
+            GroupedMetrics answer;
+            EXPECT_EQ(result->queryMetrics(queries[q], answer), TN_INVALID_DATA) << "query #" << q;
+            EXPECT_TRUE(answer.rows.empty()) << "query #" << q;
+        }
+        // The other metrics are read as ever.
+        GroupedMetrics answer;
+        ASSERT_EQ(result->queryMetrics({GB_ADDRESS, {add()}, 0, {}, {m_ids.effectiveTime}}, answer), TN_OK);
+        const std::string m = std::to_string(m_ids.module);
+        EXPECT_EQ(dump(answer), (Lines{m + "/0x1000: d0.5", m + "/0x1001: d0.25", m + "/0x1004: d1.75"}));
+    }
+}
+
+// The writer keeps a source file's row under its id; a table made otherwise must still give each
+// file its own text, never the text of the file whose row number the id happens to be.
+TEST_F(CraftedResult, ASourceTextIsReadByTheFilesIdWhateverItsRowIs)
+{
+    const std::string recreated = "CREATE TABLE files (id INT PRIMARY KEY, name TEXT NOT NULL, path TEXT NOT NULL, "
+                                  "text TEXT);"
+                                  "INSERT INTO files (rowid, id, name, path, text) SELECT id + 1, id, name, path, text "
+                                  "FROM source_files;"
+                                  "INSERT INTO files (rowid, id, name, path, text) "
+                                  "SELECT id, id + 100, 'other.c', '/src/other.c', 'int other;' FROM source_files;"
+                                  "DROP TABLE source_files; ALTER TABLE files RENAME TO source_files;";
+    const std::string withoutRowid = "CREATE TABLE files (id INTEGER PRIMARY KEY, name TEXT NOT NULL, path TEXT NOT "
+                                     "NULL, text TEXT) WITHOUT ROWID;"
+                                     "INSERT INTO files SELECT * FROM source_files;"
+                                     "DROP TABLE source_files; ALTER TABLE files RENAME TO source_files;";
+    for (const std::string& sql : {recreated, withoutRowid}) {
+        const auto result = changed(sql);
+        ASSERT_TRUE(result);
+        std::wstring text;
+        ASSERT_EQ(result->getSourceText(m_ids.sourceFile, text), TN_OK);
+        EXPECT_EQ(text, tiny::kSourceText);
+        Array<char> bytes;
+        ASSERT_EQ(result->getSourceText(m_ids.sourceFile, bytes), TN_OK);
+        EXPECT_EQ(std::string(bytes.data(), bytes.size()), utf8(tiny::kSourceText));
+    }
+    const auto result = changed(recreated);
+    ASSERT_TRUE(result);
+    std::wstring text;
+    ASSERT_EQ(result->getSourceText(m_ids.sourceFile + 100, text), TN_OK);
+    EXPECT_EQ(text, L"int other;");
+}
