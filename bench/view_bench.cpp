@@ -6,6 +6,11 @@
 // service thread that runs the load's main step. Both sides run in turns within each round, and the
 // median of the rounds' ratios is reported; the goal is at most 2. Needs a display; without one it
 // runs itself under xvfb-run.
+//
+// A second pair of cases opens the source view of a function of 500 lines (the "realistic" shape)
+// with its source file found on disk: once as the result stores it, once with the line the view
+// lands on carrying a comment of 2 MB. The ratio of their loads (median of the rounds' ratios) says
+// what the long line costs; the goal is at most kLongLineGoal, i.e. about as fast.
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -17,6 +22,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +36,7 @@
 #include "bench_timing.h"
 #include "function_providers.h"
 #include "configuration/configuration_quintor.h"
+#include "model/model_source.h"
 #include "olmix/notype_ptr.h"
 #include "olmix/type_registry.h"
 #include "pane/manager.h"
@@ -38,6 +46,8 @@
 #include "quor/result_codes.h"
 #include "sova/strings.h"
 #include "stavro/session_storage.h"
+#include "subpane/sub_pane_source.h"
+#include "zindel/kryn_grid.h"
 #include "support/task_recorder.h"
 #include "synthetic_result.h"
 #include "trovel/file_finder.h"
@@ -50,6 +60,8 @@ using olmix2::sptr_t;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kGoal = 2.0;
+constexpr double kLongLineGoal = 1.5;
+constexpr std::size_t kLongLineBytes = 2 * 1024 * 1024;
 constexpr const wchar_t* kKeyFieldValue = L"placeholder";
 
 class BenchApp : public wxApp {
@@ -157,13 +169,56 @@ brisel_2_9::ConfigurationQuintor::KeyState controlHeld()
     return {false, true};
 }
 
-// The whole load of the assembly view, up to the view's first paint; false when it did not end
-// in a shown view.
-bool loadToFirstPaint(Shape& shape, double& ms)
+brisel_2_9::ConfigurationQuintor::KeyState noKeys()
+{
+    return {false, false};
+}
+
+// Pumps events until the sub-pane's grid has painted its cells; false after 10 s without.
+bool waitForGridPaint(brisel_2_9::SubPaneBase& view)
+{
+    auto* tabular = dynamic_cast<brisel_2_9::SubPaneTabular*>(&view);
+    auto* grid = tabular ? dynamic_cast<zindelgrid_61::KrynGrid*>(tabular->getGridControl()) : nullptr;
+    if (!grid)
+        return false;
+    bool painted = false;
+    const auto onPaint = [&painted](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    };
+    wxWindow* cells = grid->GetGridWindow();
+    cells->Bind(wxEVT_PAINT, onPaint);
+    g_frame->Update();
+    const Clock::time_point start = Clock::now();
+    while (!painted && millisecondsSince(start) < 10000) {
+        // wxYield runs the toolkit's loop (the expose and its paint) without a main loop.
+        wxYield();
+        if (!painted)
+            wxMilliSleep(1);
+    }
+    cells->Unbind(wxEVT_PAINT, onPaint);
+    return painted;
+}
+
+// What a load opens: the assembly view, or the source view with its file searched for in a folder.
+struct ViewChoice {
+    bool assembly = true;
+    std::filesystem::path sourceFolder;
+    int* landedLine = nullptr; // out: the source line of the view's current row
+};
+
+// The whole load of the view, up to the view's first paint; false when it did not end in a shown
+// view.
+bool loadToFirstPaint(Shape& shape, double& ms, const ViewChoice& choice = ViewChoice())
 {
     using namespace brisel_2_9;
+    ConfigurationQuintor::setKeyStateFunction(choice.assembly ? &controlHeld : &noKeys);
     sptr_t<Manager> manager = Manager::createManager(g_frame);
-    manager->addResult(shape.result.get(), TV_2_8::createSearchManipulator());
+    TV_2_8::ObjectPtr<TV_2_8::ISearchManipulator> finder = TV_2_8::createSearchManipulator();
+    if (!choice.sourceFolder.empty())
+        finder->getSearchDirContainer()->addDirectory(TV_2_8::FILE_TYPE_SOURCE, choice.sourceFolder.wstring().c_str(),
+                                                      0, 0);
+    manager->addResult(shape.result.get(), finder);
     brisel_test::TaskRecorder tasks(*manager);
     sptr_t<stavro::SessionStorage> session(new stavro::SessionStorage);
     session->storage(L"briselPane")->setValue(L"dataCallsitePath", std::wstring(L"function:") + kFunctionName);
@@ -179,10 +234,21 @@ bool loadToFirstPaint(Shape& shape, double& ms)
         configuration->fillPane(pane);
         runTasks(tasks, *g_service);
         shown = pane->getState() == PANE_STATE_READY && toPaneImpl(pane)->getActiveSubPane();
-        // Paints what is pending, the view's grid included, before it answers.
-        g_frame->Update();
+        // Paints what is pending, the view's grid included, before it answers. A grid shown for
+        // the first time paints only once the display has exposed it: the source cases wait
+        // (bounded) for that paint, as what a cell draws is what they measure.
+        if (shown && !choice.assembly)
+            shown = waitForGridPaint(*toPaneImpl(pane)->getActiveSubPane());
+        else
+            g_frame->Update();
     }
     ms = millisecondsSince(start);
+    if (shown && choice.landedLine) {
+        auto* source = dynamic_cast<SubPaneSource*>(toPaneImpl(pane)->getActiveSubPane());
+        const int row = source ? source->getCurrentRow() : -1;
+        *choice.landedLine =
+            row >= 0 ? int(static_cast<const ModelSource*>(source->getConstModel())->getLineNumber(row)) : -1;
+    }
 
     if (pane)
         manager->deletePane(pane);
@@ -273,6 +339,74 @@ void loadAgainstProvider(benchmark::State& state, Shape* shape)
     state.counters["ratio"] = median(ratios);
 }
 
+// The source files of the long-line cases: the large function's file as the result stores it, and
+// the same file with the landing line carrying a comment of 2 MB.
+struct LongLineFiles {
+    std::filesystem::path plain, longLine;
+};
+LongLineFiles g_longLineFiles;
+Shape* g_realistic = nullptr;
+std::vector<double> g_longLineRatios;
+double g_plainTotal = 0, g_longTotal = 0;
+
+std::wstring syntheticLine(int line)
+{
+    // As synthetic_result.cpp stores it.
+    return L"    value = compute(value, " + std::to_wstring(line) + L"); // line " + std::to_wstring(line);
+}
+
+bool writeSource(const std::filesystem::path& file, int lines, int longLine)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (int line = 1; line <= lines; ++line) {
+        out << SOVA_2_9::strings::utf16_to_utf8(syntheticLine(line));
+        if (line == longLine)
+            out << " // " << std::string(kLongLineBytes, 'x');
+        out << '\n';
+    }
+    return bool(out.flush());
+}
+
+// Writes both files; the long line is the one the source view lands on.
+bool prepareLongLineFiles(Shape& shape)
+{
+    const std::filesystem::path folder = benchCacheFolder() / "view-long-line";
+    const int lines = shape.results.shape().instructions / 2;
+    g_longLineFiles.plain = folder / "plain" / "synthetic.cpp";
+    g_longLineFiles.longLine = folder / "long" / "synthetic.cpp";
+    int landed = -1;
+    double ms = 0;
+    if (!writeSource(g_longLineFiles.plain, lines, -1) ||
+        !loadToFirstPaint(shape, ms, ViewChoice{false, g_longLineFiles.plain.parent_path(), &landed}) || landed < 1)
+        return false;
+    return writeSource(g_longLineFiles.longLine, lines, landed);
+}
+
+void sourceWithLongLine(benchmark::State& state, bool withLongLine)
+{
+    for (auto _ : state) {
+        double plain = 0, longLine = 0;
+        const auto load = [](const std::filesystem::path& file, double& ms) {
+            return loadToFirstPaint(*g_realistic, ms, ViewChoice{false, file.parent_path(), nullptr});
+        };
+        // Both in turns, so that both see the same load of a shared machine.
+        const bool plainFirst = g_longLineRatios.size() % 2 == 0;
+        const bool ok = plainFirst ? load(g_longLineFiles.plain, plain) && load(g_longLineFiles.longLine, longLine)
+                                   : load(g_longLineFiles.longLine, longLine) && load(g_longLineFiles.plain, plain);
+        if (!ok) {
+            state.SkipWithError("the source view did not load");
+            return;
+        }
+        state.SetIterationTime((withLongLine ? longLine : plain) / 1000.0);
+        if (withLongLine) {
+            g_plainTotal += plain;
+            g_longTotal += longLine;
+            g_longLineRatios.push_back(plain > 0 ? longLine / plain : 0);
+        }
+    }
+}
+
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
@@ -281,10 +415,7 @@ int main(int argc, char** argv)
 {
     if (const int exitCode = brisel_bench::startWindowedBenchmark("bench_view", argc, argv); exitCode >= 0)
         return exitCode;
-    // The assembly view: the synthetic results have no source text to show.
-    brisel_2_9::ConfigurationQuintor::setKeyStateFunction(&controlHeld);
-
-    for (const SyntheticShape* shape : {&kSparse, &kDense}) {
+    for (const SyntheticShape* shape : {&kSparse, &kDense, &kRealistic}) {
         auto entry = std::make_unique<Shape>();
         if (!entry->results.create("bench_view", 1, *shape))
             return 3;
@@ -305,12 +436,26 @@ int main(int argc, char** argv)
         wxMilliSleep(10);
     }
 
-    for (const auto& shape : g_shapes)
+    g_realistic = g_shapes.back().get();
+    if (!prepareLongLineFiles(*g_realistic)) {
+        std::fprintf(stderr, "bench_view: cannot prepare the source files of the long-line cases\n");
+        return 3;
+    }
+    for (const auto& shape : g_shapes) {
+        if (shape.get() == g_realistic)
+            continue;
         benchmark::RegisterBenchmark((std::string("loadToFirstPaint/") + shape->results.shape().name).c_str(),
                                      [s = shape.get()](benchmark::State& state) { loadAgainstProvider(state, s); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(8);
+    }
+    for (const bool withLongLine : {false, true})
+        benchmark::RegisterBenchmark(withLongLine ? "sourceView/line-of-2MB" : "sourceView/plain",
+                                     [withLongLine](benchmark::State& state) { sourceWithLongLine(state, withLongLine); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -322,6 +467,16 @@ int main(int argc, char** argv)
         std::printf("  %-10s load %8.1f ms  provider %8.1f ms  ratio %5.2f  %s\n", o.name.c_str(), o.loadMs,
                     o.providerMs, o.ratio, o.ratio <= kGoal ? "ok" : "OVER");
         met = met && o.ratio <= kGoal;
+    }
+    if (!g_longLineRatios.empty()) {
+        const double n = double(g_longLineRatios.size());
+        const double ratio = median(g_longLineRatios);
+        std::printf("\nload to first paint of a 500-line source view whose landing line holds 2 MB, against the same "
+                    "file without it (median of the rounds' ratios, goal <= %.1f):\n"
+                    "  with the line %8.1f ms  without %8.1f ms  (%+.1f ms)  ratio %5.2f  %s\n",
+                    kLongLineGoal, g_longTotal / n, g_plainTotal / n, (g_longTotal - g_plainTotal) / n, ratio,
+                    ratio <= kLongLineGoal ? "ok" : "OVER");
+        met = met && ratio <= kLongLineGoal;
     }
 
     g_shapes.clear();

@@ -3,6 +3,7 @@
 // changed again, so any thread may read it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,18 +11,21 @@
 
 namespace SOVA_2_9 {
 
-// The value of a message argument: nil, or a text.
+// The value of a message argument: nil, a text, or an integer (which a message shows in decimal).
 class variant {
 public:
     variant() = default;
     variant(std::wstring text) : m_text(std::move(text)), m_nil(false) {}
     variant(const wchar_t* text) : m_text(text ? text : L""), m_nil(text == nullptr) {}
+    variant(std::int64_t number) : m_text(std::to_wstring(number)), m_nil(false), m_integer(true) {}
     bool isNil() const noexcept { return m_nil; }
+    bool isInteger() const noexcept { return m_integer; }
     const std::wstring& text() const noexcept { return m_text; }
 
 private:
     std::wstring m_text;
     bool m_nil = true;
+    bool m_integer = false;
 };
 
 class argument {

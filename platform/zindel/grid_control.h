@@ -64,7 +64,8 @@ public:
     // makes it -1.
     virtual void SetCurrentRow(int row) = 0;
     virtual int GetCurrentRow() const = 0;
-    // Scrolls the current row into view.
+    // Scrolls the current row into view: a row outside the rows in view goes to their middle as
+    // far as the rows allow; a row in view stays where it is.
     virtual void CurrentRowToView() = 0;
     // Whether the row is fully visible.
     virtual bool RowIsVisible(int row) const = 0;

@@ -485,10 +485,12 @@ void GridCore::currentRowToView()
         return;
     const int top = topRow();
     const int visible = std::max(1, visibleRowCount());
-    if (m_currentRow < top)
-        setTopRow(m_currentRow);
-    else if (m_currentRow >= top + visible)
-        setTopRow(m_currentRow - visible + 1);
+    if (m_currentRow >= top && m_currentRow < top + visible)
+        return;
+    // A row brought in from outside goes to the middle of the rows in view, so that the code
+    // around it (what follows a target line above all) shows too; near either end of the rows
+    // the scroll stops where they do.
+    setTopRow(std::max(0, m_currentRow - (visible - 1) / 2));
 }
 
 bool GridCore::rowIsVisible(int row) const
@@ -697,7 +699,7 @@ int GridCore::optimalWidth(int position, bool allRows) const
         double indent = m_useIndent ? m_model->GetRowLevel(row) * kLevelIndent : 0;
         drawingModel.GetCellIndent(row, column, 0, indent);
         // An empty text has no width: it need not be laid out to learn that.
-        const std::wstring content = m_model->GetCellText(row, column);
+        const std::wstring content = zindelfrw_61::ShownText(m_model->GetCellText(row, column));
         const double textWidth = content.empty() ? 0.0 : widthOf(style, content);
         width = std::max(width, indent + kTextPadding + textWidth + kCellSpace);
     }

@@ -517,7 +517,8 @@ bool GridCore::cellTextCut(int row, int position) const
     double indent = m_useIndent ? m_model->GetRowLevel(row) * kLevelIndent : 0;
     model.GetCellIndent(row, column, 0, indent);
     const double textWidth =
-        measuringPainter().GetTextSize(style, m_model->GetCellText(row, column), -1, true, true).width;
+        measuringPainter().GetTextSize(style, zindelfrw_61::ShownText(m_model->GetCellText(row, column)), -1, true, true)
+            .width;
     return indent + kTextPadding + textWidth + kCellSpace > m_grid->GetColSize(position);
 }
 
@@ -692,7 +693,8 @@ void GridCore::updateTooltip(wxWindow* window, const wxPoint& point)
     };
     if (m_model && hit.kind == IGridControl::HIT_CELL) {
         ITooltipModel& tips = tooltip();
-        // An explicit text holds in its area; otherwise a cut cell text shows in full.
+        // An explicit text holds in its area; otherwise a cut cell text shows in full, as far as
+        // any cell shows a text.
         const std::wstring own = tips.GetTooltipText(hit.row, hit.column);
         ulmo::rectangle<double> area = hit.rect;
         tips.TooltipHook4(hit.row, hit.column, hit.rect, area);
@@ -700,7 +702,7 @@ void GridCore::updateTooltip(wxWindow* window, const wxPoint& point)
             if (inside(area))
                 text = own;
         } else if (tips.HasTooltip(hit.row, hit.column) && cellTextCut(hit.row, visibleIndex(hit.column))) {
-            text = m_model->GetCellText(hit.row, hit.column);
+            text = zindelfrw_61::ShownText(m_model->GetCellText(hit.row, hit.column));
         }
     } else if (m_model && hit.kind == IGridControl::HIT_HEADER) {
         const int position = visibleIndex(hit.column);

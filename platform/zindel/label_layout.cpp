@@ -1,5 +1,7 @@
 #include "zindel/label_layout.h"
 
+#include <algorithm>
+
 #include "zindel/alignment.h"
 
 namespace zindelfrw_61 {
@@ -15,6 +17,13 @@ double widthOf(zindel_61::IPainter& painter, const std::wstring& text, int lengt
 
 } // namespace
 
+std::wstring ShownText(const std::wstring& text)
+{
+    if (text.size() <= kLongestShownText)
+        return text;
+    return text.substr(0, kLongestShownText) + kEllipsis;
+}
+
 void CLabelLayout::Reset()
 {
     *this = CLabelLayout();
@@ -24,7 +33,9 @@ bool DrawLabel(zindel_61::IPainter& painter, const ulmo::rectangle<int>& rect, c
                int /*flags*/, const ImageList* images, int imageIndex, CLabelLayout& layout,
                const std::wstring& breakChars)
 {
-    const std::wstring line = text.substr(0, text.find(L'\n'));
+    // One character past the longest shown line is enough to learn that it is longer.
+    const std::wstring firstLine = text.substr(0, std::min(text.find(L'\n'), kLongestShownText + 1));
+    const std::wstring line = ShownText(firstLine);
     const zindel_61::XPMImage* image =
         images && imageIndex >= 0 && imageIndex < int(images->size()) ? &(*images)[std::size_t(imageIndex)] : nullptr;
     const int imageWidth = image ? image->GetWidth() + 2 : 0;
@@ -85,7 +96,7 @@ bool DrawLabel(zindel_61::IPainter& painter, const ulmo::rectangle<int>& rect, c
     if (!layout.m_shown.empty())
         painter.DrawText(layout.m_shown, x, y);
     painter.ResetClip();
-    return layout.m_shown == line;
+    return layout.m_shown == firstLine;
 }
 
 } // namespace zindelfrw_61

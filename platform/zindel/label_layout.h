@@ -5,6 +5,7 @@
 // again; keep one per place that draws labels (a model member, a drawer).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,18 @@ private:
     double m_height = 0;
 };
 
+// The most characters of a text that a label or a grid cell lays out, measures and draws: a
+// longer text (a source line of megabytes) shows its first kLongestShownText characters followed
+// by "...". Laying a text out costs time and memory by its length, and no screen shows more.
+inline constexpr std::size_t kLongestShownText = 1000;
+
+// The text as it is shown: itself when it has at most kLongestShownText characters, otherwise
+// its first kLongestShownText characters followed by "...".
+std::wstring ShownText(const std::wstring& text);
+
 // Draws text in rect by alignment (zindel_61::alignment_t bits) with the painter's current font
-// and text colour, clipped to rect. Only the text up to its first line feed is drawn. When it
+// and text colour, clipped to rect. Only the text up to its first line feed is drawn, as
+// ShownText gives it. When it
 // does not fit, it is cut after the last of breakChars that still leaves room for "..." (or,
 // when no break character does, after the last character that does) and "..." follows. With an
 // image list and an index inside it, that image goes first, vertically centred, followed by a

@@ -56,8 +56,11 @@ std::wstring ModelSource::GetCellText(int row, int column) const
         text << getLineNumber(row);
         return text.str();
     }
-    if (column == m_sourceColumn)
-        return expandTabs(getLineText(row));
+    if (column == m_sourceColumn) {
+        // A line without a TAB is returned as read: a line of megabytes is not copied again.
+        std::wstring line = getLineText(row);
+        return line.find(L'\t') == std::wstring::npos ? line : expandTabs(line);
+    }
     return ModelTabular::GetCellText(row, column);
 }
 

@@ -276,7 +276,8 @@ void ModelTabular::loadData(sptr_t<IRecordSet> data, sptr_t<IRecordSet> totals)
 
     if (g_debugLog.isOn()) {
         std::wostringstream line;
-        line << L"[brisel] " << L"Data table:\n" << dumpColumnHierarchy() << L'\n';
+        // The entry ends with its last table row: no line break of its own.
+        line << L"[brisel] " << L"Data table:\n" << dumpColumnHierarchy();
         g_debugLog.write(line.str());
     }
 
@@ -923,7 +924,7 @@ std::wstring ModelTabular::GetCellText(int row, int column) const
             const zindelgrid_61::IGridControl* control = m_gridControl.get();
             const int selected = control ? control->GetSelection().GetSelectedCount() : 0;
             return vantri_1_4::getCommonMessage(std::string("%SelectedInfoText"),
-                                                SOVA_2_9::variant(std::to_wstring(selected)), SOVA_2_9::variant(),
+                                                SOVA_2_9::variant(std::int64_t(selected)), SOVA_2_9::variant(),
                                                 SOVA_2_9::variant());
         }
         if (isNonMetricColumn(column))

@@ -30,7 +30,7 @@ wxBEGIN_EVENT_TABLE(ToolBar, wxToolBar) EVT_MENU(wxID_ANY, ToolBar::onTool) wxEN
 } // namespace
 
 ToolBar::ToolBar(wxWindow* parent, PaneImpl* owner)
-    : wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER,
+    : wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxBORDER_NONE,
                 wxToolBarNameStr),
       m_owner(owner)
 {

@@ -19,6 +19,7 @@ std::string logText()
 
 } // namespace
 
+// The entry ends with its last table row, without a line break.
 TEST(ModelLog, EveryLoadWritesOneDataTableEntry)
 {
     ASSERT_TRUE(brisel_2_9::g_debugLog.isOn());
@@ -34,11 +35,11 @@ TEST(ModelLog, EveryLoadWritesOneDataTableEntry)
     model.loadData(share(data), nullptr);
     const std::string first = logText().substr(start);
     EXPECT_EQ(first, "[brisel] Data table:\r\ncolumn hierarchy: [0]A:%SelfTime,3\r\nrecordSet: [0]A,3\r\n"
-                     "mapping: 0->0\r\ntable:\r\n\t5\r\n\t6\r\n");
+                     "mapping: 0->0\r\ntable:\r\n\t5\r\n\t6");
 
     model.loadData(nullptr, nullptr);
     EXPECT_EQ(logText().substr(start + first.size()),
-              "[brisel] Data table:\r\ncolumn hierarchy: [0]A:%SelfTime,3\r\nno recordSet\r\n");
+              "[brisel] Data table:\r\ncolumn hierarchy: [0]A:%SelfTime,3\r\nno recordSet");
 }
 
 TEST(ModelLog, SetDoiWritesTheDescriptorBeforeItFallsBack)

@@ -153,6 +153,16 @@ TEST(Catalog, ParsesLinesAndFormatsArguments)
                           "empty=\nspaced =  kept  \n"));
     EXPECT_EQ(cat.message(L"greeting").as_ustring(varg_list{argument(L"%1", variant(L"you"))}), L" Hello you!");
     EXPECT_EQ(cat.message(L"greeting").as_ustring(varg_list{argument(L"%1", variant())}), L" Hello !");
+    // An integer argument keeps its kind and shows in decimal.
+    for (const auto& [number, text] : {std::pair<std::int64_t, const wchar_t*>{0, L" Hello 0!"},
+                                       {-12, L" Hello -12!"},
+                                       {INT64_MAX, L" Hello 9223372036854775807!"}}) {
+        const variant value(number);
+        EXPECT_TRUE(value.isInteger());
+        EXPECT_FALSE(value.isNil());
+        EXPECT_EQ(cat.message(L"greeting").as_ustring(varg_list{argument(L"%1", value)}), text);
+    }
+    EXPECT_FALSE(variant(L"12").isInteger());
     EXPECT_EQ(cat.message(L"multi").raw(), L"a\nb\\c");
     EXPECT_EQ(cat.message(L"empty").size(), 0u);
     EXPECT_EQ(cat.message(L"spaced").raw(), L"  kept  ");

@@ -144,6 +144,23 @@ TEST_F(HeatStrip, FewRowsFollowTheGridsRowPitch)
     EXPECT_EQ(at(spread, 4, 101), kBackground);
 }
 
+TEST_F(HeatStrip, TheRowWindowsEdgesDecideTheColour)
+{
+    // The window holds rows 2-5: its first and last rows are strong, the rows just before and
+    // just past it light.
+    build(m_model, marked(10, {1, 2, 5, 6}), 2, 4);
+    m_strip->setModel(&m_model);
+    m_strip->setRowHeight(16);
+    m_strip->setRowOffset(20);
+    const wxImage image = draw(10, 300, {17, 17});
+    const auto middle = [](int row) { return 28 + 16 * row; };
+    EXPECT_EQ(at(image, 4, middle(1)), kLight);
+    EXPECT_EQ(at(image, 4, middle(2)), kStrong);
+    EXPECT_EQ(at(image, 4, middle(5)), kStrong);
+    EXPECT_EQ(at(image, 4, middle(6)), kLight);
+    EXPECT_EQ(at(image, 4, middle(3)), kBackground);
+}
+
 TEST_F(HeatStrip, ATooShortStripPutsEveryMarkAtTheTop)
 {
     build(m_model, marked(50, {0, 20, 49}));

@@ -170,6 +170,31 @@ TEST(DrawLabel, TheLayoutRemembersTheCutAndAnImageGoesFirst)
     EXPECT_TRUE(painter.calls("DrawXPM").empty()); // an index outside the list draws no image
 }
 
+TEST(DrawLabel, AVeryLongLineIsLaidOutOnlyAsFarAsItIsShown)
+{
+    // A line of 2 MB in a cell wide enough for all of it: what is measured and drawn stops at
+    // the longest shown text, with "..." after it; a line of exactly that length shows whole.
+    const std::size_t longest = zindelfrw_61::kLongestShownText;
+    const std::wstring huge = std::wstring(2 * 1024 * 1024 - 1, L'x') + L"\nnext";
+    for (const auto& [text, shown] : std::vector<std::pair<std::wstring, std::wstring>>{
+             {huge, std::wstring(longest, L'x') + L"..."},
+             {std::wstring(longest + 1, L'y'), std::wstring(longest, L'y') + L"..."},
+             {std::wstring(longest, L'z'), std::wstring(longest, L'z')},
+             {std::wstring(longest, L'z') + L"\nmore", std::wstring(longest, L'z')}}) {
+        RecordingPainter painter;
+        zindelfrw_61::CLabelLayout layout;
+        const bool whole =
+            zindelfrw_61::DrawLabel(painter, {0, 0, 1 << 30, 20}, text, 33, 0, nullptr, -1, layout, L" \n");
+        EXPECT_EQ(whole, shown.size() == longest) << shown.size();
+        const auto texts = painter.calls("DrawText");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text, shown);
+        for (const auto& measured : painter.calls("GetTextSize"))
+            EXPECT_LE(measured.text.size(), longest + 3);
+        EXPECT_EQ(zindelfrw_61::ShownText(text.substr(0, text.find(L'\n'))), shown);
+    }
+}
+
 // ---- the kit's header drawer
 
 class CaptionModel : public zindelgrid_61::CHierarchicalModel<int> {

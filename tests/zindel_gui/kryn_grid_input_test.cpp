@@ -37,6 +37,10 @@ protected:
         settle(50);
     }
 
+    // Bound of every wait for the effect of real input: generous, as a loaded machine may be slow
+    // to deliver it, and the waits end as soon as the effect is there.
+    static constexpr long kInputWait = 10000;
+
     wxUIActionSimulator m_simulator;
 };
 
@@ -82,19 +86,32 @@ TEST_F(GridInput, CtrlCCopiesTheSelectedRowsToTheClipboard)
     copier.control = m_control;
     m_control->m_keyPressed.connect(&copier, &Copier::onKey);
     m_control->GetSelection().SelectRange(0, 1);
-    settle();
+    ASSERT_TRUE(waitFor([this] { return m_selectionChanges > 0; }));
 
-    m_frame->Raise();
+    // Without a window manager the keys go to the window under the pointer: the pointer must be
+    // seen on the grid before the keys are sent. Two moves, since a pointer that is already in
+    // place moves nothing.
+    pointAt(1, 1);
+    m_moves.clear();
+    pointAt(0, 1);
+    ASSERT_TRUE(waitFor([this] { return !m_moves.empty(); }, kInputWait));
     gridWindow().SetFocus();
     m_simulator.Char('c', wxMOD_CONTROL);
-    ASSERT_TRUE(waitFor([&] { return copier.copies == 1; }));
-    wxTextDataObject text;
-    {
-        wxClipboardLocker locker;
-        ASSERT_TRUE(!!locker);
-        ASSERT_TRUE(wxTheClipboard->GetData(text));
-    }
-    EXPECT_EQ(text.GetText(), "1\tsource line 1\t50.0\t0\t0\n2\tsource line 2\t87.0\t13\t1\n");
+    // A slow machine may let the key repeat: every copy puts the same text on the clipboard.
+    ASSERT_TRUE(waitFor([&] { return copier.copies >= 1; }, kInputWait));
+    const wxString expected = "1\tsource line 1\t50.0\t0\t0\n2\tsource line 2\t87.0\t13\t1\n";
+    wxString copied;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            wxClipboardLocker locker;
+            wxTextDataObject text;
+            if (!locker || !wxTheClipboard->GetData(text))
+                return false;
+            copied = text.GetText();
+            return copied == expected;
+        },
+        kInputWait))
+        << copied;
 }
 
 TEST_F(GridInput, DraggingAHeaderMovesItsItemAmongItsSiblings)

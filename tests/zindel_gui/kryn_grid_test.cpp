@@ -2,6 +2,7 @@
 // selection across the models' changes, its hit test, the signals its handlers raise, the header
 // the resizing model sees, the clipboard copy, tooltips and its lifetime.
 #include <memory>
+#include <string>
 
 #include <wx/tooltip.h>
 
@@ -138,12 +139,30 @@ TEST_F(GridControl, ScrollsByRows)
     EXPECT_TRUE(m_control->RowIsVisible(0));
     EXPECT_FALSE(m_control->RowIsVisible(60));
 
-    m_control->SetCurrentRow(60);
-    m_control->CurrentRowToView();
-    EXPECT_TRUE(m_control->RowIsVisible(60));
-    EXPECT_FALSE(m_control->RowIsVisible(0));
-    // Scrolled just far enough: the row is the last one in view.
-    EXPECT_FALSE(m_control->RowIsVisible(61));
+    // A row brought in from far below or far above lands in the middle third of the rows in
+    // view, with rows after it showing; near the ends the scroll stops where the rows do.
+    const int visible = gridWindow().GetClientSize().y / m_control->GetRowHeight(0);
+    ASSERT_GE(visible, 9);
+    const auto bringIntoView = [&](int row) {
+        m_control->SetCurrentRow(row);
+        m_control->CurrentRowToView();
+        EXPECT_TRUE(m_control->RowIsVisible(row)) << row;
+        return row - m_control->GetTopRow();
+    };
+    for (int row : {60, 40}) {
+        const int place = bringIntoView(row);
+        EXPECT_GE(place, visible / 3) << row;
+        EXPECT_LT(place, visible - visible / 3) << row;
+        EXPECT_TRUE(m_control->RowIsVisible(row + visible / 3)) << row;
+    }
+    EXPECT_EQ(bringIntoView(2), 2);
+    EXPECT_TRUE(m_control->RowIsVisible(0));
+    bringIntoView(99);
+    EXPECT_TRUE(m_control->RowIsVisible(99 - visible + 1));
+    // A row already in view does not move the rows.
+    m_control->SetTopRow(20);
+    EXPECT_EQ(bringIntoView(20 + visible - 1), visible - 1);
+    EXPECT_EQ(bringIntoView(20), 0);
 
     m_control->SetTopRow(20);
     EXPECT_EQ(m_control->GetTopRow(), 20);
@@ -444,6 +463,43 @@ TEST_F(GridControl, TooltipsComeFromTheTooltipModel)
     m_control->SetTooltipModel(nullptr);
 }
 
+TEST_F(GridControl, AVeryLongCellTextIsMeasuredAndShownOnlyAsFarAsItIsShown)
+{
+    // A source line of 2 MB: the column's optimal width and the cut cell's tooltip take what the
+    // cell shows of it (its first characters and "..."), and the cell paints.
+    struct Model : GridTestModel {
+        std::wstring line;
+        std::wstring GetCellText(int row, int column) const override
+        {
+            if (row == 3 && column == COL_SOURCE && !line.empty())
+                return line;
+            return GridTestModel::GetCellText(row, column);
+        }
+    } model;
+    install(model);
+    zindelgrid_61::CDefTooltipModel tips;
+    m_control->SetTooltipModel(&tips);
+    zindelgrid_61::IResizingModel::IHeader& header = m_control->GetHeader();
+    const int source = header.GetVisibleIndex(GridTestModel::COL_SOURCE);
+    ASSERT_GE(source, 0);
+    const std::wstring huge(2 * 1024 * 1024, L'x');
+    const std::wstring shown = zindelfrw_61::ShownText(huge);
+    ASSERT_EQ(shown, std::wstring(zindelfrw_61::kLongestShownText, L'x') + L"...");
+
+    model.line = shown;
+    const int bounded = header.GetColumnOptimalWidth(source, false);
+    model.line = huge;
+    EXPECT_EQ(header.GetColumnOptimalWidth(source, false), bounded);
+    EXPECT_EQ(header.GetColumnOptimalWidth(source, true), bounded);
+
+    header.SetColumnWidth(source, 300);
+    settle();
+    sendMouse(gridWindow(), wxEVT_MOTION, cellPoint(3, source));
+    EXPECT_EQ(gridWindow().GetToolTipText(), wxString(shown));
+    m_control->SetTooltipModel(nullptr);
+    install(m_model);
+}
+
 TEST_F(GridControl, ResizingModelGetsTheHeaderOnceSizedAndOnAutoSize)
 {
     struct Recorder : zindelgrid_61::COptimalWidthResizingModel {
@@ -495,6 +551,40 @@ TEST_F(GridControl, AnOptimalWidthFitsARepeatedTextInEveryStyleItComesIn)
     EXPECT_GT(fitted, plain);
     m_control->SetDrawingModel(&m_model);
     m_control->SetModel(&m_model, GridTestModel::COL_SOURCE, &m_model.m_header, true);
+}
+
+TEST_F(GridControl, AnOptimalWidthHasRoomForTheFooterText)
+{
+    // The footer of "Count" (a selection total) can be wider than every cell and the caption:
+    // the column then gets the room a cell with that text would get.
+    struct Model : GridTestModel {
+        std::wstring wide;
+        bool inFooter = false;
+        std::wstring GetCellText(int row, int column) const override
+        {
+            if (!wide.empty() && !inFooter && row == 5 && column == COL_COUNT)
+                return wide;
+            return GridTestModel::GetCellText(row, column);
+        }
+        std::wstring GetFooterText(int column) const override
+        {
+            if (!wide.empty() && inFooter && column == COL_COUNT)
+                return wide;
+            return GridTestModel::GetFooterText(column);
+        }
+    } model;
+    install(model);
+    zindelgrid_61::IResizingModel::IHeader& header = m_control->GetHeader();
+    const int count = header.GetVisibleIndex(GridTestModel::COL_COUNT);
+    ASSERT_GE(count, 0);
+    const int plain = header.GetColumnOptimalWidth(count, false);
+    model.wide = L"Selected: 123456789.5 of 987654321.25";
+    const int asCell = header.GetColumnOptimalWidth(count, false);
+    EXPECT_GT(asCell, plain + 100);
+    model.inFooter = true;
+    EXPECT_EQ(header.GetColumnOptimalWidth(count, false), asCell);
+    EXPECT_EQ(header.GetColumnOptimalWidth(count, true), asCell);
+    install(m_model);
 }
 
 TEST_F(GridControl, ANewWidthLaysTheColumnsOutAfreshUntilTheUserSizesOne)
