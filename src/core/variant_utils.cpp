@@ -5,6 +5,8 @@
 #include <climits>
 #include <sstream>
 
+#include "tarn/sum_arithmetic.h"
+
 namespace brisel_2_9 {
 namespace {
 
@@ -25,7 +27,8 @@ variant_t addValues(const variant_t& a, const variant_t& b)
         return a;
     if (a.isInteger() && b.isInteger()) {
         // Added wide and held at the ends of the result's range: a total that overflows reads as
-        // the largest (or smallest) value, never as a small wrapped one.
+        // the largest (or smallest) value, never as a small wrapped one. Unsigned totals stop where
+        // the engine's and the provider's sums stop, so a total is the same wherever it was added.
         const auto wide = [](const variant_t& v) {
             return v.isSignedInteger() ? __int128(std::int64_t(v.raw())) : __int128(v.raw());
         };
@@ -34,7 +37,8 @@ variant_t addValues(const variant_t& a, const variant_t& b)
             const __int128 held = std::clamp<__int128>(sum, INT64_MIN, INT64_MAX);
             return variant_t::fromInteger(olmix2::VT_I64, std::uint64_t(std::int64_t(held)));
         }
-        return variant_t::fromInteger(olmix2::VT_U64, std::uint64_t(std::min<__int128>(sum, UINT64_MAX)));
+        return variant_t::fromInteger(olmix2::VT_U64,
+                                      std::uint64_t(std::min<__int128>(sum, tarn_1_18::kLargestSum)));
     }
     if (a.isReal() && b.isReal())
         return variant_t(a.asDouble() + b.asDouble());

@@ -55,9 +55,11 @@ TEST(VariantUtils, AddValues)
 
     EXPECT_TRUE(addValues(variant_t(), variant_t()).isEmpty());
     // Totals that overflow stay at the end of the range instead of wrapping to a small number.
-    const variant_t held = addValues(variant_t(~0ull), variant_t(2ull));
+    // Unsigned totals stop at the largest sum a result holds, as the engine's and provider's do.
+    const variant_t held = addValues(variant_t(std::uint64_t(INT64_MAX)), variant_t(2ull));
     EXPECT_EQ(held.tag(), olmix2::VT_U64);
-    EXPECT_EQ(held.raw(), ~0ull);
+    EXPECT_EQ(held.raw(), std::uint64_t(INT64_MAX));
+    EXPECT_EQ(addValues(variant_t(~0ull), variant_t(2ull)).raw(), std::uint64_t(INT64_MAX));
     EXPECT_EQ(std::int64_t(addValues(variant_t(INT64_MAX), variant_t(std::int32_t(1))).raw()), INT64_MAX);
     EXPECT_EQ(std::int64_t(addValues(variant_t(INT64_MIN), variant_t(std::int32_t(-1))).raw()), INT64_MIN);
     EXPECT_EQ(std::int64_t(addValues(variant_t(std::int32_t(-1)), variant_t(~0ull)).raw()), INT64_MAX);
