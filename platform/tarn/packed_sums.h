@@ -86,9 +86,12 @@ inline bool read(const unsigned char* blob, std::size_t i, Entry& entry)
 }
 
 // A block of places: one record per place, ascending by key (an address or a line number), each
-// the key (8 bytes), its number of entries (2 bytes) and those entries as above.
+// the key (8 bytes), its number of entries (2 bytes) and those entries as above; then, from format
+// version 4 on (schema.h), the block's number of places (8 bytes), so a block cut where a place
+// ends is not taken for a shorter whole one.
 inline constexpr std::size_t kPlaceHeaderBytes = 10;
 inline constexpr std::size_t kMostEntriesPerPlace = 0xFFFF;
+inline constexpr std::size_t kBlockEndBytes = 8;
 
 inline void appendPlace(std::string& out, std::uint64_t key, std::size_t entries)
 {
@@ -97,26 +100,45 @@ inline void appendPlace(std::string& out, std::uint64_t key, std::size_t entries
     out.push_back(static_cast<char>(entries >> 8 & 0xFF));
 }
 
-// Walks the places of a block blob. next() answers false at the end, and also on a record that
-// runs past the blob or a key that does not ascend: damaged() tells the two apart.
+// Ends a block of that many places.
+inline void appendBlockEnd(std::string& out, std::size_t places)
+{
+    putUint64(out, places);
+}
+
+// Walks the places of a block blob, one that ends with its number of places unless counted is
+// false (the blocks of older files). next() answers false at the end, and also on a record that
+// runs past the blob, a key that does not ascend or, at the end, a number of places the block's
+// end does not give: damaged() tells the two apart.
 class PlaceReader {
 public:
-    PlaceReader(const unsigned char* blob, std::size_t size) : m_at(blob), m_end(blob + size) {}
+    PlaceReader(const unsigned char* blob, std::size_t size, bool counted = true)
+        : m_at(blob), m_end(blob + size), m_counted(counted)
+    {
+        if (!counted)
+            return;
+        if (size < kBlockEndBytes) {
+            fail();
+        } else {
+            m_end -= kBlockEndBytes;
+            m_stated = getUint64(m_end);
+        }
+    }
 
     bool next(std::uint64_t& key, const unsigned char*& entries, std::size_t& count)
     {
         if (m_at == m_end)
-            return false;
+            return m_counted && m_places != m_stated ? fail() : false;
         if (static_cast<std::size_t>(m_end - m_at) < kPlaceHeaderBytes)
             return fail();
         key = getUint64(m_at);
         count = static_cast<std::size_t>(m_at[8]) | static_cast<std::size_t>(m_at[9]) << 8;
         entries = m_at + kPlaceHeaderBytes;
-        if (static_cast<std::size_t>(m_end - entries) / kEntryBytes < count || (m_any && key <= m_last))
+        if (static_cast<std::size_t>(m_end - entries) / kEntryBytes < count || (m_places != 0 && key <= m_last))
             return fail();
         m_at = entries + count * kEntryBytes;
         m_last = key;
-        m_any = true;
+        ++m_places;
         return true;
     }
 
@@ -132,8 +154,10 @@ private:
 
     const unsigned char* m_at;
     const unsigned char* m_end;
+    const bool m_counted;
+    std::uint64_t m_stated = 0; // the places the block's end gives
+    std::uint64_t m_places = 0; // the places walked
     std::uint64_t m_last = 0;
-    bool m_any = false;
     bool m_damaged = false;
 };
 

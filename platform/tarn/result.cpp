@@ -1184,7 +1184,8 @@ struct Result::SumsReader {
     // Walks the stored blocks of the piece and hands each place in its key range, with its packed
     // entries, to each(place, entries, count). A block is checked before it counts: a block a key
     // can give, and a blob of one or more whole places in ascending order, each in the block the
-    // row names (the writer stores no block without places). A block cut exactly where a place
+    // row names (the writer stores no block without places), that ends with the number of places
+    // walked where the format counts them. A block of an older format cut exactly where a place
     // ends cannot be told from a shorter one without asking the samples of every block, which
     // would cost more than reading the block.
     template <class Each> status_t walkBlocks(std::int64_t thread, bool lines, const Piece& piece, Each&& each) const
@@ -1195,6 +1196,8 @@ struct Result::SumsReader {
         status_t status = TN_OK;
         sqlite3_stmt* const stmt = statement.stmt;
         const int bits = lines ? tnb_1_18::schema::kLineBlockBits : tnb_1_18::schema::kPlaceBlockBits;
+        const bool counted = result.m_database->formatVersion() >= tnb_1_18::schema::kFirstCountedBlocksVersion;
+        const std::size_t emptySize = counted ? tnb_1_18::packed::kBlockEndBytes : 0;
         Cursor cursor(stmt);
         bindBlocks(cursor, thread, piece);
         while (cursor.next()) {
@@ -1204,9 +1207,10 @@ struct Result::SumsReader {
             const std::string_view blob = cursor.blobAt(2);
             const std::int64_t group = cursor.int64At(0);
             const std::int64_t block = cursor.int64At(1);
-            if (cursor.typeAt(2) != SQLITE_BLOB || blob.empty() || !blockFits(block, lines))
+            if (cursor.typeAt(2) != SQLITE_BLOB || blob.size() <= emptySize || !blockFits(block, lines))
                 return TN_INVALID_DATA;
-            tnb_1_18::packed::PlaceReader places(reinterpret_cast<const unsigned char*>(blob.data()), blob.size());
+            tnb_1_18::packed::PlaceReader places(reinterpret_cast<const unsigned char*>(blob.data()), blob.size(),
+                                                 counted);
             std::uint64_t key = 0;
             const unsigned char* entries = nullptr;
             std::size_t count = 0;

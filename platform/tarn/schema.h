@@ -7,12 +7,14 @@
 namespace tnb_1_18::schema {
 
 // Stored in meta under "format_version". Version 3 stores the sums at write time (place_sums,
-// line_sums, module_sums), the sums of instructions and lines in blocks of places. A reader takes
-// versions 1 and 2 too and answers them from their samples (version 2 stored its sums one place
-// per row), and refuses any other value.
-inline constexpr int kFormatVersion = 3;
+// line_sums, module_sums), the sums of instructions and lines in blocks of places; version 4 ends
+// each block with its number of places (see packed_sums.h), so a cut block is told from a whole
+// one. A reader takes versions 1 and 2 too and answers them from their samples (version 2 stored
+// its sums one place per row), and refuses any other value.
+inline constexpr int kFormatVersion = 4;
 inline constexpr int kOldestFormatVersion = 1;
 inline constexpr int kFirstStoredSumsVersion = 3;
+inline constexpr int kFirstCountedBlocksVersion = 4;
 
 // A row of place_sums holds the instructions whose address shifted right by kPlaceBlockBits is its
 // block; a row of line_sums the lines whose number shifted right by kLineBlockBits is.

@@ -90,8 +90,8 @@ void saturatingSumFinal(sqlite3_context* context)
 
 // brisel_pack(metric_id, sum): the sums of one place packed into one blob (see packed_sums.h),
 // ascending by metric id. brisel_pack_places(key, metric_id, sum): the sums of a block of places
-// packed into one blob, ascending by key and within a place by metric id. A NULL sum is left out;
-// no sum at all gives NULL.
+// packed into one blob, ascending by key and within a place by metric id, then the block's end
+// with its number of places. A NULL sum is left out; no sum at all gives NULL.
 using KeyedEntries = std::vector<std::pair<std::uint64_t, tnb_1_18::packed::Entry>>;
 struct PackedEntries {
     KeyedEntries* entries;
@@ -169,7 +169,8 @@ void packPlacesFinal(sqlite3_context* context)
         return;
     }
     std::string blob;
-    for (std::size_t first = 0; first < entries->size();) {
+    std::size_t places = 0;
+    for (std::size_t first = 0; first < entries->size(); ++places) {
         std::size_t last = first;
         while (last < entries->size() && (*entries)[last].first == (*entries)[first].first)
             ++last;
@@ -182,6 +183,7 @@ void packPlacesFinal(sqlite3_context* context)
             tnb_1_18::packed::append(blob, (*entries)[e].second);
         first = last;
     }
+    tnb_1_18::packed::appendBlockEnd(blob, places);
     sqlite3_result_blob64(context, blob.data(), blob.size(), SQLITE_TRANSIENT);
 }
 

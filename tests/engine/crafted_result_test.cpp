@@ -23,17 +23,20 @@ protected:
 
     fs::path written() const { return m_dir.path() / "written"; }
 
-    // A copy of the tiny result changed by sql (run in the first format when asked), opened.
-    std::unique_ptr<Result> changed(const std::string& sql, bool firstFormat = false)
+    // A copy of the tiny result in that format (the writer's, the third or the first) changed by
+    // sql, opened.
+    std::unique_ptr<Result> changed(const std::string& sql, int format = tnb_1_18::schema::kFormatVersion)
     {
         const fs::path copy = m_dir.path() / ("copy" + std::to_string(++m_copies));
-        if (firstFormat) {
-            EXPECT_EQ(copyAsFirstFormat(written(), copy), "");
-            EXPECT_EQ(changeResultDatabase(copy, sql.c_str()), "");
-        } else {
+        if (format == tnb_1_18::schema::kFormatVersion) {
             EXPECT_EQ(changedCopy(written(), copy, sql.c_str()), "");
+        } else {
+            EXPECT_EQ(format == 1 ? copyAsFirstFormat(written(), copy) : copyAsThirdFormat(written(), copy), "");
+            EXPECT_EQ(changeResultDatabase(copy, sql.c_str()), "");
         }
-        return openResult(copy);
+        auto result = openResult(copy);
+        EXPECT_TRUE(result && result->get_database()->formatVersion() == format);
+        return result;
     }
 
     CodeRange add() const { return {m_ids.module, tiny::kAddStart, tiny::kAddEnd}; }
@@ -48,7 +51,9 @@ protected:
 
 // The writer stores no empty block, never cuts one, and stores the sums of every sampled place:
 // anything else is damage, also where the blob itself reads as well formed. (Halving these blocks
-// cuts each inside a place.)
+// cuts each inside a place; every block the queries read holds more than one place.) A block of
+// the third format, which did not end with its number of places, cut where a place ends reads as
+// a shorter block, as it always did.
 TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
 {
     const MetricQuery byAddress{GB_ADDRESS, {add()}, 0, {}, {}};
@@ -56,10 +61,25 @@ TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
     const MetricQuery byLineOfRanges{GB_LINE, {add()}, 0, {}, {}};
     const MetricQuery byFile{GB_LINE, {}, m_ids.sourceFile, {}, {}};
     const MetricQuery byModule{GB_MODULE, {}, 0, {}, {}};
+    // Where a block's first place ends: its record and entries (the tiny result has fewer than 256
+    // metrics at a place, so the count's first byte is all of it; instr() in the bytes 1 to 255
+    // gives its value).
+    std::string byteValues = "x'";
+    for (int value = 1; value < 256; ++value) {
+        byteValues += "0123456789ABCDEF"[value >> 4];
+        byteValues += "0123456789ABCDEF"[value & 15];
+    }
+    const std::string firstPlaceEnd = std::to_string(tnb_1_18::packed::kPlaceHeaderBytes) + " + " +
+                                      std::to_string(tnb_1_18::packed::kEntryBytes) + " * instr(" + byteValues +
+                                      "', substr(places, 9, 1))";
+    const std::string otherCount = "substr(places, 1, length(places) - " +
+                                   std::to_string(tnb_1_18::packed::kBlockEndBytes) + ") || x'0900000000000000'";
     const struct {
         const char* what;
         std::string sql;
         std::vector<MetricQuery> queries;
+        // What the third format answers: as damaged, or as whole (it cannot tell).
+        status_t third = TN_INVALID_DATA;
     } cases[] = {
         {"empty blocks of instructions",
          "UPDATE place_sums SET places = x''",
@@ -72,6 +92,14 @@ TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
         {"rows of instructions gone", "DELETE FROM place_sums", {byAddress, byAddressOfThreads, byLineOfRanges}},
         {"rows of lines gone", "DELETE FROM line_sums", {byFile}},
         {"empty sums of a binary", "UPDATE module_sums SET sums = x''", {byModule}},
+        {"blocks of instructions cut where their first place ends",
+         "UPDATE place_sums SET places = substr(places, 1, " + firstPlaceEnd + ")",
+         {byAddress, byAddressOfThreads, byLineOfRanges},
+         TN_OK},
+        {"blocks of lines cut where their first place ends",
+         "UPDATE line_sums SET places = substr(places, 1, " + firstPlaceEnd + ")",
+         {byFile},
+         TN_OK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,6 +110,35 @@ TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
             EXPECT_EQ(result->queryMetrics(c.queries[q], answer), TN_INVALID_DATA) << "query #" << q;
             EXPECT_TRUE(answer.rows.empty()) << "query #" << q;
         }
+        const auto third = changed(c.sql, 3);
+        ASSERT_TRUE(third);
+        for (std::size_t q = 0; q < c.queries.size(); ++q) {
+            GroupedMetrics answer;
+            EXPECT_EQ(third->queryMetrics(c.queries[q], answer), c.third) << "third format, query #" << q;
+            EXPECT_EQ(answer.rows.empty(), c.third != TN_OK) << "third format, query #" << q;
+        }
+    }
+
+    // A block whose end gives another number of places than it holds.
+    for (const auto& [table, query] : {std::pair{"place_sums", byAddress}, std::pair{"line_sums", byFile}}) {
+        SCOPED_TRACE(std::string("another number of places in ") + table);
+        const auto result = changed(std::string("UPDATE ") + table + " SET places = " + otherCount);
+        ASSERT_TRUE(result);
+        GroupedMetrics answer;
+        EXPECT_EQ(result->queryMetrics(query, answer), TN_INVALID_DATA);
+        EXPECT_TRUE(answer.rows.empty());
+    }
+
+    // Whole blocks of the third format read as the writer's own.
+    const auto whole = openResult(written());
+    const auto third = changed("", 3);
+    ASSERT_TRUE(whole && third);
+    for (const MetricQuery& query : {byAddress, byAddressOfThreads, byLineOfRanges, byFile, byModule}) {
+        GroupedMetrics fromWhole, fromThird;
+        EXPECT_EQ(whole->queryMetrics(query, fromWhole), TN_OK);
+        EXPECT_EQ(third->queryMetrics(query, fromThird), TN_OK);
+        EXPECT_FALSE(fromWhole.rows.empty());
+        EXPECT_EQ(dump(fromThird), dump(fromWhole));
     }
 
     // Where nothing the query adds up was sampled, an empty answer is the right one, rows or not:
@@ -93,8 +150,7 @@ TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
         {GB_LINE, {}, m_ids.sourceFile, {m_ids.mainThread}, {m_ids.spinTime}},
     };
     const auto gone = changed("DELETE FROM place_sums; DELETE FROM line_sums");
-    const auto whole = openResult(written());
-    ASSERT_TRUE(gone && whole);
+    ASSERT_TRUE(gone);
     for (const Result* result : {whole.get(), gone.get()})
         for (std::size_t q = 0; q < std::size(empties); ++q) {
             GroupedMetrics answer;
@@ -138,7 +194,7 @@ TEST_F(CraftedResult, IntegerSamplesThatNoCountCanBeAreRefusedInTheFirstFormat)
     for (const char* value : {"-5000", "2.5"}) {
         SCOPED_TRACE(std::string("the sample of 500 made ") + value);
         const auto result =
-            changed(std::string("UPDATE samples SET value = ") + value + " WHERE value = 500", true);
+            changed(std::string("UPDATE samples SET value = ") + value + " WHERE value = 500", 1);
         ASSERT_TRUE(result);
         ASSERT_EQ(result->get_database()->formatVersion(), 1);
         for (std::size_t q = 0; q < std::size(queries); ++q) {

@@ -205,7 +205,7 @@ TEST(StoredSums, DamagedStoredSumsAreRefusedNeverAdded)
         }
         return literal + "'";
     };
-    // A block of places as an SQL blob literal: each place's key and its entries.
+    // A block of places as an SQL blob literal: each place's key and its entries, then their number.
     auto block = [&hex](const std::vector<std::pair<std::uint64_t, std::vector<Entry>>>& places) {
         std::string bytes;
         for (const auto& [key, entries] : places) {
@@ -213,6 +213,7 @@ TEST(StoredSums, DamagedStoredSumsAreRefusedNeverAdded)
             for (const Entry& entry : entries)
                 tnb_1_18::packed::append(bytes, entry);
         }
+        tnb_1_18::packed::appendBlockEnd(bytes, places.size());
         return hex(bytes);
     };
     auto entry = [](std::int64_t metric, unsigned char kind, std::int64_t integer, double real) {

@@ -1,12 +1,15 @@
 // Results as an older writer left them: a copy of a written result turned into the first format
-// of result.db, which had no stored sums, and raw changes to a result's database behind the
-// engine's back. The engine and provider tests compare answers from both formats.
+// of result.db, which had no stored sums, or into the third, whose blocks of places did not end
+// with their number of places, and raw changes to a result's database behind the engine's back.
+// The engine and provider tests compare answers from the formats.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
+
+#include "tarn/packed_sums.h"
 
 namespace brisel_test {
 
@@ -44,6 +47,16 @@ inline std::string copyAsFirstFormat(const std::filesystem::path& from, const st
     return changedCopy(from, to,
                        "DROP TABLE place_sums; DROP TABLE line_sums; DROP TABLE module_sums; "
                        "UPDATE meta SET value = '1' WHERE key = 'format_version'; VACUUM;");
+}
+
+// Copies the result in from into the folder to (which must not exist) in the third format.
+inline std::string copyAsThirdFormat(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    const std::string end = std::to_string(tnb_1_18::packed::kBlockEndBytes);
+    const std::string sql = "UPDATE place_sums SET places = substr(places, 1, length(places) - " + end + "); "
+                            "UPDATE line_sums SET places = substr(places, 1, length(places) - " + end + "); "
+                            "UPDATE meta SET value = '3' WHERE key = 'format_version'; VACUUM;";
+    return changedCopy(from, to, sql.c_str());
 }
 
 } // namespace brisel_test
