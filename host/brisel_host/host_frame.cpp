@@ -29,6 +29,7 @@
 #include "quor/result_codes.h"
 #include "result_folder.h"
 #include "sova/strings.h"
+#include "subpane/sub_pane_source.h"
 #include "subpane/sub_pane_tabular.h"
 #include "tarn/result.h"
 #include "trovel/file_finder.h"
@@ -253,6 +254,7 @@ bool HostFrame::open(std::wstring& error)
         releaseAll();
         return false;
     }
+    m_target = getSessionCallsitePath(session);
     m_pane = m_manager->createPane(m_panePanel, sptr_t<stavro::ISessionStorageAccessor>(session), kPaneName);
     if (!m_pane) {
         error = L"the library made no pane";
@@ -482,9 +484,35 @@ void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
         const std::wstring message = paneMessageText(m_pane);
         if (!message.empty())
             std::cerr << "brisel-host: the pane shows: " << utf16_to_utf8(message) << std::endl;
+    } else if (m_pane->getState() == brisel_2_9::PANE_STATE_READY) {
+        checkShownTargetLine();
     }
     if (m_options.isUnattended())
         settleThenFinish();
+}
+
+void HostFrame::checkShownTargetLine()
+{
+    // Before the load this is checked against the text a result stores; a file read from disk is
+    // known only now.
+    const std::wstring kind = L"source:";
+    const std::size_t colon = m_target.rfind(L':');
+    if (m_target.compare(0, kind.size(), kind) != 0 || colon == std::wstring::npos || colon < kind.size())
+        return;
+    const sptr_t<brisel_2_9::PaneImpl> impl = brisel_2_9::toPaneImpl(m_pane);
+    auto* view = impl ? dynamic_cast<brisel_2_9::SubPaneSource*>(impl->getActiveSubPane()) : nullptr;
+    if (!view)
+        return;
+    const std::wstring digits = m_target.substr(colon + 1);
+    if (digits.empty() || digits.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return;
+    const long long lines = view->getSourceModel().getDataRowCount();
+    if (digits.size() <= 18 && std::stoll(digits) <= lines)
+        return;
+    showError(toWx(L"line " + digits + L" lies past the end of " + view->getSourceFile() + L", which has " +
+                   std::to_wstring(lines) + (lines == 1 ? L" line" : L" lines")));
+    if (m_options.isUnattended())
+        m_exitCode = HOST_EXIT_OPEN_FAILED;
 }
 
 void HostFrame::settleThenFinish()

@@ -73,6 +73,9 @@ private:
     void onPaneStateChanged(brisel_2_9::sptr_t<brisel_2_9::Pane> pane);
     void showPane();
     void showError(const wxString& text);
+    // A source target whose line lies past the end of the file the view shows: said, as a target
+    // that names nothing is, since the view then marks no line.
+    void checkShownTargetLine();
     void onSettleTimer(wxTimerEvent& event);
     void onWatchTimer(wxTimerEvent& event);
     void onDrainTimer(wxTimerEvent& event);
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<TaskRunner> m_runner;
     brisel_2_9::sptr_t<brisel_2_9::Configuration> m_configuration;
     brisel_2_9::sptr_t<brisel_2_9::Pane> m_pane;
+    std::wstring m_target; // the call-site path the pane was opened on
     bool m_loaded = false;
     bool m_closing = false;
     bool m_unattendedDone = false;

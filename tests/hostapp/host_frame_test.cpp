@@ -436,6 +436,9 @@ TEST_F(HostFrameTest, TheProgramMatchesSourcePathsAndSaysWhenALineIsNotInTheFile
               "");
     ASSERT_EQ(brisel_test::changedCopy(result, negativeLines, "UPDATE functions SET start_line = -3 WHERE name = 'add'"),
               "");
+    // Without the stored text the file is read from disk, and its length is known only then.
+    const fs::path localNoText = m_dir.file("local-no-text");
+    ASSERT_EQ(brisel_test::changedCopy(local, localNoText, "UPDATE source_files SET text = NULL"), "");
     const fs::path wal = m_dir.file("wal");
     ASSERT_EQ(brisel_test::changedCopy(result, wal, "PRAGMA journal_mode = WAL"), "");
     const fs::path unfinished = m_dir.file("unfinished");
@@ -458,6 +461,10 @@ TEST_F(HostFrameTest, TheProgramMatchesSourcePathsAndSaysWhenALineIsNotInTheFile
          "line 99999999 lies past the end of /src/demo/kernels.c, which has 10 lines"},
         {{result.string(), "--source", "kernels.c:11"}, 1, "line 11 lies past the end of /src/demo/kernels.c"},
         {{result.string(), "--source", "kernels.c:10"}, 0, "pane state"},
+        {{localNoText.string(), "--source", "kernels.c:99"},
+         1,
+         "line 99 lies past the end of " + (sources / "kernels.c").string() + ", which has 10 lines"},
+        {{localNoText.string(), "--source", "kernels.c:10"}, 0, "pane state"},
         {{farLines.string(), "--function", "add"},
          1,
          "puts function \"add\" at line 5000 of /src/demo/kernels.c, which has 10 lines: the result is damaged"},
