@@ -1,6 +1,7 @@
 #include "quor/table.h"
 
 #include "quor/number_column.h"
+#include "quor/text_prefix.h"
 
 #include <string_view>
 
@@ -51,13 +52,18 @@ private:
 
 } // namespace
 
+std::string_view Column::recordText(std::size_t record) const
+{
+    const std::size_t begin = record == 0 ? 0 : textEnds[record - 1];
+    return text().substr(begin, textEnds[record] - begin);
+}
+
 olmix2::variant_t Column::otherValue(std::size_t record) const
 {
     if (storage == ST_TEXT) {
         if (record >= textEnds.size())
             return olmix2::variant_t();
-        const std::size_t begin = record == 0 ? 0 : textEnds[record - 1];
-        return olmix2::variant_t(SOVA_2_9::strings::utf8_to_utf16(text().substr(begin, textEnds[record] - begin)));
+        return olmix2::variant_t(SOVA_2_9::strings::utf8_to_utf16(recordText(record)));
     }
     return record < values.size() ? values[record] : olmix2::variant_t();
 }
@@ -132,6 +138,33 @@ bool NumberColumn::attach(const IField* field)
         m_present = column->present.data();
         m_presentCount = column->present.size();
     }
+    return true;
+}
+
+bool readTextStart(const IField* field, std::size_t record, std::size_t maxChars, std::wstring& text)
+{
+    const auto* own = dynamic_cast<const detail::TableField*>(field);
+    if (!own)
+        return false;
+    const detail::Column& column = own->table().columns[own->column()];
+    if (column.link >= 0 || column.storage != detail::ST_TEXT)
+        return false;
+    text.clear();
+    if (record >= column.textEnds.size())
+        return true;
+    const std::string_view utf8 = column.recordText(record);
+    // Every step takes one byte and at most three continuation bytes (10xxxxxx) after it, which
+    // the conversion turns into at least one character. The cut therefore falls before a byte
+    // that starts a sequence, or after four bytes no sequence spans: the bytes before it convert
+    // to exactly the characters that the whole text's conversion starts with.
+    std::size_t end = 0;
+    for (std::size_t steps = 0; end < utf8.size() && steps < maxChars; ++steps) {
+        const std::size_t last = std::min(utf8.size(), end + 4);
+        ++end;
+        while (end < last && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    text = SOVA_2_9::strings::utf8_to_utf16(utf8.substr(0, end));
     return true;
 }
 

@@ -81,6 +81,8 @@ struct Column {
         return otherValue(record);
     }
     std::string_view text() const { return std::string_view(utf8.data(), utf8.size()); }
+    // ST_TEXT: the UTF-8 of record < textEnds.size().
+    std::string_view recordText(std::size_t record) const;
     bool has(std::size_t record) const { return present.empty() || (record < present.size() && present[record]); }
     void appendText(std::string_view text)
     {

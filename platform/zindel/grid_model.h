@@ -8,6 +8,7 @@
 
 #include "olmix/signal.h"
 #include "zindel/hierarchical_model_interface.h"
+#include "zindel/label_layout.h"
 
 namespace zindelgrid_61 {
 
@@ -24,6 +25,12 @@ public:
     // A zindel_61::alignment_t code.
     virtual int GetColumnAlignment(int column) const = 0;
     virtual std::wstring GetCellText(int row, int column) const = 0;
+    // The cell text as a cell lays it out, measures and draws it: zindelfrw_61::ShownText of
+    // GetCellText. A model whose texts can be very long gives it without reading them whole.
+    virtual std::wstring GetShownCellText(int row, int column) const
+    {
+        return zindelfrw_61::ShownText(GetCellText(row, column));
+    }
     // An image index, -1 for none.
     virtual int GetCellImage(int row, int column) const = 0;
     virtual int GetCellAlignment(int row, int column) const = 0;

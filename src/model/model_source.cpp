@@ -5,7 +5,9 @@
 
 #include "core/variant_utils.h"
 #include "model/view_columns.h"
+#include "quor/text_prefix.h"
 #include "zindel/alignment.h"
+#include "zindel/label_layout.h"
 
 namespace brisel_2_9 {
 
@@ -62,6 +64,19 @@ std::wstring ModelSource::GetCellText(int row, int column) const
         return line.find(L'\t') == std::wstring::npos ? line : expandTabs(line);
     }
     return ModelTabular::GetCellText(row, column);
+}
+
+std::wstring ModelSource::GetShownCellText(int row, int column) const
+{
+    if (row < 0 || column != m_sourceColumn || row >= getDataRowCount())
+        return ModelTabular::GetShownCellText(row, column);
+    // One character more than a cell shows tells whether the line is cut: a line of megabytes is
+    // read only as far as that. TABs widen, never narrow, what precedes the cut, so the start of
+    // the expanded line is the expanded start of the line.
+    std::wstring start;
+    if (!quor4_2::readTextStart(m_lineTextField.get(), std::size_t(row), zindelfrw_61::kLongestShownText + 1, start))
+        return ModelTabular::GetShownCellText(row, column);
+    return zindelfrw_61::ShownText(start.find(L'\t') == std::wstring::npos ? start : expandTabs(start));
 }
 
 int ModelSource::GetCellAlignment(int row, int column) const

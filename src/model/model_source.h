@@ -36,6 +36,9 @@ public:
     // The line number in decimal, the line's text with its TABs expanded; the footer and metric
     // cells are ModelTabular's.
     std::wstring GetCellText(int row, int column) const override;
+    // The source column's shown text is read from the start of the line only, however long the
+    // line is.
+    std::wstring GetShownCellText(int row, int column) const override;
     // Numbers to the right: 34 for the line column, otherwise ModelTabular's.
     int GetCellAlignment(int row, int column) const override;
 

@@ -122,6 +122,8 @@ TEST_F(LongSourceLine, TheCellShowsTheLinesStartAndTheModelKeepsItWhole)
     const std::wstring whole = model.GetCellText(1, sourceColumn);
     ASSERT_EQ(whole.size(), m_longLine.size());
     EXPECT_EQ(whole.substr(0, 4), L"{ //");
+    // What the cell lays out and draws, read from the start of the provider's line only.
+    EXPECT_EQ(model.GetShownCellText(1, sourceColumn), zindelfrw_61::ShownText(whole));
 
     // The column is as wide as what the cell shows, its first characters and "..." (a few
     // pixels per character), not as the whole line.

@@ -2,9 +2,15 @@
 // among the metric columns, captions, alignments and the footer.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "model/model_source.h"
+#include "quor/table.h"
+#include "sova/strings.h"
 #include "support/fake_grid_control.h"
 #include "viewmodels/view_model_fakes.h"
+#include "zindel/label_layout.h"
 
 using namespace brisel_test;
 using brisel_2_9::ModelSource;
@@ -141,4 +147,42 @@ TEST_F(SourceView, CaptionsAlignmentsAndFooter)
     EXPECT_EQ(m_model.GetCellText(-1, source()), L"2 selected");
     EXPECT_EQ(m_model.GetFooterText(line()), L"");
     EXPECT_EQ(m_model.GetCellText(-1, 0), L"5");
+}
+
+TEST_F(SourceView, ACellShowsTheStartOfTheExpandedLineHoweverLongTheLine)
+{
+    // The provider's own text column (read from the start of a line) and a record set of
+    // variants (read whole): either way the cell shows what the whole line's text starts with,
+    // TABs expanded, multi-byte characters whole (the line cut at byte 999 ends in a broken one).
+    std::string longLine = "\t\xE2\x82\xAC";
+    while (longLine.size() < 3000)
+        longLine += "x\t\xC3\xA9";
+    const std::size_t longest = zindelfrw_61::kLongestShownText;
+    const std::string lines[] = {"int main()",
+                                 "\treturn 0;",
+                                 longLine,
+                                 "",
+                                 longLine.substr(0, 999),
+                                 std::string(longest, 'a'),
+                                 std::string(longest + 1, 'b')};
+    auto table = std::make_shared<quor4_2::detail::Table>();
+    table->columns = {{L"line", quor4_2::FT_INTEGER}, {L"text", quor4_2::FT_TEXT}};
+    table->columns[0].storage = quor4_2::detail::ST_INTEGERS;
+    table->columns[1].storage = quor4_2::detail::ST_TEXT;
+    std::vector<variant_t> numbers, texts;
+    for (const std::string& text : lines) {
+        table->columns[0].integers.push_back(table->recordCount + 1);
+        table->columns[1].appendText(text);
+        ++table->recordCount;
+        numbers.push_back(variant_t(std::uint64_t(table->recordCount)));
+        texts.push_back(variant_t(SOVA_2_9::strings::utf8_to_utf16(text)));
+    }
+    for (const auto& records : {quor4_2::detail::makeRecordSet(table), sourceRecords(numbers, texts)}) {
+        fill(records);
+        for (int r = -1; r <= m_model.getDataRowCount(); ++r)
+            EXPECT_EQ(m_model.GetShownCellText(r, source()), zindelfrw_61::ShownText(m_model.GetCellText(r, source())))
+                << r;
+        EXPECT_EQ(m_model.GetShownCellText(2, source()).substr(0, 6), std::wstring(L"    ") + L'\x20AC' + L'x');
+        EXPECT_EQ(m_model.GetShownCellText(2, source()).size(), longest + 3);
+    }
 }
