@@ -407,82 +407,115 @@ void copyWithUnfinishedWrite(const std::filesystem::path& result, const std::fil
     sqlite3_close(db);
 }
 
+struct HostCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string text;
+};
+
 } // namespace
 
-// Targets that name no line of the file, or a source file by another path than the recorded one,
-// and results that a tool left in another journal mode or half written: through the program.
-TEST_F(HostFrameTest, TheProgramMatchesSourcePathsAndSaysWhenALineIsNotInTheFile)
+// Targets that name no line of the file or a source file by another path than the recorded one,
+// and results that a tool left in another journal mode or half written, tried through the program.
+// The cases share their results; each half runs in a test of its own to keep every test short.
+class HostTargetTest : public HostFrameTest {
+protected:
+    void SetUp() override
+    {
+        HostFrameTest::SetUp();
+        namespace fs = std::filesystem;
+        m_result = m_dir.file("result");
+        // A result whose source file is recorded where it lies on this machine, also reached
+        // through a link; the program runs in a folder beside it.
+        m_sources = m_dir.file("src");
+        fs::create_directories(m_sources);
+        fs::create_directory_symlink(m_sources, m_dir.file("link"));
+        fs::create_directory(m_dir.file("work"));
+        brisel_test::tiny::Program program;
+        program.sourcePath = (m_sources / "kernels.c").wstring();
+        brisel_test::tiny::Ids ids;
+        m_local = m_dir.file("local");
+        ASSERT_EQ(brisel_test::tiny::write(m_local, ids, program), tarn_1_18::TN_OK);
+        brisel_test::writeBytes(m_sources / "kernels.c", narrow(brisel_test::tiny::kSourceText));
+        // The same, recorded as a compiler may have been given it.
+        program.sourcePath = (m_dir.file("work") / ".." / "src" / "kernels.c").wstring();
+        m_dotted = m_dir.file("dotted");
+        ASSERT_EQ(brisel_test::tiny::write(m_dotted, ids, program), tarn_1_18::TN_OK);
+    }
+
+    void runCases(const std::vector<HostCase>& cases)
+    {
+        const std::string inWork = "cd " + brisel_test::shellQuoted(m_dir.file("work").string()) + " && timeout 60";
+        for (const HostCase& c : cases) {
+            std::vector<std::string> arguments = c.arguments;
+            arguments.push_back("--exit-after-load");
+            const brisel_test::HostRun run = brisel_test::runHost(arguments, m_dir.path(), inWork);
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+            EXPECT_NE(run.output.find(c.text), std::string::npos) << c.text << "\n--- got:\n" << run.output;
+        }
+    }
+
+    std::filesystem::path m_result, m_sources, m_local, m_dotted;
+};
+
+TEST_F(HostTargetTest, TheProgramSaysWhenALineIsNotInTheFile)
 {
     namespace fs = std::filesystem;
-    const fs::path result = m_dir.file("result");
-    // A result whose source file is recorded where it lies on this machine, also reached through a
-    // link; the program runs in a folder beside it.
-    const fs::path sources = m_dir.file("src");
-    fs::create_directories(sources);
-    fs::create_directory_symlink(sources, m_dir.file("link"));
-    fs::create_directory(m_dir.file("work"));
-    brisel_test::tiny::Program program;
-    program.sourcePath = (sources / "kernels.c").wstring();
-    brisel_test::tiny::Ids ids;
-    const fs::path local = m_dir.file("local");
-    ASSERT_EQ(brisel_test::tiny::write(local, ids, program), tarn_1_18::TN_OK);
-    brisel_test::writeBytes(sources / "kernels.c", narrow(brisel_test::tiny::kSourceText));
-    // The same, recorded as a compiler may have been given it.
-    program.sourcePath = (m_dir.file("work") / ".." / "src" / "kernels.c").wstring();
-    const fs::path dotted = m_dir.file("dotted");
-    ASSERT_EQ(brisel_test::tiny::write(dotted, ids, program), tarn_1_18::TN_OK);
     const fs::path farLines = m_dir.file("far-lines"), negativeLines = m_dir.file("negative-lines");
-    ASSERT_EQ(brisel_test::changedCopy(result, farLines, "UPDATE functions SET start_line = 5000 WHERE name = 'add'"),
+    ASSERT_EQ(brisel_test::changedCopy(m_result, farLines, "UPDATE functions SET start_line = 5000 WHERE name = 'add'"),
               "");
-    ASSERT_EQ(brisel_test::changedCopy(result, negativeLines, "UPDATE functions SET start_line = -3 WHERE name = 'add'"),
-              "");
+    ASSERT_EQ(
+        brisel_test::changedCopy(m_result, negativeLines, "UPDATE functions SET start_line = -3 WHERE name = 'add'"),
+        "");
     // Without the stored text the file is read from disk, and its length is known only then.
     const fs::path localNoText = m_dir.file("local-no-text");
-    ASSERT_EQ(brisel_test::changedCopy(local, localNoText, "UPDATE source_files SET text = NULL"), "");
-    const fs::path wal = m_dir.file("wal");
-    ASSERT_EQ(brisel_test::changedCopy(result, wal, "PRAGMA journal_mode = WAL"), "");
-    const fs::path unfinished = m_dir.file("unfinished");
-    copyWithUnfinishedWrite(result, m_dir.file("scratch"), unfinished);
-    const std::string journal = brisel_test::readBytes(unfinished / "result.db-journal");
-    const std::string database = brisel_test::readBytes(unfinished / "result.db");
-    const std::string session = "--session";
+    ASSERT_EQ(brisel_test::changedCopy(m_local, localNoText, "UPDATE source_files SET text = NULL"), "");
     brisel_test::writeBytes(m_dir.file("line0.ini"), "[briselPane]\ndataCallsitePath=source:kernels.c:0\n");
-    brisel_test::writeBytes(m_dir.file("relative.ini"), "[briselPane]\ndataCallsitePath=source:../demo/kernels.c:3\n");
-
-    const std::string inWork = "cd " + brisel_test::shellQuoted(m_dir.file("work").string()) + " && timeout 60";
-    struct Case {
-        std::vector<std::string> arguments;
-        int exitCode;
-        std::string text;
-    } cases[] = {
+    const std::string session = "--session";
+    runCases({
         // A line past the end of the file, by the command line or by the result.
-        {{result.string(), "--source", "kernels.c:99999999"},
+        {{m_result.string(), "--source", "kernels.c:99999999"},
          1,
          "line 99999999 lies past the end of /src/demo/kernels.c, which has 10 lines"},
-        {{result.string(), "--source", "kernels.c:11"}, 1, "line 11 lies past the end of /src/demo/kernels.c"},
-        {{result.string(), "--source", "kernels.c:10"}, 0, "pane state"},
+        {{m_result.string(), "--source", "kernels.c:11"}, 1, "line 11 lies past the end of /src/demo/kernels.c"},
+        {{m_result.string(), "--source", "kernels.c:10"}, 0, "pane state"},
         {{localNoText.string(), "--source", "kernels.c:99"},
          1,
-         "line 99 lies past the end of " + (sources / "kernels.c").string() + ", which has 10 lines"},
+         "line 99 lies past the end of " + (m_sources / "kernels.c").string() + ", which has 10 lines"},
         {{localNoText.string(), "--source", "kernels.c:10"}, 0, "pane state"},
         {{farLines.string(), "--function", "add"},
          1,
          "puts function \"add\" at line 5000 of /src/demo/kernels.c, which has 10 lines: the result is damaged"},
         {{negativeLines.string(), "--function", "add"}, 1, "puts function \"add\" at line -3 of /src/demo/kernels.c"},
         // Line 0 is refused from a session file as on the command line.
-        {{result.string(), session, m_dir.file("line0.ini").string()},
+        {{m_result.string(), session, m_dir.file("line0.ini").string()},
          1,
          "--source wants PATH:LINE with a line number from 1 (e.g. main.cpp:48), not \"kernels.c:0\""},
+    });
+}
+
+TEST_F(HostTargetTest, TheProgramMatchesSourcePathsAndOpensResultsOtherToolsLeft)
+{
+    namespace fs = std::filesystem;
+    const fs::path wal = m_dir.file("wal");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, wal, "PRAGMA journal_mode = WAL"), "");
+    const fs::path unfinished = m_dir.file("unfinished");
+    copyWithUnfinishedWrite(m_result, m_dir.file("scratch"), unfinished);
+    const std::string journal = brisel_test::readBytes(unfinished / "result.db-journal");
+    const std::string database = brisel_test::readBytes(unfinished / "result.db");
+    brisel_test::writeBytes(m_dir.file("relative.ini"), "[briselPane]\ndataCallsitePath=source:../demo/kernels.c:3\n");
+    const std::string session = "--session";
+    runCases({
         // A path is matched by its canonical form, then by its tail; else the closest are named.
-        {{local.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
-        {{dotted.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
-        {{local.string(), "--source", (sources / "kernels.c").string() + ":3"}, 0, "pane state"},
-        {{result.string(), "--source", "../demo/kernels.c:3"}, 0, "pane state"},
-        {{result.string(), session, m_dir.file("relative.ini").string()}, 0, "pane state"},
-        {{result.string(), "--source", "/elsewhere/demo/kernels.c:3"},
+        {{m_local.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
+        {{m_dotted.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
+        {{m_local.string(), "--source", (m_sources / "kernels.c").string() + ":3"}, 0, "pane state"},
+        {{m_result.string(), "--source", "../demo/kernels.c:3"}, 0, "pane state"},
+        {{m_result.string(), session, m_dir.file("relative.ini").string()}, 0, "pane state"},
+        {{m_result.string(), "--source", "/elsewhere/demo/kernels.c:3"},
          1,
          "records no source file \"/elsewhere/demo/kernels.c\"; the recorded files closest to it: /src/demo/kernels.c"},
-        {{result.string(), "--source", "lib/other.c:3"},
+        {{m_result.string(), "--source", "lib/other.c:3"},
          1,
          "records no source file \"lib/other.c\" nor one of that name; it records /src/demo/kernels.c"},
         // Left in write-ahead-log mode by some tool, or with the journal of a write that never ended.
@@ -491,14 +524,7 @@ TEST_F(HostFrameTest, TheProgramMatchesSourcePathsAndSaysWhenALineIsNotInTheFile
          1,
          "cannot open the result " + unfinished.string() +
              ": result.db-journal beside result.db is left from a write that did not finish"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments = c.arguments;
-        arguments.push_back("--exit-after-load");
-        const brisel_test::HostRun run = brisel_test::runHost(arguments, m_dir.path(), inWork);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        EXPECT_NE(run.output.find(c.text), std::string::npos) << c.text << "\n--- got:\n" << run.output;
-    }
+    });
     // The half-written result was left as it was.
     EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db-journal"), journal);
     EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db"), database);
