@@ -74,40 +74,56 @@ double storedBytes(const fs::path& directory, const std::string& table)
 
 } // namespace
 
-TEST(StoredSums, QueriesReadInPiecesAnswerAsTheSamplesDo)
+// One test per spacing of the instructions and per thread filter, each on a result of its own:
+// every query is also answered by a scan of the samples, and all of them in one test took longer
+// than a test may on a busy machine.
+class QueriesReadInPieces : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(QueriesReadInPieces, AnswerAsTheSamplesDo)
 {
-    for (const auto& [addressStride, lineStride] : {std::pair<std::uint64_t, std::uint64_t>{200, 50}, {4, 1}}) {
-        SCOPED_TRACE("instructions " + std::to_string(addressStride) + " bytes apart");
-        TempDir dir;
-        WideResult wide;
-        wide.addressStride = addressStride;
-        wide.lineStride = lineStride;
-        ASSERT_EQ(wide.write(dir.path() / "written"), TN_OK);
-        BothFormats formats;
-        formats.open(dir.path() / "written", dir.path() / "first");
-        const std::uint64_t start = WideResult::kStart, end = wide.end(), span = end - start;
-        // The whole function, a part that starts and ends inside blocks, and two ranges with a gap.
-        const std::vector<std::vector<CodeRange>> rangeSets = {
-            {{wide.module, start, end}},
-            {{wide.module, start + span / 61, end - span / 37}},
-            {{wide.module, start, start + span * 3 / 8}, {wide.module, start + span * 5 / 8, end}}};
-        const std::vector<std::vector<std::int64_t>> threadSets = {{}, {wide.first}, {wide.second, wide.first}};
-        for (const auto& threads : threadSets) {
-            for (const auto& ranges : rangeSets) {
-                EXPECT_TRUE(formats.expectSame({GB_ADDRESS, ranges, 0, threads, {}}, "by address"));
-                EXPECT_TRUE(formats.expectSame({GB_LINE, ranges, 0, threads, {wide.time}}, "by line in ranges"));
-            }
-            EXPECT_TRUE(formats.expectSame({GB_LINE, {}, wide.file, threads, {}}, "by line of the file"));
-        }
-        GroupedMetrics answer;
-        ASSERT_EQ(formats.stored->queryMetrics({GB_ADDRESS, rangeSets[0], 0, {}, {}}, answer), TN_OK);
-        // Two of every three instructions have samples.
-        EXPECT_EQ(answer.rows.size(), std::size_t(WideResult::kInstructions - (WideResult::kInstructions + 2) / 3));
-        // Enough stored to be read in pieces (the engine does so from half a megabyte on).
-        for (const char* table : {"place_sums", "line_sums"})
-            EXPECT_GT(storedBytes(dir.path() / "written", table), 1024 * 1024) << table;
+    const auto [spacing, threadSet] = GetParam();
+    // Spread wide, or packed.
+    const std::uint64_t addressStride = spacing == 0 ? 200 : 4, lineStride = spacing == 0 ? 50 : 1;
+    TempDir dir;
+    WideResult wide;
+    wide.addressStride = addressStride;
+    wide.lineStride = lineStride;
+    ASSERT_EQ(wide.write(dir.path() / "written"), TN_OK);
+    BothFormats formats;
+    formats.open(dir.path() / "written", dir.path() / "first");
+    const std::uint64_t start = WideResult::kStart, end = wide.end(), span = end - start;
+    // The whole function, a part that starts and ends inside blocks, and two ranges with a gap.
+    const std::vector<std::vector<CodeRange>> rangeSets = {
+        {{wide.module, start, end}},
+        {{wide.module, start + span / 61, end - span / 37}},
+        {{wide.module, start, start + span * 3 / 8}, {wide.module, start + span * 5 / 8, end}}};
+    const std::vector<std::vector<std::int64_t>> threadSets = {{}, {wide.first}, {wide.second, wide.first}};
+    const std::vector<std::int64_t>& threads = threadSets[std::size_t(threadSet)];
+    for (const auto& ranges : rangeSets) {
+        EXPECT_TRUE(formats.expectSame({GB_ADDRESS, ranges, 0, threads, {}}, "by address"));
+        EXPECT_TRUE(formats.expectSame({GB_LINE, ranges, 0, threads, {wide.time}}, "by line in ranges"));
     }
+    EXPECT_TRUE(formats.expectSame({GB_LINE, {}, wide.file, threads, {}}, "by line of the file"));
+    if (threadSet != 0)
+        return;
+    GroupedMetrics answer;
+    ASSERT_EQ(formats.stored->queryMetrics({GB_ADDRESS, rangeSets[0], 0, {}, {}}, answer), TN_OK);
+    // Two of every three instructions have samples.
+    EXPECT_EQ(answer.rows.size(), std::size_t(WideResult::kInstructions - (WideResult::kInstructions + 2) / 3));
+    // Enough stored to be read in pieces (the engine does so from half a megabyte on).
+    for (const char* table : {"place_sums", "line_sums"})
+        EXPECT_GT(storedBytes(dir.path() / "written", table), 1024 * 1024) << table;
 }
+
+std::string piecesCaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info)
+{
+    static const char* const spacings[] = {"Spread", "Packed"};
+    static const char* const threads[] = {"AllThreads", "OneThread", "TwoThreads"};
+    return std::string(spacings[std::get<0>(info.param)]) + threads[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredSums, QueriesReadInPieces,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1, 2)), piecesCaseName);
 
 namespace {
 
@@ -201,9 +217,9 @@ TEST(WriteAheadLog, AResultLeftInThatModeIsReadSideBySideAsAnyOther)
     const CodeRange whole{wide.module, WideResult::kStart, wide.end()};
     tbb::task_arena arena(4);
     arena.execute([&] {
-        for (const MetricQuery& query : {MetricQuery{GB_ADDRESS, {whole}, 0, {}, {}},
-                                         MetricQuery{GB_LINE, {}, wide.file, {}, {}},
-                                         MetricQuery{GB_LINE, {whole}, 0, {wide.first}, {wide.time}}}) {
+        for (const MetricQuery& query :
+             {MetricQuery{GB_ADDRESS, {whole}, 0, {}, {}}, MetricQuery{GB_LINE, {}, wide.file, {}, {}},
+              MetricQuery{GB_LINE, {whole}, 0, {wide.first}, {wide.time}}}) {
             GroupedMetrics fromWal, fromWritten;
             ASSERT_EQ(wal->queryMetrics(query, fromWal), TN_OK);
             ASSERT_EQ(written->queryMetrics(query, fromWritten), TN_OK);
