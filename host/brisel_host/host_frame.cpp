@@ -31,6 +31,7 @@
 #include "sova/strings.h"
 #include "subpane/sub_pane_source.h"
 #include "subpane/sub_pane_tabular.h"
+#include "target_check.h"
 #include "tarn/result.h"
 #include "trovel/file_finder.h"
 #include "vantri/storage_parser.h"
@@ -245,11 +246,10 @@ bool HostFrame::open(std::wstring& error)
     }
     std::wstring sessionSource;
     sptr_t<stavro::SessionStorage> session;
-    const bool ready = openResults(error) && (session = makeHostSession(m_options, sessionSource, error)) &&
-                       settleSessionTarget(session, m_results, error) &&
-                       checkTarget(getSessionCallsitePath(session), error) &&
-                       checkSessionMetrics(session, sessionSource, error) &&
-                       initConfiguration(session, sessionSource, error);
+    const bool ready =
+        openResults(error) && (session = makeHostSession(m_options, sessionSource, error)) &&
+        settleSessionTarget(session, m_results, error) && checkTarget(getSessionCallsitePath(session), error) &&
+        checkSessionMetrics(session, sessionSource, error) && initConfiguration(session, sessionSource, error);
     if (!ready) {
         releaseAll();
         return false;
@@ -495,15 +495,13 @@ void HostFrame::checkShownTargetLine()
 {
     // Before the load this is checked against the text a result stores; a file read from disk is
     // known only now.
-    const std::wstring kind = L"source:";
-    const std::size_t colon = m_target.rfind(L':');
-    if (m_target.compare(0, kind.size(), kind) != 0 || colon == std::wstring::npos || colon < kind.size())
+    std::wstring path, digits;
+    if (!splitSourceTarget(m_target, path, digits))
         return;
     const sptr_t<brisel_2_9::PaneImpl> impl = brisel_2_9::toPaneImpl(m_pane);
     auto* view = impl ? dynamic_cast<brisel_2_9::SubPaneSource*>(impl->getActiveSubPane()) : nullptr;
     if (!view)
         return;
-    const std::wstring digits = m_target.substr(colon + 1);
     if (digits.empty() || digits.find_first_not_of(L"0123456789") != std::wstring::npos)
         return;
     const long long lines = view->getSourceModel().getDataRowCount();

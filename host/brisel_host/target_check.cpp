@@ -113,8 +113,8 @@ std::uint64_t storedLineCount(const tarn_1_18::Result& result, std::int64_t file
 bool checkTargetLines(const tarn_1_18::Result& result, const std::wstring& callsitePath, std::wstring& error)
 {
     olmix2::sptr_t<quor4_2::ITarget> target;
-    if (!quor4_2::isSuccess(quor4_2::createQUORPerfFactory()->createTarget(target, callsitePath.c_str(), nullptr,
-                                                                           L"", nullptr, &result)) ||
+    if (!quor4_2::isSuccess(quor4_2::createQUORPerfFactory()->createTarget(target, callsitePath.c_str(), nullptr, L"",
+                                                                           nullptr, &result)) ||
         !target)
         return true; // the target check that follows says why
     olmix2::sptr_t<quor4_2::IFileEntry> file;
@@ -141,9 +141,8 @@ bool checkTargetLines(const tarn_1_18::Result& result, const std::wstring& calls
         !function->getStartLocation()->getLine(line) || (line >= 1 && line <= lines))
         return true;
     // Read from the file as a signed number, as the result stores it.
-    const std::wstring start = static_cast<std::int64_t>(line) < 0
-                                   ? std::to_wstring(static_cast<std::int64_t>(line))
-                                   : std::to_wstring(line);
+    const std::wstring start =
+        static_cast<std::int64_t>(line) < 0 ? std::to_wstring(static_cast<std::int64_t>(line)) : std::to_wstring(line);
     error = L"the result " + result.getDirectory() + L" puts function \"" +
             (function->getName() ? function->getName() : L"") + L"\" at line " + start + L" of " + path +
             L", which has " + length + L": the result is damaged or was made from another version of the file";
@@ -151,6 +150,17 @@ bool checkTargetLines(const tarn_1_18::Result& result, const std::wstring& calls
 }
 
 } // namespace
+
+bool splitSourceTarget(const std::wstring& callsitePath, std::wstring& path, std::wstring& line)
+{
+    const std::size_t colon = callsitePath.rfind(L':');
+    if (callsitePath.compare(0, kSourceKind.size(), kSourceKind) != 0 || colon == std::wstring::npos ||
+        colon < kSourceKind.size())
+        return false;
+    path = callsitePath.substr(kSourceKind.size(), colon - kSourceKind.size());
+    line = callsitePath.substr(colon + 1);
+    return true;
+}
 
 bool settleTarget(const std::vector<std::unique_ptr<tarn_1_18::Result>>& results, std::wstring& callsitePath,
                   std::wstring& error)
@@ -160,10 +170,7 @@ bool settleTarget(const std::vector<std::unique_ptr<tarn_1_18::Result>>& results
         error = L"the target \"" + callsitePath + L"\" cannot be used: " + why;
         return false;
     }
-    if (callsitePath.compare(0, kSourceKind.size(), kSourceKind) == 0) {
-        const std::size_t colon = callsitePath.rfind(L':');
-        const std::wstring path = callsitePath.substr(kSourceKind.size(), colon - kSourceKind.size());
-        const std::wstring line = callsitePath.substr(colon + 1);
+    if (std::wstring path, line; splitSourceTarget(callsitePath, path, line)) {
         // A bare file name is looked up by name; a path is matched against the recorded ones.
         if (path.find(L'/') != std::wstring::npos) {
             std::vector<std::wstring> matched;

@@ -17,4 +17,7 @@ namespace brisel_host {
 bool settleTarget(const std::vector<std::unique_ptr<tarn_1_18::Result>>& results, std::wstring& callsitePath,
                   std::wstring& error);
 
+// The path and the line text of a source target ("source:<path>:<line>"); false for any other.
+bool splitSourceTarget(const std::wstring& callsitePath, std::wstring& path, std::wstring& line);
+
 } // namespace brisel_host

@@ -26,19 +26,16 @@ variant_t addValues(const variant_t& a, const variant_t& b)
     if (b.isEmpty())
         return a;
     if (a.isInteger() && b.isInteger()) {
-        // Added wide and held at the ends of the result's range: a total that overflows reads as
-        // the largest (or smallest) value, never as a small wrapped one. Unsigned totals stop where
-        // the engine's and the provider's sums stop, so a total is the same wherever it was added.
+        // Held at the ends of the result's range: a total that overflows reads as the largest (or
+        // smallest) value, never as a small wrapped one. Unsigned totals stop where the engine's
+        // and the provider's sums stop, so a total is the same wherever it was added.
+        if (!a.isSignedInteger() && !b.isSignedInteger())
+            return variant_t::fromInteger(olmix2::VT_U64, tarn_1_18::saturatingAdd(a.raw(), b.raw()));
         const auto wide = [](const variant_t& v) {
             return v.isSignedInteger() ? __int128(std::int64_t(v.raw())) : __int128(v.raw());
         };
-        const __int128 sum = wide(a) + wide(b);
-        if (a.isSignedInteger() || b.isSignedInteger()) {
-            const __int128 held = std::clamp<__int128>(sum, INT64_MIN, INT64_MAX);
-            return variant_t::fromInteger(olmix2::VT_I64, std::uint64_t(std::int64_t(held)));
-        }
-        return variant_t::fromInteger(olmix2::VT_U64,
-                                      std::uint64_t(std::min<__int128>(sum, tarn_1_18::kLargestSum)));
+        const __int128 held = std::clamp<__int128>(wide(a) + wide(b), INT64_MIN, INT64_MAX);
+        return variant_t::fromInteger(olmix2::VT_I64, std::uint64_t(std::int64_t(held)));
     }
     if (a.isReal() && b.isReal())
         return variant_t(a.asDouble() + b.asDouble());
