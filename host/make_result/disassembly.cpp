@@ -2,9 +2,10 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "make_result/elf_file.h"
 #include "make_result/run_program.h"
@@ -77,36 +78,62 @@ std::optional<ElfFile> findDebugFile(const ElfFile& binary, const std::string& d
     return debug;
 }
 
+std::string hexNumber(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string placeOf(const ElfSection& section)
+{
+    return hexNumber(section.size) + " bytes at " + hexNumber(section.address);
+}
+
 // A debug file holds the symbols and lines of the code but not its bytes (its sections have no
 // contents). A copy of it with the binary's sections filled in lists as the unstripped binary
-// would, the stubs that objdump names from the dynamic relocations included.
+// would, the stubs that objdump names from the dynamic relocations included. A debug file of
+// another build can carry the same build id; unless every code section of the binary finds its
+// like there (name, size and address), its lines and symbols would describe other code, so it
+// is refused and why says which section differs.
 bool joinCodeWithDebugFile(const std::string& binaryPath, const ElfFile& binary, const std::string& debugPath,
-                           const ElfFile& debug, const std::string& objcopy, const fs::path& joined)
+                           const ElfFile& debug, const std::string& objcopy, const fs::path& joined, std::string& why)
 {
+    std::map<std::string, const ElfSection*> debugSections;
+    for (const ElfSection& section : debug.sections)
+        debugSections.emplace(section.name, &section);
     std::vector<std::string> arguments{objcopy};
     int count = 0;
     bool code = false;
     for (const ElfSection& section : binary.sections) {
         if (!section.hasBytes || section.size == 0)
             continue;
-        const auto empty = std::find_if(debug.sections.begin(), debug.sections.end(), [&](const ElfSection& s) {
-            return s.name == section.name && !s.hasBytes && s.size == section.size;
-        });
-        if (empty == debug.sections.end())
-            continue;
-        const fs::path bytes = joined.parent_path() / ("section-" + std::to_string(count++));
-        if (!copyBytes(binaryPath, section.fileOffset, section.size, bytes))
+        const auto found = debugSections.find(section.name);
+        const ElfSection* like = found == debugSections.end() ? nullptr : found->second;
+        if (!like || like->size != section.size || like->address != section.address) {
+            if (!section.code)
+                continue;
+            why = "its code section " + section.name + " (" + placeOf(section) + ") is " +
+                  (like ? placeOf(*like) : std::string("missing")) + " there";
             return false;
+        }
+        const fs::path bytes = joined.parent_path() / ("section-" + std::to_string(count++));
+        if (!copyBytes(binaryPath, section.fileOffset, section.size, bytes)) {
+            why = "cannot copy the section " + section.name + " into a scratch file";
+            return false;
+        }
         const char* flags = section.code ? "=alloc,load,readonly,code,contents" : "=alloc,load,data,contents";
         arguments.insert(arguments.end(), {"--set-section-flags", section.name + flags, "--update-section",
                                            section.name + "=" + bytes.string()});
         code = code || section.code;
     }
-    if (!code)
+    if (!code) {
+        why = "the binary has no code section to join with it";
         return false;
+    }
     arguments.insert(arguments.end(), {debugPath, joined.string()});
-    std::string output, error;
-    return runProgram(arguments, output, error);
+    std::string output;
+    return runProgram(arguments, output, why);
 }
 
 } // namespace
@@ -128,6 +155,17 @@ bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disas
     std::string elfError;
     if (!readElfFile(binary, elf, elfError))
         return runProgram(objdumpArguments(tools.objdump, binary), out.text, error);
+    // objdump lists a cut-off section as far as the file goes, and the samples past it would
+    // count outside every function without a word.
+    for (const ElfSection& section : elf.sections) {
+        if (section.code && section.hasBytes &&
+            (section.fileOffset > elf.fileSize || section.size > elf.fileSize - section.fileOffset)) {
+            error = binary + " is cut off: its code section " + section.name + " (" + hexNumber(section.size) +
+                    " bytes from offset " + hexNumber(section.fileOffset) + ") ends past the end of the file (" +
+                    hexNumber(elf.fileSize) + " bytes)";
+            return false;
+        }
+    }
 
     const ElfFile* symbols = &elf;
     std::string listed = binary;
@@ -136,13 +174,16 @@ bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disas
     std::optional<ElfFile> debug;
     if (!elf.hasSymbolTable || !elf.hasLineTable)
         debug = findDebugFile(elf, tools.debugDirectory, debugPath);
-    std::string scratchError;
-    if (debug && scratch.create(scratchError)) {
-        const fs::path joined = scratch.path() / fs::path(binary).filename();
-        if (joinCodeWithDebugFile(binary, elf, debugPath, *debug, tools.objcopy, joined)) {
+    if (debug) {
+        const fs::path name = fs::path(binary).filename();
+        std::string why;
+        if (scratch.create(why) &&
+            joinCodeWithDebugFile(binary, elf, debugPath, *debug, tools.objcopy, scratch.path() / name, why)) {
             symbols = &*debug;
-            listed = joined.string();
+            listed = (scratch.path() / name).string();
             out.debugFile = debugPath;
+        } else {
+            out.debugFileNote = "the debug file " + debugPath + " is passed over: " + why;
         }
     }
     out.symbols = CodeSymbols{fs::path(binary).filename().string(), symbols->symbolSizes};

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 namespace brisel_make_result {
 
@@ -24,6 +26,9 @@ public:
 
     bool isOpen() const { return static_cast<bool>(m_in); }
 
+    std::uint64_t size() const { return m_size; }
+    std::uint64_t bytesRead() const { return m_bytesRead; }
+
     bool read(std::uint64_t offset, std::uint64_t size, std::string& bytes)
     {
         if (offset > m_size || size > m_size - offset || size > kMaxTableBytes)
@@ -31,12 +36,37 @@ public:
         bytes.resize(static_cast<std::size_t>(size));
         m_in.seekg(static_cast<std::streamoff>(offset));
         m_in.read(bytes.data(), static_cast<std::streamsize>(size));
+        m_bytesRead += size;
         return static_cast<bool>(m_in);
     }
 
 private:
     std::ifstream m_in;
     std::uint64_t m_size = 0;
+    std::uint64_t m_bytesRead = 0;
+};
+
+// The parts of a file already read, so that no byte is read twice however many section headers
+// name it: a crafted file can hold tens of thousands of headers over one large table.
+class ReadRegions {
+public:
+    // Records [offset, offset + size) when it overlaps no region taken before.
+    bool take(std::uint64_t offset, std::uint64_t size)
+    {
+        if (size == 0)
+            return false;
+        const std::uint64_t end = offset + size < offset ? ~std::uint64_t(0) : offset + size;
+        auto next = m_regions.lower_bound(offset);
+        if (next != m_regions.end() && next->first < end)
+            return false;
+        if (next != m_regions.begin() && std::prev(next)->second > offset)
+            return false;
+        m_regions.emplace_hint(next, offset, end);
+        return true;
+    }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> m_regions; // start -> end, none overlapping
 };
 
 template <class T> T at(const std::string& bytes, std::size_t offset)
@@ -96,6 +126,9 @@ template <class Ehdr, class Shdr, class Sym> bool readElf(FileReader& file, ElfF
         error = "no section names";
         return false;
     }
+    // A file has one symbol table and one dynamic one; further tables of a type are not read.
+    bool symbolTableRead = false, dynamicTableRead = false;
+    ReadRegions notesRead;
     for (const Shdr& section : headers) {
         ElfSection s;
         if (section.sh_name < names.size())
@@ -108,11 +141,14 @@ template <class Ehdr, class Shdr, class Sym> bool readElf(FileReader& file, ElfF
         out.hasSymbolTable = out.hasSymbolTable || section.sh_type == SHT_SYMTAB;
         out.hasLineTable = out.hasLineTable || s.name == ".debug_line";
         out.sections.push_back(std::move(s));
-        if (section.sh_type == SHT_NOTE && out.buildId.empty() && file.read(section.sh_offset, section.sh_size, bytes))
+        if (section.sh_type == SHT_NOTE && out.buildId.empty() && notesRead.take(section.sh_offset, section.sh_size) &&
+            file.read(section.sh_offset, section.sh_size, bytes))
             out.buildId = buildIdOf(bytes);
+        bool& tableRead = section.sh_type == SHT_SYMTAB ? symbolTableRead : dynamicTableRead;
         if ((section.sh_type != SHT_SYMTAB && section.sh_type != SHT_DYNSYM) || section.sh_entsize != sizeof(Sym) ||
-            !file.read(section.sh_offset, section.sh_size, bytes))
+            tableRead || !file.read(section.sh_offset, section.sh_size, bytes))
             continue;
+        tableRead = true;
         for (std::size_t offset = 0; offset + sizeof(Sym) <= bytes.size(); offset += sizeof(Sym)) {
             const Sym symbol = at<Sym>(bytes, offset);
             const unsigned type = symbol.st_info & 0xf;
@@ -124,6 +160,8 @@ template <class Ehdr, class Shdr, class Sym> bool readElf(FileReader& file, ElfF
                 size = std::max<std::uint64_t>(size, symbol.st_size);
         }
     }
+    out.fileSize = file.size();
+    out.bytesRead = file.bytesRead();
     return true;
 }
 

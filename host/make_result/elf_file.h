@@ -27,6 +27,10 @@ struct ElfFile {
     // Every defined symbol's start with the size of the longest function starting there (0 for
     // a symbol that is no function or whose table gives no size), from .symtab and .dynsym.
     std::map<std::uint64_t, std::uint64_t> symbolSizes;
+    std::uint64_t fileSize = 0;
+    // The bytes read for the headers, notes and tables. However many section headers name one
+    // part of the file, it is read once, so this stays within a few times fileSize.
+    std::uint64_t bytesRead = 0;
 };
 
 // Reads the ELF headers, notes and symbol tables of path (32 or 64 bits, in this machine's byte

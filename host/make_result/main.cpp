@@ -35,6 +35,9 @@ const char* const kUsage =
     "  --spin-function NAME  samples inside this function count as Spin Time (repeatable)\n"
     "  --source-dir DIR      where to look for sources missing at their recorded path (repeatable)\n"
     "  --force               replace the result in a folder that already holds one\n"
+    "  --allow-samples-outside  write the result even when more than half of the samples in listed\n"
+    "                        code fall outside every function (without it that fails: the code listed\n"
+    "                        is then most likely not the code sampled)\n"
     "  --help                show this text\n";
 
 int usageError(const std::string& message)
@@ -90,6 +93,9 @@ bool listBinary(const std::string& path, const DisassemblyTools& tools, Listing&
     if (!disassemble(path, tools, disassembly, error))
         return false;
     debugFile = disassembly.debugFile;
+    if (!disassembly.debugFileNote.empty())
+        std::fprintf(stderr, "brisel-make-result: note: %s: %s; listed from the binary alone\n", path.c_str(),
+                     disassembly.debugFileNote.c_str());
     if (parseListing(disassembly.text, listing, error, disassembly.symbols ? &*disassembly.symbols : nullptr))
         return true;
     error = path + " (objdump): " + error;
@@ -154,6 +160,10 @@ int main(int argc, char** argv)
             options.force = true;
             continue;
         }
+        if (arg == "--allow-samples-outside") {
+            options.allowSamplesOutside = true;
+            continue;
+        }
         std::string value;
         const std::size_t equals = arg.find('=');
         if (equals != std::string::npos) {
@@ -212,7 +222,10 @@ int main(int argc, char** argv)
     if (!listingPath.empty()) {
         if (!parseListing(listingText, listing, error))
             return failure(listingPath + ": " + error);
-    } else if (!listBinary(programPath, tools, listing, debugFile, error)) {
+        if (!checkSamplesOfListing(samples, listing, error))
+            return failure(error);
+    } else if (!checkSamplesOfProgram(samples, programPath, error) ||
+               !listBinary(programPath, tools, listing, debugFile, error)) {
         return failure(error);
     }
     if (!debugFile.empty())

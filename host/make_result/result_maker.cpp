@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "make_result/elf_file.h"
 #include "sova/strings.h"
 #include "tarn/result_writer.h"
 
@@ -154,6 +156,54 @@ private:
     bool m_finished = false;
 };
 
+// The function of code whose address is rva, its cold parts counted to the function they were
+// split from; null outside every function.
+const ListedFunction* functionAt(const Listing& code, std::uint64_t rva)
+{
+    auto it = std::upper_bound(code.functions.begin(), code.functions.end(), rva,
+                               [](std::uint64_t address, const ListedFunction& f) { return address < f.start; });
+    if (it == code.functions.begin() || rva >= std::prev(it)->end)
+        return nullptr;
+    const ListedFunction* function = &*std::prev(it);
+    return function->partOf >= 0 ? &code.functions[static_cast<std::size_t>(function->partOf)] : function;
+}
+
+// Code that is not the code sampled leaves most samples outside every function. Only modules
+// with a listing count: samples in code nobody could list (the vDSO, an unreadable library) say
+// nothing about the listings.
+bool checkSamplesFallInFunctions(const std::vector<const Listing*>& listings, const SampleFile& samples,
+                                 const MakeOptions& options, std::string& error)
+{
+    std::vector<std::size_t> listed(listings.size(), 0), outside(listings.size(), 0);
+    for (const Sample& sample : samples.samples) {
+        const std::size_t module = static_cast<std::size_t>(sample.module);
+        if (!listings[module])
+            continue;
+        ++listed[module];
+        outside[module] += functionAt(*listings[module], sample.rva) ? 0 : 1;
+    }
+    std::size_t listedSum = 0, outsideSum = 0, worst = 0;
+    for (std::size_t module = 0; module < listings.size(); ++module) {
+        listedSum += listed[module];
+        outsideSum += outside[module];
+        worst = outside[module] > outside[worst] ? module : worst;
+    }
+    if (outsideSum * 2 <= listedSum)
+        return true;
+    const std::string counts = std::to_string(outsideSum) + " of the " + std::to_string(listedSum) +
+                               " samples in listed code fall outside every function (" +
+                               std::to_string(outside[worst]) + " of " + std::to_string(listed[worst]) + " in " +
+                               samples.modules[worst].path + ")";
+    if (options.allowSamplesOutside) {
+        std::fprintf(stderr, "brisel-make-result: warning: %s; the result is written as --allow-samples-outside asks\n",
+                     counts.c_str());
+        return true;
+    }
+    error = counts + ": the code listed is not the code that was sampled; pass --allow-samples-outside to write "
+                     "the result anyway";
+    return false;
+}
+
 struct SampleKey {
     std::int64_t thread = 0;
     std::int64_t module = 0;
@@ -236,9 +286,16 @@ public:
             record.text = wide(insn.text);
             record.label = wide(insn.label);
             record.jumpTarget = insn.jumpTarget;
-            if (insn.fileIndex >= 0 && insn.line > 0) {
-                record.sourceFileId = fileIds[static_cast<std::size_t>(insn.fileIndex)];
-                record.line = insn.line;
+            // An instruction stands on the line of its function that it does the work of: for
+            // inlined code the call site, so that a function's source view holds every sample of
+            // its code. Only where the listing does not name the call site does inlined code keep
+            // its own line.
+            const bool outer = insn.outerFileIndex >= 0 && insn.outerLine > 0;
+            const int file = outer ? insn.outerFileIndex : insn.fileIndex;
+            const std::uint64_t line = outer ? insn.outerLine : insn.line;
+            if (file >= 0 && line > 0) {
+                record.sourceFileId = fileIds[static_cast<std::size_t>(file)];
+                record.line = line;
             }
             m_writer.addInstruction(record);
         }
@@ -274,10 +331,50 @@ bool checkOutputFolder(const MakeOptions& options, std::string& error)
     return plan.prepare(options, error);
 }
 
+bool checkSamplesOfProgram(const SampleFile& samples, const std::string& programPath, std::string& error)
+{
+    const std::string& sampled = samples.modules.front().path;
+    std::error_code ec;
+    if (fs::equivalent(sampled, programPath, ec))
+        return true;
+    // A program copied or moved since the run is still the program sampled when its build id
+    // says so; a file of another build is not, whatever its name.
+    ElfFile program, sampledFile;
+    std::string elfError;
+    if (readElfFile(programPath, program, elfError) && !program.buildId.empty() &&
+        readElfFile(sampled, sampledFile, elfError) && !sampledFile.buildId.empty()) {
+        if (program.buildId == sampledFile.buildId)
+            return true;
+        error = "the samples were taken of " + sampled + ", not of " + programPath + " (their build ids differ)";
+        return false;
+    }
+    if (fs::path(sampled).filename() == fs::path(programPath).filename())
+        return true;
+    error = "the samples were taken of " + sampled + ", not of " + programPath;
+    return false;
+}
+
+bool checkSamplesOfListing(const SampleFile& samples, const Listing& listing, std::string& error)
+{
+    const std::string& sampled = samples.modules.front().path;
+    if (listing.programPath.empty() || fs::path(sampled).filename() == fs::path(listing.programPath).filename())
+        return true;
+    error = "the listing is of " + listing.programPath + ", but the samples were taken of " + sampled;
+    return false;
+}
+
 bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libraries, const SampleFile& samples,
                 const MakeOptions& options, MakeSummary& summary, std::string& error)
 {
     summary = MakeSummary{};
+    // The code of every module that has a listing.
+    std::vector<const Listing*> listings(samples.modules.size(), nullptr);
+    listings.front() = &listing;
+    for (const LibraryListing& library : libraries)
+        if (library.module > 0 && static_cast<std::size_t>(library.module) < listings.size())
+            listings[static_cast<std::size_t>(library.module)] = &library.listing;
+    if (!checkSamplesFallInFunctions(listings, samples, options, error))
+        return false;
     OutputPlan plan;
     if (!plan.prepare(options, error))
         return false;
@@ -305,12 +402,7 @@ bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libra
         moduleIds.push_back(writer.addModule(wide(fs::path(module.path).filename().string()), wide(module.path)));
     summary.modules = moduleIds.size();
 
-    // The code of every module that has a listing; source files are shared across modules.
-    std::vector<const Listing*> listings(samples.modules.size(), nullptr);
-    listings.front() = &listing;
-    for (const LibraryListing& library : libraries)
-        if (library.module > 0 && static_cast<std::size_t>(library.module) < listings.size())
-            listings[static_cast<std::size_t>(library.module)] = &library.listing;
+    // Source files are shared across modules.
     CodeWriter code(writer, options, summary);
     for (std::size_t module = 0; module < listings.size(); ++module)
         if (listings[module])
@@ -327,16 +419,9 @@ bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libra
     for (const Sample& sample : samples.samples) {
         SampleKey key{threadIds[sample.threadOsId], moduleIds[static_cast<std::size_t>(sample.module)], sample.rva,
                       false};
-        const ListedFunction* function = nullptr;
-        if (const Listing* code = listings[static_cast<std::size_t>(sample.module)]) {
-            auto it = std::upper_bound(code->functions.begin(), code->functions.end(), sample.rva,
-                                       [](std::uint64_t rva, const ListedFunction& f) { return rva < f.start; });
-            if (it != code->functions.begin() && sample.rva < std::prev(it)->end)
-                function = &*std::prev(it);
-            // A cold part spins when the function it belongs to does.
-            if (function && function->partOf >= 0)
-                function = &code->functions[static_cast<std::size_t>(function->partOf)];
-        }
+        // A cold part spins when the function it belongs to does.
+        const Listing* code = listings[static_cast<std::size_t>(sample.module)];
+        const ListedFunction* function = code ? functionAt(*code, sample.rva) : nullptr;
         key.spin = function && isSpinFunction(function->name, options);
         SampleSum& sum = sums[key];
         sum.nanoseconds += sample.cpuNanoseconds;

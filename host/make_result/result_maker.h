@@ -24,6 +24,9 @@ struct MakeOptions {
     // Replace the result in an output folder that already holds one. Without it a folder that
     // exists and is not empty is refused.
     bool force = false;
+    // Write the result even where more than half of the samples in listed code fall outside
+    // every function (a sign that the code listed is not the code sampled); else that fails.
+    bool allowSamplesOutside = false;
 };
 
 // A sum of sample times: wide enough that no run's samples can make it wrap (a single sample may
@@ -53,6 +56,15 @@ struct LibraryListing {
 // Checks before the slow work that the output folder can be made, or may be written into, as
 // makeResult() will; leaves nothing behind. On failure error says why.
 bool checkOutputFolder(const MakeOptions& options, std::string& error);
+
+// Checks that the samples were taken of the program given: their module 0 is the same file, a
+// file of the same build id or, where no build id tells, a file of the same name. On failure
+// error names both.
+bool checkSamplesOfProgram(const SampleFile& samples, const std::string& programPath, std::string& error);
+
+// The same for a saved listing, by the name of the file its first line says objdump listed;
+// a listing without that line passes.
+bool checkSamplesOfListing(const SampleFile& samples, const Listing& listing, std::string& error);
 
 // Writes the result: the program's code from listing, each library's from its listing as a module
 // of its own. On failure answers false, error says why and the folder is as it was.

@@ -1,9 +1,12 @@
 // brisel-make-result on small binaries the tests build with the project's compiler: a library
-// stripped to its dynamic symbols, the same library with its debug file in a folder that stands in
-// for the system's debug folder, and a function with code inlined from another file and its own.
+// stripped to its dynamic symbols, the same library with its debug file (or one of another build)
+// in a folder that stands in for the system's debug folder, binaries cut off inside their code,
+// and a function with code inlined from another file and its own.
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -38,15 +41,35 @@ protected:
 
     // stripped_library.c as libdemo.so with symbols and lines, a copy of it stripped to its dynamic
     // symbols, and a program to stand as the run's module 0.
-    bool buildLibrary()
+    bool buildLibrary(const std::vector<std::string>& flags = {"-O1"})
     {
         const fs::path program = m_dir.file("main.c");
         writeBytes(program, "int main(void) { return 0; }\n");
         return build(BRISEL_TEST_CXX_COMPILER, {"-x", "c", "-o", m_program.string(), program.string()}) &&
-               build(BRISEL_TEST_CXX_COMPILER,
-                     {"-x", "c", "-O1", "-g", "-fPIC", "-shared", "-fno-toplevel-reorder", "-falign-functions=16",
-                      "-Wl,--build-id", "-o", m_library.string(), makeResultData("stripped_library.c").string()}) &&
+               compileLibrary(m_library, flags) &&
                build(BRISEL_TEST_OBJCOPY, {"--strip-all", m_library.string(), m_stripped.string()}) && readSymbols();
+    }
+
+    bool compileLibrary(const fs::path& library, const std::vector<std::string>& flags) const
+    {
+        std::vector<std::string> arguments{
+            "-x", "c", "-g", "-fPIC", "-shared", "-fno-toplevel-reorder", "-falign-functions=16", "-Wl,--build-id"};
+        arguments.insert(arguments.end(), flags.begin(), flags.end());
+        arguments.insert(arguments.end(), {"-o", library.string(), makeResultData("stripped_library.c").string()});
+        return build(BRISEL_TEST_CXX_COMPILER, arguments);
+    }
+
+    // The debug file of binary (by default libdemo.so itself), where a debug folder keeps it by
+    // libdemo.so's build id.
+    fs::path placeDebugFile(const fs::path& binary = {}) const
+    {
+        const std::string id = buildId();
+        EXPECT_GT(id.size(), 2u);
+        const fs::path debugFile = m_debugFolder / ".build-id" / id.substr(0, 2) / (id.substr(2) + ".debug");
+        fs::create_directories(debugFile.parent_path());
+        build(BRISEL_TEST_OBJCOPY,
+              {"--only-keep-debug", (binary.empty() ? m_library : binary).string(), debugFile.string()});
+        return debugFile;
     }
 
     bool readSymbols()
@@ -107,6 +130,7 @@ protected:
     const fs::path m_library = m_dir.file("libdemo.so");
     const fs::path m_stripped = m_dir.file("libstripped.so");
     const fs::path m_output = m_dir.file("result");
+    const fs::path m_debugFolder = m_dir.file("debug");
     std::map<std::string, Symbol> m_symbols; // of libdemo.so
 };
 
@@ -156,14 +180,9 @@ TEST_F(MakeResultOnBinaries, AStrippedLibrarysFunctionsEndWhereTheirSymbolsSay)
 TEST_F(MakeResultOnBinaries, ASeparateDebugFileFoundByBuildIdGivesNamesAndLines)
 {
     ASSERT_TRUE(buildLibrary());
-    const std::string id = buildId();
-    ASSERT_GT(id.size(), 2u);
-    const fs::path debugFolder = m_dir.file("debug");
-    const fs::path debugFile = debugFolder / ".build-id" / id.substr(0, 2) / (id.substr(2) + ".debug");
-    fs::create_directories(debugFile.parent_path());
-    ASSERT_TRUE(build(BRISEL_TEST_OBJCOPY, {"--only-keep-debug", m_library.string(), debugFile.string()}));
+    const fs::path debugFile = placeDebugFile();
 
-    const ToolRun tool = makeResult({"--debug-dir", debugFolder.string()});
+    const ToolRun tool = makeResult({"--debug-dir", m_debugFolder.string()});
     ASSERT_EQ(tool.exitCode, 0) << tool.output;
     EXPECT_NE(tool.output.find("disassembled " + m_stripped.string() + " for its 3 samples with the debug file " +
                                debugFile.string()),
@@ -215,4 +234,149 @@ TEST_F(MakeResultOnBinaries, AFunctionsFileAndLinesAreItsOwnWhateverIsInlinedInt
     EXPECT_LE(work.function.startLine, 14u);
     EXPECT_GE(work.function.startLine + work.function.lineCount - 1, 17u);
     EXPECT_LE(work.function.startLine + work.function.lineCount - 1, 18u);
+
+    // A sample on each of its instructions: those of the inlined code count on the lines of
+    // demo::work that call it, so every one falls on a line of its source view.
+    std::vector<Instruction> instructions;
+    ASSERT_EQ(result->getInstructions(work.ranges.front(), instructions), TN_OK);
+    ASSERT_GT(instructions.size(), 5u);
+    std::string text = "samples 1\nmodule 0 " + program.string() + "\nthread 1 main\n";
+    for (const Instruction& instruction : instructions)
+        text += "sample 1 0 0x" + hex(instruction.rva) + " 1000000\n";
+    writeBytes(samples, text);
+    const fs::path sampled = m_dir.file("sampled");
+    const ToolRun sampledTool =
+        runMakeResult({"--program", program.string(), "--samples", samples.string(), sampled.string()}, m_dir.path());
+    ASSERT_EQ(sampledTool.exitCode, 0) << sampledTool.output;
+    const auto sampledResult = openResult(sampled);
+    ASSERT_TRUE(sampledResult);
+    const FunctionInstance sampledWork = onlyInstance(*sampledResult, L"int demo::work<int>(int)");
+    const Metric* count = sampledResult->findMetric(L"SampleCount");
+    ASSERT_TRUE(count);
+    GroupedMetrics byLine;
+    ASSERT_EQ(sampledResult->queryMetrics({GB_LINE, sampledWork.ranges, 0, {}, {count->id}}, byLine), TN_OK);
+    const std::uint64_t firstLine = work.function.startLine,
+                        lastLine = work.function.startLine + work.function.lineCount - 1;
+    double onOwnLines = 0;
+    for (const MetricRow& row : byLine.rows) {
+        EXPECT_EQ(row.group, sampledWork.function.sourceFileId) << "line " << row.key;
+        EXPECT_GE(row.key, firstLine);
+        EXPECT_LE(row.key, lastLine);
+        if (row.group == sampledWork.function.sourceFileId && row.key >= firstLine && row.key <= lastLine)
+            onOwnLines += row.values[0].toDouble();
+    }
+    EXPECT_EQ(onOwnLines, static_cast<double>(instructions.size()));
+}
+
+TEST_F(MakeResultOnBinaries, ADebugFileIsLookedForWhenTheSymbolTableOrTheLinesAreMissing)
+{
+    ASSERT_TRUE(buildLibrary());
+    const fs::path debugFile = placeDebugFile();
+    struct Case {
+        const char* what;
+        std::vector<std::string> objcopy; // how the library is stripped
+    };
+    const Case cases[] = {
+        {"a symbol table but no lines", {"--strip-debug"}},
+        {"lines but no symbol table", {"--strip-all", "--keep-section=.debug_*"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.objcopy;
+        arguments.insert(arguments.end(), {m_library.string(), m_stripped.string()});
+        ASSERT_TRUE(build(BRISEL_TEST_OBJCOPY, arguments)) << c.what;
+        fs::remove_all(m_output);
+        const ToolRun tool = makeResult({"--debug-dir", m_debugFolder.string()});
+        ASSERT_EQ(tool.exitCode, 0) << c.what << ": " << tool.output;
+        EXPECT_NE(tool.output.find("with the debug file " + debugFile.string()), std::string::npos)
+            << c.what << ": " << tool.output;
+        const auto result = openResult(m_output);
+        ASSERT_TRUE(result) << c.what;
+        // The internal function has its name and its lines, which only both tables together give.
+        const FunctionInstance internal = functionAt(*result, "internalWork");
+        EXPECT_EQ(internal.function.name, L"internalWork") << c.what;
+        const SourceFile* source = result->findSourceFile(internal.function.sourceFileId);
+        ASSERT_NE(source, nullptr) << c.what;
+        EXPECT_EQ(source->name, L"stripped_library.c") << c.what;
+    }
+}
+
+TEST_F(MakeResultOnBinaries, ADebugFileOfAnotherBuildWithTheSameBuildIdIsPassedOver)
+{
+    // Both builds carry one build id; the other one is built without optimisation, so its code
+    // has another size.
+    const std::string sameId = "-Wl,--build-id=0x0123456789abcdef0123456789abcdef01234567";
+    ASSERT_TRUE(buildLibrary({"-O1", sameId}));
+    const fs::path other = m_dir.file("libother.so");
+    ASSERT_TRUE(compileLibrary(other, {"-O0", sameId}));
+    const fs::path debugFile = placeDebugFile(other);
+
+    const ToolRun tool = makeResult({"--debug-dir", m_debugFolder.string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find("brisel-make-result: note: " + m_stripped.string() + ": the debug file " +
+                               debugFile.string() + " is passed over: its code section .text ("),
+              std::string::npos)
+        << tool.output;
+    EXPECT_EQ(tool.output.find("with the debug file"), std::string::npos) << tool.output;
+    EXPECT_NE(tool.output.find("3 samples (0 spinning, 0 outside the program's functions)"), std::string::npos)
+        << tool.output;
+    const auto result = openResult(m_output);
+    ASSERT_TRUE(result);
+    // The library's own dynamic symbols name its functions.
+    EXPECT_EQ(functionAt(*result, "exportedFirst").function.name, L"exportedFirst");
+    EXPECT_EQ(functionAt(*result, "exportedSecond").function.name, L"exportedSecond");
+}
+
+namespace {
+
+// Moves the code section .text of a 64-bit ELF file so that it ends past the end of the file,
+// as in a file cut off inside its code (its section headers kept).
+void cutOffText(const fs::path& file)
+{
+    std::string bytes = readBytes(file);
+    ASSERT_GE(bytes.size(), sizeof(Elf64_Ehdr));
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof(header));
+    ASSERT_LE(header.e_shoff + std::uint64_t(header.e_shnum) * sizeof(Elf64_Shdr), bytes.size());
+    const auto sectionAt = [&](std::size_t i) { return header.e_shoff + i * sizeof(Elf64_Shdr); };
+    Elf64_Shdr names;
+    std::memcpy(&names, bytes.data() + sectionAt(header.e_shstrndx), sizeof(names));
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section;
+        std::memcpy(&section, bytes.data() + sectionAt(i), sizeof(section));
+        if (std::string(bytes.data() + names.sh_offset + section.sh_name) != ".text")
+            continue;
+        section.sh_offset = bytes.size() - section.sh_size / 2;
+        std::memcpy(bytes.data() + sectionAt(i), &section, sizeof(section));
+        writeBytes(file, bytes);
+        return;
+    }
+    FAIL() << "no .text in " << file;
+}
+
+} // namespace
+
+TEST_F(MakeResultOnBinaries, ACodeSectionCutOffByTheEndOfTheFileIsRefused)
+{
+    ASSERT_TRUE(buildLibrary());
+    // As the program, it fails the run; as a library, it is left out with the reason.
+    cutOffText(m_program);
+    const fs::path samples = m_dir.file("program.samples");
+    writeBytes(samples, "samples 1\nmodule 0 " + m_program.string() + "\nthread 1 main\n");
+    const ToolRun program = runMakeResult(
+        {"--program", m_program.string(), "--samples", samples.string(), m_output.string()}, m_dir.path());
+    EXPECT_EQ(program.exitCode, 1) << program.output;
+    EXPECT_EQ(program.output.rfind(
+                  "brisel-make-result: " + m_program.string() + " is cut off: its code section .text (0x", 0),
+              0u)
+        << program.output;
+    EXPECT_FALSE(fs::exists(m_output));
+
+    ASSERT_TRUE(build(BRISEL_TEST_CXX_COMPILER, {"-x", "c", "-o", m_program.string(), m_dir.file("main.c").string()}));
+    cutOffText(m_stripped);
+    const ToolRun library = makeResult();
+    EXPECT_EQ(library.exitCode, 0) << library.output;
+    EXPECT_NE(library.output.find("brisel-make-result: note: " + m_stripped.string() + " is left out (" +
+                                  m_stripped.string() + " is cut off: its code section .text"),
+              std::string::npos)
+        << library.output;
 }

@@ -157,6 +157,9 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
     // (objdump is missing here, and would be reported first otherwise).
     const fs::path inFile = m_dir.file("plain-file") / "out";
     writeBytes(m_dir.file("plain-file"), "a file");
+    // A run without samples, so that only what is checked fails.
+    const std::string hotspotsSamples = m_dir.file("hotspots.samples").string();
+    writeBytes(hotspotsSamples, std::string("samples 1\nmodule 0 ") + BRISEL_HOTSPOTS_PROGRAM + "\n");
     const std::string farListing = m_dir.file("far.objdump").string();
     writeBytes(farListing, "Disassembly of section .text:\n"
                            "ffffffffffffff00 <far>:\n"
@@ -176,14 +179,14 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
         {{"--listing", badListing, "--samples", samples, output.string()},
          1,
          "brisel-make-result: " + badListing + ": line 2: not a line of an objdump listing: \"this is no listing\""},
-        {{"--listing", farListing, "--samples", samples, output.string()},
+        {{"--listing", farListing, "--samples", hotspotsSamples, output.string()},
          1,
          "brisel-make-result: cannot write the result: a code range must be non-empty and below 2^63"},
         {{"--program", m_dir.file("missing-program").string(), "--samples", samples, output.string()},
          1,
          "brisel-make-result: cannot read " + m_dir.file("missing-program").string() + ": no such file"},
-        {{"--program", BRISEL_HOTSPOTS_PROGRAM, "--objdump", m_dir.file("no-objdump").string(), "--samples", samples,
-          output.string()},
+        {{"--program", BRISEL_HOTSPOTS_PROGRAM, "--objdump", m_dir.file("no-objdump").string(), "--samples",
+          hotspotsSamples, output.string()},
          1,
          "brisel-make-result: cannot run " + m_dir.file("no-objdump").string() + ": No such file or directory"},
         {{"--program", BRISEL_HOTSPOTS_PROGRAM, "--objdump", m_dir.file("no-objdump").string(), "--samples", samples,
@@ -203,6 +206,74 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
         EXPECT_EQ(tool.exitCode, c.exitCode) << tool.output;
         EXPECT_EQ(tool.output.substr(0, tool.output.find('\n')), c.message);
         EXPECT_FALSE(fs::exists(output)) << tool.output;
+    }
+}
+
+TEST_F(MakeResultTool, SamplesOfOtherCodeFailWithTheMismatchNamed)
+{
+    const fs::path output = m_dir.file("out");
+    const std::string listing = makeResultData("kernels.objdump").string();
+    const std::string hotspots = BRISEL_HOTSPOTS_PROGRAM;
+    // The same build of the program under another name, and another program under its name.
+    const fs::path renamed = m_dir.file("renamed-hotspots"), impostor = m_dir.file("impostor") / "hotspots";
+    fs::copy_file(hotspots, renamed);
+    fs::create_directories(impostor.parent_path());
+    fs::copy_file("/proc/self/exe", impostor);
+    const auto samplesOf = [](const std::string& program, const std::string& samples) {
+        return "samples 1\nmodule 0 " + program + "\nmodule 1 /lib/x86_64-linux-gnu/libc.so.6\nthread 1 main\n" +
+               samples;
+    };
+    // In kernels.objdump 0x401106 lies in add, 0x401180 and 0x402000 in no function; the samples
+    // in libc, which has no listing here, count for nothing.
+    const std::string inLibc = "sample 1 1 0x10 1000\nsample 1 1 0x20 1000\nsample 1 1 0x30 1000\n";
+    const std::string halfOutside = "sample 1 0 0x401106 1000\nsample 1 0 0x401180 1000\n" + inLibc;
+    const std::string mostlyOutside = halfOutside + "sample 1 0 0x402000 1000\n";
+    const std::string tooMany = "2 of the 3 samples in listed code fall outside every function (2 of 3 in "
+                                "/opt/demo/bin/kernels)";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string samples;
+        int exitCode;
+        std::string message; // how the first line of the output starts
+    };
+    const Case cases[] = {
+        {{"--listing", listing},
+         samplesOf("/opt/demo/bin/other", ""),
+         1,
+         "brisel-make-result: the listing is of kernels, but the samples were taken of /opt/demo/bin/other"},
+        {{"--program", hotspots},
+         samplesOf("/opt/demo/bin/kernels", ""),
+         1,
+         "brisel-make-result: the samples were taken of /opt/demo/bin/kernels, not of " + hotspots},
+        {{"--program", hotspots},
+         samplesOf(impostor.string(), ""),
+         1,
+         "brisel-make-result: the samples were taken of " + impostor.string() + ", not of " + hotspots +
+             " (their build ids differ)"},
+        {{"--program", hotspots}, samplesOf(renamed.string(), ""), 0, ""},
+        {{"--listing", listing},
+         samplesOf("/opt/demo/bin/kernels", mostlyOutside),
+         1,
+         "brisel-make-result: " + tooMany +
+             ": the code listed is not the code that was sampled; pass --allow-samples-outside to write the result "
+             "anyway"},
+        {{"--listing", listing, "--allow-samples-outside"},
+         samplesOf("/opt/demo/bin/kernels", mostlyOutside),
+         0,
+         "brisel-make-result: warning: " + tooMany + "; the result is written as --allow-samples-outside asks"},
+        {{"--listing", listing}, samplesOf("/opt/demo/bin/kernels", halfOutside), 0, "brisel-make-result: wrote "},
+    };
+    for (const Case& c : cases) {
+        const fs::path samples = m_dir.file("run.samples");
+        writeBytes(samples, c.samples);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--samples", samples.string(), output.string()});
+        const ToolRun tool = run(arguments);
+        EXPECT_EQ(tool.exitCode, c.exitCode) << tool.output;
+        const std::string firstLine = tool.output.substr(0, tool.output.find('\n'));
+        EXPECT_EQ(firstLine.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(fs::exists(output), c.exitCode == 0) << tool.output;
+        fs::remove_all(output);
     }
 }
 
