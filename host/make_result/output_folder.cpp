@@ -57,17 +57,22 @@ bool OutputFolder::prepare(const std::string& directory, bool force, std::string
         for (auto made = m_made.rbegin(); made != m_made.rend(); ++made)
             m_records.push_back(stop_cleanup::remember(
                 *made, made == std::prev(m_made.rend()) ? stop_cleanup::REMOVE_TREE : stop_cleanup::REMOVE_IF_EMPTY));
-        fs::create_directories(m_output, ec);
+        const bool made = fs::create_directories(m_output, ec);
         if (ec) {
             error = "cannot create the output folder " + m_output.string() + ": " + ec.message();
             removeMadeFolders();
             forgetMadeFolders();
             return false;
         }
-        m_target = m_output;
-        return true;
+        if (made) {
+            m_target = m_output;
+            return true;
+        }
+        // Someone else made it meanwhile: it is theirs, and a folder that exists.
+        forgetMadeFolders();
+        m_made.clear();
     }
-    if (!fs::is_directory(status)) {
+    if (!fs::is_directory(m_output, ec)) {
         error = m_output.string() + " exists and is not a folder";
         return false;
     }

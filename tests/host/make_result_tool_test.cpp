@@ -352,6 +352,24 @@ TEST_F(MakeResultTool, AReplacedResultTakesItsJournalAndLogWithIt)
     }
 }
 
+TEST_F(MakeResultTool, SideFilesStayWhenTheNewResultCannotTakeTheOldOnesPlace)
+{
+    // A folder called result.db cannot be replaced by a file: the run fails, and the files beside
+    // it are where they were.
+    const fs::path output = m_dir.file("kernels");
+    fs::create_directories(output / "result.db");
+    writeBytes(output / "result.db" / "inside", "inside");
+    writeBytes(output / "result.db-journal", "journal");
+    writeBytes(output / "result.db-wal", "log");
+    const ToolRun tool = run(kernelsArguments(output, {"--force"}));
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_EQ(tool.output,
+              "brisel-make-result: cannot move the new result into " + output.string() + ": Is a directory\n");
+    EXPECT_EQ(entriesOf(output), (std::vector<std::string>{"result.db", "result.db-journal", "result.db-wal"}));
+    EXPECT_EQ(readBytes(output / "result.db-journal"), "journal");
+    EXPECT_EQ(readBytes(output / "result.db-wal"), "log");
+}
+
 TEST_F(MakeResultTool, DisassemblesARealProgramEvenWithoutSamples)
 {
     // objdump runs on the sample program; a run without a single sample still gives a result.
