@@ -1,7 +1,6 @@
 #include "make_result/disassembly.h"
 
-#include <stdlib.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,40 +8,13 @@
 
 #include "make_result/elf_file.h"
 #include "make_result/run_program.h"
+#include "make_result/scratch_folder.h"
 
 namespace brisel_make_result {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A scratch folder removed with everything in it at the end of its scope.
-class ScratchFolder {
-public:
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-
-    bool create(std::string& error)
-    {
-        std::error_code ec;
-        std::string pattern = (fs::temp_directory_path(ec) / "brisel-make-result-XXXXXX").string();
-        if (ec || !mkdtemp(pattern.data())) {
-            error = "cannot create a scratch folder";
-            return false;
-        }
-        m_path = pattern;
-        return true;
-    }
-
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 bool copyBytes(const std::string& from, std::uint64_t offset, std::uint64_t size, const fs::path& to)
 {
@@ -176,8 +148,10 @@ bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disas
         debug = findDebugFile(elf, tools.debugDirectory, debugPath);
     if (debug) {
         const fs::path name = fs::path(binary).filename();
-        std::string why;
-        if (scratch.create(why) &&
+        std::string why = "cannot create a scratch folder";
+        std::error_code tempError;
+        const fs::path temp = fs::temp_directory_path(tempError);
+        if (!tempError && scratch.create(temp / "brisel-make-result") &&
             joinCodeWithDebugFile(binary, elf, debugPath, *debug, tools.objcopy, scratch.path() / name, why)) {
             symbols = &*debug;
             listed = (scratch.path() / name).string();

@@ -1,7 +1,12 @@
 // brisel-make-result: writes a result folder from one run of a program, that is from the sample
 // file its sampler wrote and the program's disassembly (objdump run here, or a saved listing).
 // The build runs it to make the demo's sample results; the tests run it on saved inputs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,8 +16,10 @@
 
 #include "make_result/disassembly.h"
 #include "make_result/objdump_listing.h"
+#include "make_result/output_folder.h"
 #include "make_result/result_maker.h"
 #include "make_result/sample_file.h"
+#include "make_result/stop_cleanup.h"
 
 namespace {
 
@@ -24,17 +31,21 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage: brisel-make-result [options] --samples FILE (--program BINARY | --listing FILE) OUTPUT_FOLDER\n"
     "Writes OUTPUT_FOLDER/result.db from the samples of one run and the program's disassembly.\n"
-    "  --samples FILE        the sample file of the run\n"
+    "  --samples FILE        the sample file of the run (UTF-8, a byte-order mark allowed)\n"
     "  --program BINARY      disassemble BINARY with objdump -h -d -l --inlines -C --no-show-raw-insn,\n"
     "                        and every library the samples fall in that objdump can read\n"
     "  --listing FILE        read a saved listing of that objdump command instead\n"
     "  --objdump PROGRAM     the objdump to run (default: objdump)\n"
     "  --debug-dir DIR       where separate debug files are found by build id, for binaries\n"
-    "                        without a full symbol table or lines (default: /usr/lib/debug)\n"
+    "                        without a full symbol table or lines (default: /usr/lib/debug);\n"
+    "                        a folder given here that cannot be read is named in a warning\n"
     "  --name TEXT           the result's display name (default: the folder's name)\n"
-    "  --spin-function NAME  samples inside this function count as Spin Time (repeatable)\n"
+    "  --spin-function NAME  samples inside this function count as Spin Time (repeatable); NAME is\n"
+    "                        a function's whole name or the part before its parameters, and a\n"
+    "                        NAME that no function has is an error\n"
     "  --source-dir DIR      where to look for sources missing at their recorded path (repeatable)\n"
-    "  --force               replace the result in a folder that already holds one\n"
+    "  --force               replace the result in a folder that already holds one (the old\n"
+    "                        result's journal and write-ahead log go with it)\n"
     "  --allow-samples-outside  write the result even when more than half of the samples in listed\n"
     "                        code fall outside every function (without it that fails: the code listed\n"
     "                        is then most likely not the code sampled)\n"
@@ -83,6 +94,19 @@ bool readFile(const std::string& path, std::string& text, std::string& error)
     }
     text = out.str();
     return true;
+}
+
+// Why the folder cannot be searched for files; empty when it can.
+std::string whyNotAFolder(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return std::strerror(errno);
+    if (!S_ISDIR(status.st_mode))
+        return std::strerror(ENOTDIR);
+    if (access(path.c_str(), X_OK) != 0)
+        return std::strerror(errno);
+    return {};
 }
 
 // A binary's listing; the symbols of its ELF file divide its code where it has them.
@@ -137,6 +161,9 @@ std::vector<LibraryListing> disassembleLibraries(const DisassemblyTools& tools, 
 
 int main(int argc, char** argv)
 {
+    // Before anything is made that a stop would have to remove.
+    stop_cleanup::install();
+    bool debugDirectoryGiven = false;
     std::string samplesPath, programPath, listingPath;
     DisassemblyTools tools;
     MakeOptions options;
@@ -184,9 +211,10 @@ int main(int argc, char** argv)
             listingPath = value;
         else if (arg == "--objdump")
             tools.objdump = value;
-        else if (arg == "--debug-dir")
+        else if (arg == "--debug-dir") {
             tools.debugDirectory = value;
-        else if (arg == "--name")
+            debugDirectoryGiven = true;
+        } else if (arg == "--name")
             options.displayName = value;
         else if (arg == "--spin-function")
             options.spinFunctions.push_back(value);
@@ -202,6 +230,13 @@ int main(int argc, char** argv)
     if (programPath.empty() == listingPath.empty())
         return usageError("give either --program or --listing");
     options.outputDirectory = positional.front();
+    // The default folder is missing where no debug files are installed; one that was asked for
+    // and cannot be read would leave the binaries without their names and lines unnoticed.
+    if (debugDirectoryGiven) {
+        if (const std::string why = whyNotAFolder(tools.debugDirectory); !why.empty())
+            std::fprintf(stderr, "brisel-make-result: warning: cannot read the debug folder %s: %s\n",
+                         tools.debugDirectory.c_str(), why.c_str());
+    }
 
     std::string error, sampleText, listingText;
     if (!readFile(samplesPath, sampleText, error))
@@ -215,7 +250,8 @@ int main(int argc, char** argv)
         if (const std::string why = whyNotAFile(programPath); !why.empty())
             return failure("cannot read " + programPath + ": " + why);
     }
-    if (!checkOutputFolder(options, error))
+    OutputFolder output;
+    if (!output.prepare(options.outputDirectory, options.force, error))
         return failure(error);
     Listing listing;
     std::string debugFile;
@@ -237,7 +273,7 @@ int main(int argc, char** argv)
         programPath.empty() ? std::vector<LibraryListing>() : disassembleLibraries(tools, samples);
 
     MakeSummary summary;
-    if (!makeResult(listing, libraries, samples, options, summary, error))
+    if (!makeResult(listing, libraries, samples, options, output, summary, error))
         return failure(error);
     std::printf("brisel-make-result: wrote %s: %zu functions, %zu instructions, %zu source files (%zu with text), "
                 "%zu threads, %zu samples (%zu spinning, %zu outside the program's functions), "

@@ -1,7 +1,5 @@
 #include "make_result/result_maker.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -9,9 +7,11 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <tuple>
 
 #include "make_result/elf_file.h"
+#include "make_result/output_folder.h"
 #include "sova/strings.h"
 #include "tarn/result_writer.h"
 
@@ -53,108 +53,24 @@ std::optional<std::string> readSourceText(const std::string& recordedPath, const
     return std::nullopt;
 }
 
-bool isSpinFunction(const std::string& name, const MakeOptions& options)
+bool isSpinName(const std::string& spin, const std::string& function)
 {
-    const std::string base = name.substr(0, name.find('('));
-    return std::any_of(options.spinFunctions.begin(), options.spinFunctions.end(),
-                       [&](const std::string& spin) { return spin == name || spin == base; });
+    return spin == function || spin == std::string_view(function).substr(0, function.find('('));
 }
 
-// Where the writer puts the result, and how it gets its final place: straight into the output
-// folder, or (when --force replaces a result) into a scratch folder inside it first, so that the
-// old result.db is swapped for the new one in a single rename.
-class OutputPlan {
-public:
-    // Without a successful finish(), leaves no scratch folder behind and no output folder that
-    // was made for nothing.
-    ~OutputPlan()
-    {
-        std::error_code ec;
-        if (!m_scratch.empty())
-            fs::remove_all(m_scratch, ec);
-        if (m_createsOutput && !m_finished) {
-            // Each only when empty, up to the first folder that was made here.
-            for (fs::path folder = m_output; fs::remove(folder, ec) && folder != m_firstMade;)
-                folder = folder.parent_path();
-        }
-    }
+bool isSpinFunction(const std::string& name, const MakeOptions& options)
+{
+    return std::any_of(options.spinFunctions.begin(), options.spinFunctions.end(),
+                       [&](const std::string& spin) { return isSpinName(spin, name); });
+}
 
-    bool prepare(const MakeOptions& options, std::string& error)
-    {
-        if (options.outputDirectory.empty()) {
-            error = "no output folder given";
-            return false;
-        }
-        m_output = options.outputDirectory;
-        std::error_code ec;
-        const fs::file_status status = fs::status(m_output, ec);
-        if (!fs::exists(status)) {
-            // Made here, before any work, so that a folder that cannot be made is reported with
-            // its reason at once.
-            m_firstMade = m_output;
-            for (fs::path parent = m_output.parent_path();
-                 !parent.empty() && parent != parent.parent_path() && !fs::exists(parent, ec);
-                 parent = parent.parent_path())
-                m_firstMade = parent;
-            fs::create_directories(m_output, ec);
-            if (ec) {
-                error = "cannot create the output folder " + m_output.string() + ": " + ec.message();
-                return false;
-            }
-            m_target = m_output;
-            m_createsOutput = true;
-            return true;
-        }
-        if (!fs::is_directory(status)) {
-            error = m_output.string() + " exists and is not a folder";
-            return false;
-        }
-        if (fs::is_empty(m_output, ec)) {
-            m_target = m_output;
-            return true;
-        }
-        if (!options.force) {
-            error = m_output.string() + " already exists and is not empty; pass --force to replace the result in it";
-            return false;
-        }
-        if (!fs::exists(m_output / "result.db", ec)) {
-            m_target = m_output;
-            return true;
-        }
-        std::string pattern = (m_output / ".brisel-make-result-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            error = "cannot create a scratch folder in " + m_output.string();
-            return false;
-        }
-        m_scratch = pattern;
-        m_target = m_scratch;
-        return true;
-    }
-
-    const fs::path& target() const { return m_target; }
-
-    bool finish(std::string& error)
-    {
-        if (!m_scratch.empty()) {
-            std::error_code ec;
-            fs::rename(m_scratch / "result.db", m_output / "result.db", ec);
-            if (ec) {
-                error = "cannot move the new result into " + m_output.string() + ": " + ec.message();
-                return false;
-            }
-        }
-        m_finished = true;
-        return true;
-    }
-
-private:
-    fs::path m_output;
-    fs::path m_target;
-    fs::path m_scratch;
-    fs::path m_firstMade; // the outermost folder made for the output
-    bool m_createsOutput = false;
-    bool m_finished = false;
-};
+// A cold part is no function of its own: a sample in it spins as its function does.
+bool namesAFunction(const std::string& spin, const Listing& listing)
+{
+    return std::any_of(listing.functions.begin(), listing.functions.end(), [&](const ListedFunction& function) {
+        return function.partOf < 0 && isSpinName(spin, function.name);
+    });
+}
 
 // The function of code whose address is rva, its cold parts counted to the function they were
 // split from; null outside every function.
@@ -325,12 +241,6 @@ private:
 
 } // namespace
 
-bool checkOutputFolder(const MakeOptions& options, std::string& error)
-{
-    OutputPlan plan;
-    return plan.prepare(options, error);
-}
-
 bool checkSamplesOfProgram(const SampleFile& samples, const std::string& programPath, std::string& error)
 {
     const std::string& sampled = samples.modules.front().path;
@@ -364,9 +274,20 @@ bool checkSamplesOfListing(const SampleFile& samples, const Listing& listing, st
 }
 
 bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libraries, const SampleFile& samples,
-                const MakeOptions& options, MakeSummary& summary, std::string& error)
+                const MakeOptions& options, OutputFolder& output, MakeSummary& summary, std::string& error)
 {
     summary = MakeSummary{};
+    // A spin function that names nothing is a misspelling, and would quietly leave the views
+    // without spin time.
+    for (const std::string& spin : options.spinFunctions) {
+        if (!namesAFunction(spin, listing) &&
+            std::none_of(libraries.begin(), libraries.end(),
+                         [&](const LibraryListing& library) { return namesAFunction(spin, library.listing); })) {
+            error = "--spin-function " + spin +
+                    " names no function (it must be a function's whole name or the part before its parameters)";
+            return false;
+        }
+    }
     // The code of every module that has a listing.
     std::vector<const Listing*> listings(samples.modules.size(), nullptr);
     listings.front() = &listing;
@@ -374,9 +295,6 @@ bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libra
         if (library.module > 0 && static_cast<std::size_t>(library.module) < listings.size())
             listings[static_cast<std::size_t>(library.module)] = &library.listing;
     if (!checkSamplesFallInFunctions(listings, samples, options, error))
-        return false;
-    OutputPlan plan;
-    if (!plan.prepare(options, error))
         return false;
     std::string displayName = options.displayName;
     if (displayName.empty()) {
@@ -387,7 +305,7 @@ bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libra
     }
 
     ResultWriter writer;
-    writer.create(wide(plan.target().string()), wide(displayName));
+    writer.create(wide(output.target().string()), wide(displayName));
 
     const std::int64_t cpuTime = writer.addMetric({kCpuTimeMetric, L"CPU Time", HT_TIME, VT_REAL, 0, std::nullopt});
     const std::int64_t effectiveTime =
@@ -442,7 +360,7 @@ bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libra
         error = "cannot write the result: " + utf16_to_utf8(writer.errorText());
         return false;
     }
-    return plan.finish(error);
+    return output.finish(error);
 }
 
 } // namespace brisel_make_result

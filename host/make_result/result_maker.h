@@ -53,9 +53,7 @@ struct LibraryListing {
     Listing listing;
 };
 
-// Checks before the slow work that the output folder can be made, or may be written into, as
-// makeResult() will; leaves nothing behind. On failure error says why.
-bool checkOutputFolder(const MakeOptions& options, std::string& error);
+class OutputFolder;
 
 // Checks that the samples were taken of the program given: their module 0 is the same file, a
 // file of the same build id or, where no build id tells, a file of the same name. On failure
@@ -66,10 +64,11 @@ bool checkSamplesOfProgram(const SampleFile& samples, const std::string& program
 // a listing without that line passes.
 bool checkSamplesOfListing(const SampleFile& samples, const Listing& listing, std::string& error);
 
-// Writes the result: the program's code from listing, each library's from its listing as a module
-// of its own. On failure answers false, error says why and the folder is as it was.
+// Writes the result into output (prepared for options.outputDirectory): the program's code from
+// listing, each library's from its listing as a module of its own. On failure answers false,
+// error says why and the folder is as it was.
 bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libraries, const SampleFile& samples,
-                const MakeOptions& options, MakeSummary& summary, std::string& error);
+                const MakeOptions& options, OutputFolder& output, MakeSummary& summary, std::string& error);
 
 // The internal metric names the result uses.
 inline constexpr const wchar_t* kCpuTimeMetric = L"CPUTime";

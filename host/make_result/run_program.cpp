@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "make_result/stop_cleanup.h"
+
 extern char** environ;
 
 namespace brisel_make_result {
@@ -31,7 +33,19 @@ bool runProgram(const std::vector<std::string>& arguments, std::string& output, 
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawnError = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawnError = 0;
+    {
+        // Started and recorded in one step, so that a stop signal kills it before its folders go.
+        stop_cleanup::SignalsHeld held;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setsigmask(&attributes, &held.previousMask());
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        spawnError = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+        if (spawnError == 0)
+            stop_cleanup::rememberChild(child);
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     if (spawnError != 0) {
@@ -53,12 +67,25 @@ bool runProgram(const std::vector<std::string>& arguments, std::string& output, 
         }
     }
     close(pipeEnds[0]);
+    // Waited for without taking its exit status: until it is forgotten, its id is still its own.
+    siginfo_t ended;
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            error = "cannot wait for " + arguments[0] + ": " + strerror(errno);
-            return false;
+    int waitError = 0;
+    {
+        stop_cleanup::SignalsHeld held;
+        stop_cleanup::forgetChild();
+        while (waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR) {
+                waitError = errno;
+                break;
+            }
         }
+    }
+    if (waitError != 0) {
+        error = "cannot wait for " + arguments[0] + ": " + strerror(waitError);
+        return false;
     }
     if (readError != 0) {
         error = "cannot read the output of " + arguments[0] + ": " + strerror(readError);

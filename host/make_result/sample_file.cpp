@@ -122,6 +122,10 @@ private:
 
 bool parseSampleFile(std::string_view text, SampleFile& out, std::string& error)
 {
+    // Some editors start every UTF-8 file they save with a byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
     return readWhole<Parser>(text, out, error);
 }
 

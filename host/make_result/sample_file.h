@@ -40,7 +40,7 @@ struct SampleFile {
 //   module <index> <path>             indexes 0, 1, 2, ... in order; the path is the rest of the line
 //   thread <os id> <name>             the name is the rest of the line
 //   sample <os id> <module> 0x<address> <cpu ns>
-// Blank lines and lines starting with "#" are comments.
+// Blank lines and lines starting with "#" are comments; a UTF-8 byte-order mark at the start is passed over.
 bool parseSampleFile(std::string_view text, SampleFile& out, std::string& error);
 
 } // namespace brisel_make_result

@@ -5,12 +5,18 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
 
 #include "host/make_result_test_util.h"
+#include "support/as_other_user.h"
+#include "support/bounded_wait.h"
 
 using namespace tarn_1_18;
 using namespace brisel_test;
@@ -59,17 +65,21 @@ protected:
         return build(BRISEL_TEST_CXX_COMPILER, arguments);
     }
 
-    // The debug file of binary (by default libdemo.so itself), where a debug folder keeps it by
-    // libdemo.so's build id.
+    // A folder that stands in for the system's debug folder, with the debug file of binary (by
+    // default libdemo.so itself) under libdemo.so's build id; answers the debug file's path, empty
+    // when it could not be made.
     fs::path placeDebugFile(const fs::path& binary = {}) const
     {
         const std::string id = buildId();
         EXPECT_GT(id.size(), 2u);
+        if (id.size() <= 2)
+            return {};
         const fs::path debugFile = m_debugFolder / ".build-id" / id.substr(0, 2) / (id.substr(2) + ".debug");
         fs::create_directories(debugFile.parent_path());
-        build(BRISEL_TEST_OBJCOPY,
-              {"--only-keep-debug", (binary.empty() ? m_library : binary).string(), debugFile.string()});
-        return debugFile;
+        return build(BRISEL_TEST_OBJCOPY,
+                     {"--only-keep-debug", (binary.empty() ? m_library : binary).string(), debugFile.string()})
+                   ? debugFile
+                   : fs::path();
     }
 
     bool readSymbols()
@@ -181,6 +191,7 @@ TEST_F(MakeResultOnBinaries, ASeparateDebugFileFoundByBuildIdGivesNamesAndLines)
 {
     ASSERT_TRUE(buildLibrary());
     const fs::path debugFile = placeDebugFile();
+    ASSERT_FALSE(debugFile.empty());
 
     const ToolRun tool = makeResult({"--debug-dir", m_debugFolder.string()});
     ASSERT_EQ(tool.exitCode, 0) << tool.output;
@@ -379,4 +390,118 @@ TEST_F(MakeResultOnBinaries, ACodeSectionCutOffByTheEndOfTheFileIsRefused)
                                   m_stripped.string() + " is cut off: its code section .text"),
               std::string::npos)
         << library.output;
+}
+
+TEST_F(MakeResultOnBinaries, ADebugFolderThatCannotBeReadIsNamedWithItsReason)
+{
+    const fs::path file = m_dir.file("plain-file");
+    writeBytes(file, "a file");
+    const fs::path output = m_dir.file("kernels");
+    // A saved listing is enough: the folder is checked whatever it is used for.
+    const auto kernelsArguments = [](const fs::path& out, const std::vector<std::string>& extra) {
+        std::vector<std::string> arguments{"--listing", makeResultData("kernels.objdump").string(), "--samples",
+                                           makeResultData("kernels.samples").string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(out.string());
+        return arguments;
+    };
+    struct Case {
+        fs::path folder;
+        std::string reason;
+    };
+    for (const Case& c : {Case{m_dir.file("missing"), "No such file or directory"}, Case{file, "Not a directory"}}) {
+        fs::remove_all(output);
+        const ToolRun tool = runMakeResult(kernelsArguments(output, {"--debug-dir", c.folder.string()}), m_dir.path());
+        // Only a warning: the debug files are a help to the listing, not needed for it.
+        EXPECT_EQ(tool.exitCode, 0) << tool.output;
+        EXPECT_EQ(tool.output.substr(0, tool.output.find('\n')),
+                  "brisel-make-result: warning: cannot read the debug folder " + c.folder.string() + ": " + c.reason);
+    }
+    const ToolRun quiet =
+        runMakeResult(kernelsArguments(m_dir.file("quiet"), {"--debug-dir", m_dir.path().string()}), m_dir.path());
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.output.find("warning"), std::string::npos) << quiet.output;
+
+    // A folder its owner keeps to itself, as seen by someone else.
+    const fs::path shared = m_dir.file("shared"), closed = m_dir.file("closed");
+    fs::create_directories(shared);
+    fs::create_directories(closed);
+    fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    fs::permissions(shared, fs::perms::all);
+    fs::permissions(closed, fs::perms::owner_all);
+    const OtherUserRun asOther = runAsOtherUser([&] {
+        return runMakeResult(kernelsArguments(shared / "kernels", {"--debug-dir", closed.string()}), shared).output;
+    });
+    ASSERT_TRUE(asOther.ran) << asOther.whyNot;
+    EXPECT_EQ(asOther.answer.substr(0, asOther.answer.find('\n')),
+              "brisel-make-result: warning: cannot read the debug folder " + closed.string() + ": Permission denied");
+}
+
+TEST_F(MakeResultOnBinaries, AStopSignalRemovesWhatTheRunMadeAndEndsTheRunAsItAsks)
+{
+    ASSERT_TRUE(buildLibrary());
+    ASSERT_FALSE(placeDebugFile().empty());
+    // This objdump says who it is and stands still, so the stop comes while the copy of the debug
+    // file waits in the run's scratch folder, in the run's own temporary folder.
+    const fs::path objdump = m_dir.file("still-objdump");
+    const fs::path objdumpId = m_dir.file("still-objdump.pid");
+    writeBytes(objdump, "#!/bin/sh\necho $$ > \"$0.pid.new\"\nmv \"$0.pid.new\" \"$0.pid\"\nexec sleep 60\n");
+    fs::permissions(objdump, fs::perms::owner_all);
+    const fs::path samples = m_dir.file("stripped.samples");
+    writeBytes(samples, "samples 1\nmodule 0 " + m_stripped.string() + "\nthread 1 main\n");
+    const fs::path temp = m_dir.file("tmp");
+    fs::create_directories(temp);
+    // A result replaced with --force: the new one is written in a scratch folder inside it.
+    const fs::path existing = m_dir.file("existing");
+    ASSERT_EQ(runMakeResult({"--listing", makeResultData("kernels.objdump").string(), "--samples",
+                             makeResultData("kernels.samples").string(), existing.string()},
+                            m_dir.path())
+                  .exitCode,
+              0);
+
+    struct Case {
+        int signal;
+        fs::path output;
+        fs::path madeByTheRun; // the outermost folder the run made, if any
+    };
+    const fs::path made = m_dir.file("made");
+    for (const Case& c :
+         {Case{SIGINT, made / "result", made}, Case{SIGTERM, made / "result", made}, Case{SIGHUP, existing, {}}}) {
+        SCOPED_TRACE(strsignal(c.signal));
+        const pid_t tool =
+            startTool(BRISEL_MAKE_RESULT_TOOL,
+                      {"--program", m_stripped.string(), "--objdump", objdump.string(), "--debug-dir",
+                       m_debugFolder.string(), "--samples", samples.string(), "--force", c.output.string()},
+                      m_dir.path(), {"TMPDIR=" + temp.string()});
+        ASSERT_GT(tool, 0);
+        const bool working = waitUntil([&] { return fs::exists(objdumpId); });
+        EXPECT_TRUE(working) << readBytes(m_dir.file("tool-output.txt"));
+        const pid_t still = working ? std::stoi(readBytes(objdumpId)) : 0;
+        fs::remove(objdumpId);
+        if (working) {
+            EXPECT_FALSE(fs::is_empty(temp)) << "the scratch folder";
+            EXPECT_EQ(entriesOf(c.output).size(), c.madeByTheRun.empty() ? 2u : 0u)
+                << "the output folder, in the making";
+        }
+        kill(tool, working ? c.signal : SIGKILL);
+        int status = 0;
+        if (!waitUntil([&] { return waitpid(tool, &status, WNOHANG) == tool; })) {
+            kill(tool, SIGKILL);
+            waitpid(tool, &status, 0);
+            FAIL() << "the stopped run does not end";
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        EXPECT_TRUE(fs::is_empty(temp));
+        // The program it waited for is gone with it.
+        if (still > 0) {
+            EXPECT_EQ(kill(still, 0), -1);
+            EXPECT_EQ(errno, ESRCH);
+        }
+        if (c.madeByTheRun.empty()) {
+            EXPECT_EQ(entriesOf(c.output), std::vector<std::string>{"result.db"});
+            EXPECT_TRUE(openResult(c.output));
+        } else {
+            EXPECT_FALSE(fs::exists(c.madeByTheRun));
+        }
+    }
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -31,24 +33,50 @@ struct ToolRun {
     std::string output; // standard output and standard error together
 };
 
-// Runs program with arguments; its output goes through a file in scratch.
-inline ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::filesystem::path& scratch)
+// Starts program with arguments and, before the environment's own, the entries of environment
+// ("NAME=value"); its output goes to a file in scratch (see runTool). The stop signals start at
+// their defaults whatever the test runner left them at. Answers the child's id, or -1.
+inline pid_t startTool(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& scratch, const std::vector<std::string>& environment = {})
 {
-    ToolRun run;
     const std::string outputFile = (scratch / "tool-output.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, signal);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    for (char** entry = environ; *entry; ++entry)
+        envp.push_back(*entry);
+    envp.push_back(nullptr);
     pid_t child = 0;
-    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
+    return error == 0 ? child : -1;
+}
+
+// Runs program with arguments; its output goes through a file in scratch.
+inline ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& scratch)
+{
+    ToolRun run;
+    const pid_t child = startTool(program, arguments, scratch);
+    if (child < 0) {
         run.output = "cannot start " + program;
         return run;
     }
@@ -59,8 +87,22 @@ inline ToolRun runTool(const std::string& program, const std::vector<std::string
     }
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
-    run.output = readBytes(outputFile);
+    run.output = readBytes(scratch / "tool-output.txt");
     return run;
+}
+
+// The names in folder, sorted; one "(reason)" when it cannot be read.
+inline std::vector<std::string> entriesOf(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::vector<std::string> entries;
+    for (std::filesystem::directory_iterator entry(folder, ec); !ec && entry != std::filesystem::directory_iterator();
+         entry.increment(ec))
+        entries.push_back(entry->path().filename().string());
+    if (ec)
+        entries.push_back("(" + ec.message() + ")");
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 inline std::unique_ptr<tarn_1_18::Result> openResult(const std::filesystem::path& directory)

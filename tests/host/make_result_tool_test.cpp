@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/tiny_result_test.h"
@@ -16,6 +18,26 @@ namespace {
 std::string group(std::int64_t id)
 {
     return std::to_string(id);
+}
+
+// Runs SQL through SQLite itself, as any other client of a result file would; the lines of
+// the answer come back joined by '\n'.
+std::string sql(sqlite3* db, const std::string& text)
+{
+    std::string answer;
+    char* message = nullptr;
+    const int code = sqlite3_exec(
+        db, text.c_str(),
+        [](void* out, int columns, char** values, char**) {
+            auto& lines = *static_cast<std::string*>(out);
+            for (int i = 0; i < columns; ++i)
+                lines += std::string(lines.empty() ? "" : "\n") + (values[i] ? values[i] : "NULL");
+            return 0;
+        },
+        &answer, &message);
+    EXPECT_EQ(code, SQLITE_OK) << text << ": " << (message ? message : "");
+    sqlite3_free(message);
+    return answer;
 }
 
 class MakeResultTool : public ::testing::Test {
@@ -200,6 +222,11 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
          "brisel-make-result: give either --program or --listing"},
         {{"--frobnicate", "1", output.string()}, 2, "brisel-make-result: unknown option --frobnicate"},
         {{"--listing", listing, "--samples"}, 2, "brisel-make-result: --samples needs a value"},
+        // A misspelt spin function would leave the views without spin time.
+        {{"--listing", listing, "--samples", samples, "--spin-function", "spinn", output.string()},
+         1,
+         "brisel-make-result: --spin-function spinn names no function (it must be a function's whole name or the "
+         "part before its parameters)"},
     };
     for (const Case& c : cases) {
         const ToolRun tool = run(c.arguments);
@@ -277,6 +304,29 @@ TEST_F(MakeResultTool, SamplesOfOtherCodeFailWithTheMismatchNamed)
     }
 }
 
+TEST_F(MakeResultTool, AnOutputFolderThatCannotBeMadeLeavesNoParentBehind)
+{
+    // The parents are made, then the output's own name is refused.
+    const fs::path output = m_dir.file("made") / "deeper" / std::string(300, 'n');
+    const ToolRun tool = run(kernelsArguments(output));
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_EQ(tool.output,
+              "brisel-make-result: cannot create the output folder " + output.string() + ": File name too long\n");
+    EXPECT_FALSE(fs::exists(m_dir.file("made")));
+}
+
+TEST_F(MakeResultTool, SamplesMayStartWithAByteOrderMark)
+{
+    const fs::path samples = m_dir.file("marked.samples");
+    writeBytes(samples, "\xEF\xBB\xBF" + readBytes(makeResultData("kernels.samples")));
+    const fs::path output = m_dir.file("kernels");
+    const ToolRun tool =
+        run({"--listing", makeResultData("kernels.objdump").string(), "--samples", samples.string(), output.string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find(" 3 threads, 9 samples "), std::string::npos) << tool.output;
+    ASSERT_TRUE(openResult(output));
+}
+
 TEST_F(MakeResultTool, AnExistingResultIsReplacedOnlyWithForce)
 {
     const fs::path output = m_dir.file("kernels");
@@ -292,10 +342,7 @@ TEST_F(MakeResultTool, AnExistingResultIsReplacedOnlyWithForce)
     ASSERT_EQ(forced.exitCode, 0) << forced.output;
     EXPECT_EQ(openResult(output)->getDisplayName(), L"second");
     // Nothing but the result is left in the folder (no scratch folder, no partial file).
-    std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(output))
-        entries.push_back(entry.path().filename().string());
-    EXPECT_EQ(entries, std::vector<std::string>{"result.db"});
+    EXPECT_EQ(entriesOf(output), std::vector<std::string>{"result.db"});
 
     // A file where the folder should be is never touched, --force or not.
     const fs::path file = m_dir.file("plain-file");
@@ -304,6 +351,94 @@ TEST_F(MakeResultTool, AnExistingResultIsReplacedOnlyWithForce)
     EXPECT_EQ(onFile.exitCode, 1);
     EXPECT_EQ(onFile.output, "brisel-make-result: " + file.string() + " exists and is not a folder\n");
     EXPECT_EQ(readBytes(file), "keep me");
+}
+
+TEST_F(MakeResultTool, AReplacedResultTakesItsJournalAndLogWithIt)
+{
+    // What a writer of the old file may leave beside it: SQLite applies these to whatever file is
+    // called result.db, so the new result must not meet them.
+    struct Case {
+        const char* name;
+        std::string change; // run on the old file, whose side files are kept while it is open
+        std::vector<std::string> sideFiles;
+        std::string end; // then run before the old file is closed
+    };
+    const Case cases[] = {
+        // A writer that died in its transaction: pages of it already reached the file (the small
+        // cache spills), so the journal is hot and holds the old file's pages.
+        {"hot journal",
+         "PRAGMA cache_size = 10; BEGIN; DELETE FROM samples; CREATE TABLE filler(b); "
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+         "INSERT INTO filler SELECT randomblob(1000) FROM n;",
+         {"result.db-journal"},
+         "ROLLBACK;"},
+        // A committed change still in the write-ahead log.
+        {"log never checkpointed",
+         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; DELETE FROM samples;",
+         {"result.db-wal", "result.db-shm"},
+         ""},
+    };
+    // What the new result holds, as the tool writes it into a folder of its own.
+    const char* const kContent = "SELECT * FROM samples ORDER BY rowid";
+    const fs::path reference = m_dir.file("reference");
+    ASSERT_EQ(run(kernelsArguments(reference, {"--name", "second"})).exitCode, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((reference / "result.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const std::string written = sql(db, kContent);
+    sqlite3_close(db);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The old result is another program's, so that its pages differ from the new one's.
+        const fs::path output = m_dir.file("kernels");
+        fs::remove_all(output);
+        const std::string oldSamples = m_dir.file("split.samples").string();
+        writeBytes(oldSamples, "samples 1\nmodule 0 /opt/demo/bin/split\nthread 1 main\nthread 2 worker\n"
+                               "sample 1 0 0x401045 1000000\nsample 2 0 0x401064 1000000\n");
+        ASSERT_EQ(run({"--listing", makeResultData("split.objdump").string(), "--samples", oldSamples, output.string()})
+                      .exitCode,
+                  0);
+        const fs::path oldFile = output / "result.db";
+        ASSERT_EQ(sqlite3_open_v2(oldFile.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sql(db, c.change);
+        for (const std::string& side : c.sideFiles)
+            fs::copy_file(output / side, m_dir.file(side), fs::copy_options::overwrite_existing);
+        sql(db, c.end);
+        sqlite3_close(db);
+        for (const std::string& side : c.sideFiles)
+            fs::copy_file(m_dir.file(side), output / side, fs::copy_options::overwrite_existing);
+
+        const ToolRun forced = run(kernelsArguments(output, {"--name", "second", "--force"}));
+        ASSERT_EQ(forced.exitCode, 0) << forced.output;
+        EXPECT_EQ(entriesOf(output), std::vector<std::string>{"result.db"});
+        // The first read-write client would roll a journal back or apply a log: it must find the
+        // new file whole and as written.
+        ASSERT_EQ(sqlite3_open_v2(oldFile.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sql(db, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(sql(db, kContent), written);
+        sqlite3_close(db);
+        const auto result = openResult(output);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->getDisplayName(), L"second");
+    }
+}
+
+TEST_F(MakeResultTool, SideFilesStayWhenTheNewResultCannotTakeTheOldOnesPlace)
+{
+    // A folder called result.db cannot be replaced by a file: the run fails, and the files beside
+    // it are where they were.
+    const fs::path output = m_dir.file("kernels");
+    fs::create_directories(output / "result.db");
+    writeBytes(output / "result.db" / "inside", "inside");
+    writeBytes(output / "result.db-journal", "journal");
+    writeBytes(output / "result.db-wal", "log");
+    const ToolRun tool = run(kernelsArguments(output, {"--force"}));
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_EQ(tool.output,
+              "brisel-make-result: cannot move the new result into " + output.string() + ": Is a directory\n");
+    EXPECT_EQ(entriesOf(output), (std::vector<std::string>{"result.db", "result.db-journal", "result.db-wal"}));
+    EXPECT_EQ(readBytes(output / "result.db-journal"), "journal");
+    EXPECT_EQ(readBytes(output / "result.db-wal"), "log");
 }
 
 TEST_F(MakeResultTool, DisassemblesARealProgramEvenWithoutSamples)

@@ -1,0 +1,50 @@
+// The output folder of a run of brisel-make-result: made, or checked, before any slow work (so
+// that a folder that cannot be used is reported at once), then given its result.db at the end.
+// main() prepares it, makeResult() writes into target() and calls finish().
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "make_result/scratch_folder.h"
+
+namespace brisel_make_result {
+
+class OutputFolder {
+public:
+    OutputFolder() = default;
+    // Without a successful finish(), leaves no scratch folder behind and no folder that was made
+    // for nothing.
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // Makes the folder (and the parents it needs) when it does not exist. A folder that exists
+    // must be empty, or force given to replace the result in it. On failure error says why and
+    // nothing is left that was not there before.
+    bool prepare(const std::string& directory, bool force, std::string& error);
+
+    // Where the result is written: the output folder when it was made here, else a scratch
+    // folder in it, so that the new result.db arrives whole in a single rename.
+    const std::filesystem::path& target() const { return m_target; }
+
+    // Moves the result written into target() to its place, with whatever the replaced result
+    // left beside it moved out of the way. On failure the folder is as it was.
+    bool finish(std::string& error);
+
+private:
+    void removeMadeFolders();
+    void forgetMadeFolders();
+
+    std::filesystem::path m_output;
+    std::filesystem::path m_target;
+    bool m_force = false;
+    std::optional<ScratchFolder> m_scratch;
+    std::vector<std::filesystem::path> m_made; // made for the output: the output first, then its parents
+    std::vector<int> m_records;                // of m_made, for a stop signal
+    bool m_finished = false;
+};
+
+} // namespace brisel_make_result

@@ -1,0 +1,47 @@
+// What a run of brisel-make-result has made so far, removed again when SIGINT, SIGTERM or SIGHUP
+// stops it: the folders it makes (the output folder, scratch folders) and the program it waits for.
+// main() installs the handlers; whoever makes such a folder or starts such a program records it here.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <filesystem>
+
+namespace brisel_make_result::stop_cleanup {
+
+// Once, at the start of main(). A signal that the run was started with ignored stays ignored.
+void install();
+
+// Holds the three signals back while it lives, so that making a thing and recording it (or
+// undoing it and forgetting it) are one step for the handler; a signal that comes meanwhile
+// is handled when it ends.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+    // The signal mask from before, for a child to start with.
+    const sigset_t& previousMask() const { return m_previous; }
+
+private:
+    sigset_t m_previous;
+};
+
+enum removal_t { REMOVE_TREE, REMOVE_IF_EMPTY };
+
+// Records a folder to remove on a stop, with all it holds or only when empty; folders recorded
+// later go first. Answers the record for forget(), or -1 when the path cannot be recorded (then
+// a stop leaves the folder). Call with the signals held.
+int remember(const std::filesystem::path& folder, removal_t removal);
+void forget(int record);
+
+// The program the run waits for, killed and waited for on a stop before any folder goes (it
+// may write into one). Call with the signals held; forget it before its exit status is taken,
+// so that a stop never signals another process that got the same id.
+void rememberChild(pid_t child);
+void forgetChild();
+
+} // namespace brisel_make_result::stop_cleanup
