@@ -28,6 +28,7 @@
 #include "support/test_files.h"
 #include "support/warning_recorder.h"
 #include "support/wx_wait.h"
+#include "tarn/result_writer.h"
 
 using brisel_2_9::ConfigurationQuintor;
 using brisel_host::HostFrame;
@@ -528,4 +529,35 @@ TEST_F(HostTargetTest, TheProgramMatchesSourcePathsAndOpensResultsOtherToolsLeft
     // The half-written result was left as it was.
     EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db-journal"), journal);
     EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db"), database);
+}
+
+// The program of the tiny result with one count whose sum reaches the largest integer a result
+// stores, 2^63 - 1: two samples of 9.1e18 at one instruction of line 3.
+tarn_1_18::status_t writeLargestCount(const std::filesystem::path& directory)
+{
+    tarn_1_18::ResultWriter w;
+    w.create(directory.wstring(), L"Largest count");
+    const std::int64_t count = w.addMetric(
+        {L"InstructionsRetired", L"Instructions Retired", tarn_1_18::HT_COUNT, tarn_1_18::VT_INTEGER, 0, std::nullopt});
+    const std::int64_t module = w.addModule(brisel_test::tiny::kModuleName, brisel_test::tiny::kModulePath);
+    const std::int64_t file = w.addSourceFile(brisel_test::tiny::kSourceName, brisel_test::tiny::kSourcePath,
+                                              std::wstring(brisel_test::tiny::kSourceText));
+    brisel_test::tiny::addCode(w, module, file);
+    const std::int64_t thread = w.addThread(100, L"main");
+    w.addSample(thread, module, 0x1004, count, 9.1e18);
+    w.addSample(thread, module, 0x1004, count, 9.1e18);
+    return w.commit();
+}
+
+// A count is shown as the result stores it, also past the 53 bits a double holds exactly.
+TEST_F(HostFrameTest, TheProgramShowsTheLargestStoredCountExactly)
+{
+    const std::filesystem::path result = m_dir.file("largest");
+    ASSERT_EQ(writeLargestCount(result), tarn_1_18::TN_OK);
+    const std::string csv = m_dir.file("largest.csv").string();
+    const brisel_test::HostRun run =
+        brisel_test::runHost({result.string(), "--function", "add", "--export", csv}, m_dir.path(), "timeout 60");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string saved = brisel_test::readBytes(csv);
+    EXPECT_NE(saved.find("\"9,223,372,036,854,775,807\",\"    return a + b;\",\"3\""), std::string::npos) << saved;
 }
