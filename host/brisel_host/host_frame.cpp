@@ -103,8 +103,8 @@ std::wstring paneMessageText(const sptr_t<Pane>& pane)
     return shown;
 }
 
-// Why a file cannot be written there, as far as the system tells: the save itself reports only
-// that it failed. Empty when nothing stands in the way (a full disk, say).
+// Why a file cannot be written there, as far as the system tells, with the folder or file it
+// concerns. Empty when nothing stands in the way (a full disk, say): the save's report says why.
 std::wstring whyNotWritable(const std::wstring& path)
 {
     const std::filesystem::path file(utf16_to_utf8(path));
@@ -627,8 +627,9 @@ bool HostFrame::exportForScript(std::wstring& error)
     }
     if (scripted.failure().empty())
         return true;
+    // The folder or file that stands in the way, named, says more than the save's own reason.
     const std::wstring why = whyNotWritable(m_options.exportFile);
-    error = why.empty() ? scripted.failure() : why + L". " + scripted.failure();
+    error = why.empty() ? scripted.failure() : why;
     return false;
 }
 
