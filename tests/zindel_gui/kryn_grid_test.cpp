@@ -163,6 +163,13 @@ TEST_F(GridControl, ScrollsByRows)
     m_control->SetTopRow(20);
     EXPECT_EQ(bringIntoView(20 + visible - 1), visible - 1);
     EXPECT_EQ(bringIntoView(20), 0);
+    // The row just below the last whole row in view, at most partly shown, is out of view: it
+    // is brought in, and with the rows after it.
+    m_control->SetTopRow(20);
+    EXPECT_FALSE(m_control->RowIsVisible(20 + visible));
+    const int below = bringIntoView(20 + visible);
+    EXPECT_GE(below, visible / 3);
+    EXPECT_LT(below, visible - visible / 3);
 
     m_control->SetTopRow(20);
     EXPECT_EQ(m_control->GetTopRow(), 20);
