@@ -29,6 +29,7 @@
 #include "support/warning_recorder.h"
 #include "support/wx_wait.h"
 #include "tarn/result_writer.h"
+#include "zindel/grid_control.h"
 
 using brisel_2_9::ConfigurationQuintor;
 using brisel_host::HostFrame;
@@ -560,4 +561,60 @@ TEST_F(HostFrameTest, TheProgramShowsTheLargestStoredCountExactly)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string saved = brisel_test::readBytes(csv);
     EXPECT_NE(saved.find("\"9,223,372,036,854,775,807\",\"    return a + b;\",\"3\""), std::string::npos) << saved;
+}
+
+namespace {
+
+// A result of a 120-line file whose function "kernel" spans lines 10-40 and has its samples on
+// line 20 (the hottest) and 21: a target that a window of the default size shows at first.
+tarn_1_18::status_t writeLongFile(const std::filesystem::path& directory)
+{
+    tarn_1_18::ResultWriter w;
+    w.create(directory.wstring(), L"Long file");
+    const std::int64_t time =
+        w.addMetric({L"CPUTime", L"CPU Time", tarn_1_18::HT_TIME, tarn_1_18::VT_REAL, 0, std::nullopt});
+    const std::int64_t module = w.addModule(L"long", L"/opt/long/bin/long");
+    std::wstring text;
+    for (int line = 1; line <= 120; ++line)
+        text += L"int line" + std::to_wstring(line) + L";\n";
+    const std::int64_t file = w.addSourceFile(L"long.c", L"/src/long/long.c", text);
+    const std::int64_t function = w.addFunction(L"kernel", file, 10, 31);
+    const std::int64_t instance = w.addFunctionInstance(function, module);
+    w.addCodeRange(instance, {module, 0x1000, 0x1008});
+    w.addInstruction({module, 0x1000, 4, L"add eax, 1", L"kernel", std::nullopt, file, 20});
+    w.addInstruction({module, 0x1004, 4, L"add eax, 2", L"", std::nullopt, file, 21});
+    const std::int64_t thread = w.addThread(1, L"main");
+    w.addSample(thread, module, 0x1000, time, 2.0);
+    w.addSample(thread, module, 0x1004, time, 1.0);
+    return w.commit();
+}
+
+} // namespace
+
+// A view opens with its target, or its hottest line, in the middle of the rows in view, so the
+// code after it shows, also when the first rows in view hold it already.
+TEST_F(HostFrameTest, TheViewOpensWithItsTargetInTheMiddle)
+{
+    ASSERT_EQ(writeLongFile(m_dir.file("long")), tarn_1_18::TN_OK);
+    m_options.resultDirs = {m_dir.file("long").wstring()};
+    for (const wchar_t* target : {L"source:long.c:20", L"function:kernel"}) {
+        SCOPED_TRACE(narrow(target));
+        m_options.callsitePath = target;
+        ASSERT_TRUE(openFrame()) << narrow(m_error);
+        ASSERT_TRUE(waitForTheLoad());
+        ASSERT_EQ(m_frame->getPaneState(), brisel_2_9::PANE_STATE_READY);
+        auto* view =
+            dynamic_cast<brisel_2_9::SubPaneSource*>(brisel_2_9::toPaneImpl(m_frame->getPane())->getActiveSubPane());
+        ASSERT_NE(view, nullptr);
+        zindelgrid_61::IGridControl* grid = view->getGridControl();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(view->getCurrentRow(), 19);
+        // Rows in view below the header: as many after the target as before it, give or take one.
+        const int visible = view->getGridHostWindow()->GetClientSize().y / grid->GetRowHeight(0) - 1;
+        ASSERT_GT(visible, 20) << "the window shows line 20 without a scroll";
+        const int place = 19 - grid->GetTopRow();
+        EXPECT_GE(place, visible / 2 - 2) << "top row " << grid->GetTopRow() << " of " << visible;
+        EXPECT_LE(place, visible / 2 + 1) << "top row " << grid->GetTopRow() << " of " << visible;
+        EXPECT_TRUE(closeFrame());
+    }
 }
