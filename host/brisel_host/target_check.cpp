@@ -7,6 +7,7 @@
 #include "host_options.h"
 #include "quor/factory.h"
 #include "quor/result_codes.h"
+#include "quor/source_paths.h"
 #include "quor/target.h"
 #include "quor/target_objects.h"
 #include "sova/strings.h"
@@ -21,17 +22,6 @@ using tarn_1_18::SourceFile;
 
 constexpr std::size_t kMostNamed = 5;
 const std::wstring kSourceKind = L"source:";
-
-// The parts of a path, without its root and the "." and ".." it starts with: what of it the end of
-// a recorded path can hold.
-std::vector<std::string> tailParts(const std::wstring& path)
-{
-    std::vector<std::string> parts;
-    for (const fs::path& part : fs::path(utf16_to_utf8(path)).lexically_normal().relative_path())
-        if (!part.empty() && !(parts.empty() && (part == "." || part == "..")))
-            parts.push_back(part.string());
-    return parts;
-}
 
 // How many parts two paths end in alike.
 std::size_t commonTail(const std::vector<std::string>& a, const std::vector<std::string>& b)
@@ -66,11 +56,11 @@ std::wstring matchRecordedPath(const tarn_1_18::Result& result, const std::wstri
         for (const SourceFile& file : result.getSourceFiles())
             if (fs::path(utf16_to_utf8(file.path)).lexically_normal() == canonical)
                 return file.path;
-    const std::vector<std::string> given = tailParts(path);
+    const std::vector<std::string> given = quor4_2::sourcePathTail(path);
     std::vector<const SourceFile*> named, closest;
     std::size_t closestTail = 1; // the file name at least
     for (const SourceFile& file : result.getSourceFiles()) {
-        const std::size_t tail = commonTail(tailParts(file.path), given);
+        const std::size_t tail = commonTail(quor4_2::sourcePathTail(file.path), given);
         if (!given.empty() && tail == given.size())
             named.push_back(&file);
         if (tail > closestTail)
@@ -96,6 +86,40 @@ std::wstring matchRecordedPath(const tarn_1_18::Result& result, const std::wstri
                 (all.empty() ? std::wstring(L"none") : listed(all));
     }
     return {};
+}
+
+// What names the matched file of every result alike: the recorded path where the results agree,
+// else the parts that the recorded paths end in alike, which the target resolves in each result
+// (two builds of one program in different folders). Empty with a message when those parts name
+// more than one file in some result.
+std::wstring sharedName(const std::vector<std::unique_ptr<tarn_1_18::Result>>& results,
+                        const std::vector<std::wstring>& matched, std::wstring& error)
+{
+    if (std::all_of(matched.begin(), matched.end(), [&](const std::wstring& p) { return p == matched.front(); }))
+        return matched.front();
+    std::vector<std::string> shared = quor4_2::sourcePathTail(matched.front());
+    for (const std::wstring& path : matched) {
+        const std::vector<std::string> parts = quor4_2::sourcePathTail(path);
+        shared.erase(shared.begin(), shared.end() - std::ptrdiff_t(commonTail(shared, parts)));
+    }
+    fs::path joined;
+    for (const std::string& part : shared)
+        joined /= part;
+    const std::wstring tail = utf8_to_utf16(joined.string());
+    for (const auto& result : results) {
+        std::vector<const SourceFile*> named;
+        for (const SourceFile& file : result->getSourceFiles())
+            if (quor4_2::endsInTail(file.path, shared))
+                named.push_back(&file);
+        if (named.size() != 1) {
+            error = L"the results record the file under different paths (" + matched.front() + L", " + matched.back() +
+                    L"), and the result " + result->getDirectory() +
+                    L" records several source files whose path ends in \"" + tail + L"\": " + listed(named) +
+                    L"; give the same path to both";
+            return {};
+        }
+    }
+    return tail;
 }
 
 // The number of lines of the text a result stores for the file; 0 when it stores none.
@@ -171,21 +195,18 @@ bool settleTarget(const std::vector<std::unique_ptr<tarn_1_18::Result>>& results
         return false;
     }
     if (std::wstring path, line; splitSourceTarget(callsitePath, path, line)) {
-        // A bare file name is looked up by name; a path is matched against the recorded ones.
-        if (path.find(L'/') != std::wstring::npos) {
-            std::vector<std::wstring> matched;
-            for (const auto& result : results) {
-                matched.push_back(matchRecordedPath(*result, path, error));
-                if (matched.back().empty())
-                    return false;
-            }
-            // Results that record the file under other paths find it by its name.
-            const bool same = std::all_of(matched.begin(), matched.end(),
-                                          [&](const std::wstring& p) { return p == matched.front(); });
-            const std::wstring named =
-                same ? matched.front() : utf8_to_utf16(fs::path(utf16_to_utf8(matched.front())).filename().string());
-            callsitePath = kSourceKind + named + L":" + line;
+        // A file name or a path is matched against the recorded paths, so that one that names
+        // several files is said rather than taken for the first of them.
+        std::vector<std::wstring> matched;
+        for (const auto& result : results) {
+            matched.push_back(matchRecordedPath(*result, path, error));
+            if (matched.back().empty())
+                return false;
         }
+        const std::wstring named = sharedName(results, matched, error);
+        if (named.empty())
+            return false;
+        callsitePath = kSourceKind + named + L":" + line;
     }
     for (const auto& result : results)
         if (!checkTargetLines(*result, callsitePath, error))

@@ -532,6 +532,45 @@ TEST_F(HostTargetTest, TheProgramMatchesSourcePathsAndOpensResultsOtherToolsLeft
     EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db"), database);
 }
 
+// Two builds of one program in different folders, the second with another file of the same name:
+// a path names the file in each result, alone or compared, and a name or a path that fits several
+// recorded files is refused with the candidates.
+TEST_F(HostTargetTest, TheProgramFindsASourcePathInEachResultOrNamesTheCandidates)
+{
+    namespace fs = std::filesystem;
+    brisel_test::tiny::Ids ids;
+    brisel_test::tiny::Program program;
+    program.sourcePath = L"/build1/src/demo/kernels.c";
+    const fs::path first = m_dir.file("build1"), second = m_dir.file("build2"), twice = m_dir.file("twice");
+    ASSERT_EQ(brisel_test::tiny::write(first, ids, program), tarn_1_18::TN_OK);
+    program.sourcePath = L"/build2/src/demo/kernels.c";
+    const fs::path secondOnly = m_dir.file("build2-only");
+    ASSERT_EQ(brisel_test::tiny::write(secondOnly, ids, program), tarn_1_18::TN_OK);
+    ASSERT_EQ(brisel_test::changedCopy(secondOnly, second,
+                                       "INSERT INTO source_files (name, path) VALUES ('kernels.c', "
+                                       "'/build2/other/kernels.c')"),
+              "");
+    ASSERT_EQ(brisel_test::changedCopy(first, twice,
+                                       "INSERT INTO source_files (name, path) VALUES ('kernels.c', "
+                                       "'/build3/src/demo/kernels.c')"),
+              "");
+    const std::string several = "records several source files whose path ends in ";
+    runCases({
+        {{first.string(), second.string(), "--source", "demo/kernels.c:3"}, 0, "pane state 0"},
+        {{second.string(), first.string(), "--source", "src/demo/kernels.c:3"}, 0, "pane state 0"},
+        {{second.string(), "--source", "demo/kernels.c:3"}, 0, "pane state 0"},
+        {{second.string(), "--source", "kernels.c:3"},
+         1,
+         several + "\"kernels.c\": /build2/src/demo/kernels.c, /build2/other/kernels.c; give more of the path"},
+        {{first.string(), second.string(), "--source", "kernels.c:3"},
+         1,
+         "the result " + second.string() + " " + several + "\"kernels.c\""},
+        {{twice.string(), "--source", "demo/kernels.c:3"},
+         1,
+         several + "\"demo/kernels.c\": /build1/src/demo/kernels.c, /build3/src/demo/kernels.c"},
+    });
+}
+
 // The program of the tiny result with one count whose sum reaches the largest integer a result
 // stores, 2^63 - 1: two samples of 9.1e18 at one instruction of line 3.
 tarn_1_18::status_t writeLargestCount(const std::filesystem::path& directory)
