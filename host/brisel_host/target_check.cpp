@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "host_options.h"
@@ -10,6 +13,7 @@
 #include "quor/source_paths.h"
 #include "quor/target.h"
 #include "quor/target_objects.h"
+#include "tarn/metric_query.h"
 #include "sova/strings.h"
 
 namespace brisel_host {
@@ -115,62 +119,153 @@ std::wstring sharedName(const std::vector<std::unique_ptr<tarn_1_18::Result>>& r
             error = L"the results record the file under different paths (" + matched.front() + L", " + matched.back() +
                     L"), and the result " + result->getDirectory() +
                     L" records several source files whose path ends in \"" + tail + L"\": " + listed(named) +
-                    L"; give the same path to both";
+                    L"; no one path names the file in both";
             return {};
         }
     }
     return tail;
 }
 
-// The number of lines of the text a result stores for the file; 0 when it stores none.
-std::uint64_t storedLineCount(const tarn_1_18::Result& result, std::int64_t fileId)
+std::wstring lineCountText(std::uint64_t lines)
 {
-    tarn_1_18::Array<char> text;
-    if (result.getSourceText(fileId, text) != tarn_1_18::TN_OK || text.empty())
-        return 0;
-    const auto breaks = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-    return breaks + (text.back() == '\n' ? 0 : 1);
+    return std::to_wstring(lines) + (lines == 1 ? L" line" : L" lines");
 }
 
-// Whether the lines the target stands for lie inside the text the result stores for its file: a
-// line past the end would open the file at its top with nothing marked.
-bool checkTargetLines(const tarn_1_18::Result& result, const std::wstring& callsitePath, std::wstring& error)
+// A line as the result stores it: a signed number, which a damaged result may make negative.
+std::wstring storedLineText(std::uint64_t line)
+{
+    return static_cast<std::int64_t>(line) < 0 ? std::to_wstring(static_cast<std::int64_t>(line))
+                                               : std::to_wstring(line);
+}
+
+std::uint64_t countLines(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + (text.back() == '\n' ? 0 : 1);
+}
+
+// The bytes of a regular file, as the source view reads it; nullopt when it cannot be read.
+std::optional<std::string> readFile(const std::wstring& path)
+{
+    std::error_code ec;
+    const fs::path file(utf16_to_utf8(path));
+    if (path.empty() || !fs::is_regular_file(file, ec))
+        return std::nullopt;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !in)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return std::nullopt;
+    return bytes;
+}
+
+// The lines of the file with samples of the target (of its function's code, else of the whole file).
+std::vector<std::uint64_t> sampledLines(const tarn_1_18::Result& result, std::int64_t fileId,
+                                        const olmix2::sptr_t<quor4_2::IFunctionInstance>& instance)
+{
+    tarn_1_18::MetricQuery query;
+    query.groupBy = tarn_1_18::GB_LINE;
+    tarn_1_18::FunctionInstance code;
+    if (instance && result.getFunctionInstance(instance->getId(), code) == tarn_1_18::TN_OK)
+        query.ranges = code.ranges;
+    else
+        query.sourceFileId = fileId;
+    tarn_1_18::GroupedMetrics sums;
+    std::vector<std::uint64_t> lines;
+    if (result.queryMetrics(query, sums) != tarn_1_18::TN_OK)
+        return lines;
+    for (const tarn_1_18::MetricRow& row : sums.rows)
+        if (row.group == fileId)
+            lines.push_back(row.key);
+    return lines;
+}
+
+// What of the target lies past the end of the shown file in one result, and what the shown file
+// is to the text the result stores; parts already found (in the other result) are not repeated.
+void checkResultLines(const tarn_1_18::Result& result, const std::wstring& callsitePath, const ShownSource& shown,
+                      const std::optional<std::string>& onDisk, ShownLines& out)
 {
     olmix2::sptr_t<quor4_2::ITarget> target;
     if (!quor4_2::isSuccess(quor4_2::createQUORPerfFactory()->createTarget(target, callsitePath.c_str(), nullptr, L"",
                                                                            nullptr, &result)) ||
         !target)
-        return true; // the target check that follows says why
+        return;
     olmix2::sptr_t<quor4_2::IFileEntry> file;
     if (!quor4_2::isSuccess(target->getSourceFile(file)) || !file)
-        return true;
-    const std::uint64_t lines = storedLineCount(result, file->getId());
-    if (lines == 0)
-        return true; // the file is read from disk, whichever version is there
-    const std::wstring path = file->getPath() ? file->getPath() : L"";
-    const std::wstring length = std::to_wstring(lines) + (lines == 1 ? L" line" : L" lines");
+        return;
+    const std::uint64_t lines = shown.lineCount;
+    const std::wstring end = L" past the end of " + shown.path + L", which has " + lineCountText(lines);
+    std::vector<std::wstring> found;
+
     olmix2::sptr_t<quor4_2::ISourceLocation> location;
     std::uint64_t line = 0;
-    if (quor4_2::isSuccess(target->getSourceLocation(location)) && location && location->getLine(line)) {
-        if (line <= lines)
-            return true;
-        error = L"line " + std::to_wstring(line) + L" lies past the end of " + path + L", which has " + length +
-                L" (as the result " + result.getDirectory() + L" stores it)";
-        return false;
-    }
+    if (quor4_2::isSuccess(target->getSourceLocation(location)) && location && location->getLine(line) && line > lines)
+        found.push_back(L"line " + std::to_wstring(line) + L" lies" + end);
+
     olmix2::sptr_t<quor4_2::IFunctionInstance> instance;
     olmix2::sptr_t<quor4_2::IFunction> function;
-    if (!quor4_2::isSuccess(target->getFunctionInstance(instance)) || !instance ||
-        !quor4_2::isSuccess(instance->getFunction(function)) || !function || !function->getStartLocation() ||
-        !function->getStartLocation()->getLine(line) || (line >= 1 && line <= lines))
-        return true;
-    // Read from the file as a signed number, as the result stores it.
-    const std::wstring start =
-        static_cast<std::int64_t>(line) < 0 ? std::to_wstring(static_cast<std::int64_t>(line)) : std::to_wstring(line);
-    error = L"the result " + result.getDirectory() + L" puts function \"" +
-            (function->getName() ? function->getName() : L"") + L"\" at line " + start + L" of " + path +
-            L", which has " + length + L": the result is damaged or was made from another version of the file";
-    return false;
+    std::uint64_t size = 0;
+    bool fromResult = false; // a line the result gives lies past the end
+    if (quor4_2::isSuccess(target->getFunctionInstance(instance)) && instance &&
+        quor4_2::isSuccess(instance->getFunction(function)) && function && function->getStartLocation() &&
+        function->getStartLocation()->getLine(line) && line != 0) {
+        const std::wstring name = function->getName() ? function->getName() : L"";
+        const std::uint64_t last = function->getSourceSize(size) && size > 1 ? line + size - 1 : line;
+        if (line > lines || static_cast<std::int64_t>(line) < 0) {
+            found.push_back(L"the result " + result.getDirectory() + L" puts function \"" + name + L"\" at line " +
+                            storedLineText(line) + L" of " + shown.path + L", which has " + lineCountText(lines));
+            fromResult = true;
+        } else if (last > lines) {
+            found.push_back(L"line " + std::to_wstring(lines + 1) + L" of function \"" + name + L"\" (lines " +
+                            std::to_wstring(line) + L"-" + std::to_wstring(last) + L") lies" + end);
+            fromResult = true;
+        }
+    }
+
+    std::vector<std::uint64_t> past;
+    for (const std::uint64_t sampled : sampledLines(result, file->getId(), instance))
+        if (sampled > lines)
+            past.push_back(sampled);
+    if (!past.empty()) {
+        std::wstring listedLines;
+        for (std::size_t i = 0; i < past.size() && i < kMostNamed; ++i)
+            listedLines += (i ? L", " : L"") + std::to_wstring(past[i]);
+        if (past.size() > kMostNamed)
+            listedLines += L" and " + std::to_wstring(past.size() - kMostNamed) + L" more";
+        found.push_back((past.size() == 1 ? L"line " + listedLines + L", which has samples, lies"
+                                          : L"lines " + listedLines + L", which have samples, lie") +
+                        end);
+        fromResult = true;
+    }
+
+    // What the shown file is to the text the result stores: the same text, another version of
+    // the file, or nothing to compare with.
+    tarn_1_18::Array<char> stored;
+    const bool hasStored = result.getSourceText(file->getId(), stored) == tarn_1_18::TN_OK;
+    const std::string_view storedText(stored.data(), stored.size());
+    std::wstring why;
+    if (hasStored && onDisk && *onDisk != storedText) {
+        why = shown.path + L" changed since the result " + result.getDirectory() +
+              L" was made (it stores the file with " + lineCountText(countLines(storedText)) + L")";
+        if (out.changed.empty())
+            out.changed = why;
+    } else if (fromResult && !onDisk && hasStored && stored.empty()) {
+        why = L"the result stores the file empty, as it was when the result was made";
+    } else if (fromResult && !onDisk) {
+        why = L"the result is damaged or was made from another version of the file";
+    }
+    if (found.empty())
+        return;
+    std::wstring text;
+    for (const std::wstring& part : found)
+        text += (text.empty() ? L"" : L"; ") + part;
+    if (!why.empty())
+        text += L": " + why;
+    if (std::find(out.pastTheEnd.begin(), out.pastTheEnd.end(), text) == out.pastTheEnd.end())
+        out.pastTheEnd.push_back(text);
 }
 
 } // namespace
@@ -208,10 +303,18 @@ bool settleTarget(const std::vector<std::unique_ptr<tarn_1_18::Result>>& results
             return false;
         callsitePath = kSourceKind + named + L":" + line;
     }
-    for (const auto& result : results)
-        if (!checkTargetLines(*result, callsitePath, error))
-            return false;
     return true;
+}
+
+ShownLines checkShownLines(const std::vector<std::unique_ptr<tarn_1_18::Result>>& results,
+                           const std::wstring& callsitePath, const ShownSource& shown)
+{
+    ShownLines out;
+    // The view reads the file on disk when it can, else the text the result stores.
+    const std::optional<std::string> onDisk = readFile(shown.path);
+    for (const auto& result : results)
+        checkResultLines(*result, callsitePath, shown, onDisk, out);
+    return out;
 }
 
 } // namespace brisel_host
