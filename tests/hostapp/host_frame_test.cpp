@@ -669,8 +669,7 @@ TEST_F(HostFrameTest, TheViewOpensWithItsTargetInTheMiddle)
 // The source view reads the file on disk, which need not be the file the samples belong to, or
 // the text the result stores, which may be empty. The lines of the function and those with samples
 // that lie past the end of what it shows have no row: the program says so, and why, rather than
-// show a view without their numbers. The assembly view needs no source text and opens whatever
-// the text is.
+// show a view without their numbers.
 TEST_F(HostTargetTest, TheProgramSaysWhichLinesOfTheFunctionTheShownFileLacks)
 {
     namespace fs = std::filesystem;
@@ -707,7 +706,6 @@ TEST_F(HostTargetTest, TheProgramSaysWhichLinesOfTheFunctionTheShownFileLacks)
              ", which has 3 lines; line 8, which has samples, lies past the end of " + cut +
              ", which has 3 lines: " + changed},
         {{shortened.string(), "--source", "kernels.c:3"}, 1, "line 4 of function \"add\" (lines 1-4) lies past"},
-        {{shortened.string(), "--function", "spin", "--assembly"}, 0, "pane state 0"},
         // Every line still there: said, but the view is what was asked for.
         {{longer.string(), "--function", "add"},
          0,
@@ -720,9 +718,21 @@ TEST_F(HostTargetTest, TheProgramSaysWhichLinesOfTheFunctionTheShownFileLacks)
          1,
          "line 2 of function \"add\" (lines 1-4) lies past the end of /src/demo/kernels.c, which has 1 line; lines 2, "
          "3, which have samples, lie past the end of /src/demo/kernels.c, which has 1 line: the result is damaged"},
+    });
+}
+
+// The assembly view needs no source text: it opens whatever the result stores. The line a target
+// names is read as the number it is, whatever zeros lead it.
+TEST_F(HostTargetTest, TheProgramOpensTheAssemblyViewWhateverTheTextAndReadsTheTargetLine)
+{
+    namespace fs = std::filesystem;
+    const fs::path empty = m_dir.file("empty-text"), oneLine = m_dir.file("one-line-text");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, empty, "UPDATE source_files SET text = ''"), "");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, oneLine, "UPDATE source_files SET text = 'int add(int a, int b);'"),
+              "");
+    runCases({
         {{oneLine.string(), "--function", "spin", "--assembly"}, 0, "pane state 0"},
         {{empty.string(), "--function", "spin", "--assembly"}, 0, "pane state 0"},
-        // The line a target names is read as the number it is, whatever zeros lead it.
         {{m_result.string(), "--source", "kernels.c:0000000000000000003"}, 0, "pane state 0"},
         {{m_result.string(), "--source", "kernels.c:000000000000000000011"},
          1,
