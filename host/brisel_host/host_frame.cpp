@@ -103,8 +103,8 @@ std::wstring paneMessageText(const sptr_t<Pane>& pane)
     return shown;
 }
 
-// Why a file cannot be written there, as far as the system tells: the save itself reports only
-// that it failed. Empty when nothing stands in the way (a full disk, say).
+// Why a file cannot be written there, as far as the system tells, with the folder or file it
+// concerns. Empty when nothing stands in the way (a full disk, say): the save's report says why.
 std::wstring whyNotWritable(const std::wstring& path)
 {
     const std::filesystem::path file(utf16_to_utf8(path));
@@ -466,8 +466,13 @@ void HostFrame::showPane()
 
 void HostFrame::showError(const wxString& text)
 {
+    showMessage("Error: ", text);
+}
+
+void HostFrame::showMessage(const wxString& kind, const wxString& text)
+{
     m_errorShown = true;
-    SetStatusText("Error: " + text, FIELD_MESSAGE);
+    SetStatusText(kind + text, FIELD_MESSAGE);
     std::cerr << "brisel-host: " << text.utf8_string() << std::endl;
 }
 
@@ -485,30 +490,33 @@ void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
         if (!message.empty())
             std::cerr << "brisel-host: the pane shows: " << utf16_to_utf8(message) << std::endl;
     } else if (m_pane->getState() == brisel_2_9::PANE_STATE_READY) {
-        checkShownTargetLine();
+        checkShownSource();
     }
     if (m_options.isUnattended())
         settleThenFinish();
 }
 
-void HostFrame::checkShownTargetLine()
+void HostFrame::checkShownSource()
 {
-    // Before the load this is checked against the text a result stores; a file read from disk is
-    // known only now.
-    std::wstring path, digits;
-    if (!splitSourceTarget(m_target, path, digits))
-        return;
+    // The file the view reads from disk is known only now: lines past its end have no row, so
+    // their numbers would be left out without a word.
     const sptr_t<brisel_2_9::PaneImpl> impl = brisel_2_9::toPaneImpl(m_pane);
     auto* view = impl ? dynamic_cast<brisel_2_9::SubPaneSource*>(impl->getActiveSubPane()) : nullptr;
     if (!view)
         return;
-    if (digits.empty() || digits.find_first_not_of(L"0123456789") != std::wstring::npos)
+    const int rows = view->getSourceModel().getDataRowCount();
+    const ShownLines lines = checkShownLines(
+        m_results, m_target, ShownSource{view->getSourceFile(), static_cast<std::uint64_t>(std::max(0, rows))});
+    if (lines.pastTheEnd.empty()) {
+        if (!lines.changed.empty())
+            showMessage("Warning: ", toWx(lines.changed + L": the numbers may stand beside other lines than those "
+                                                          L"they were measured on"));
         return;
-    const long long lines = view->getSourceModel().getDataRowCount();
-    if (digits.size() <= 18 && std::stoll(digits) <= lines)
-        return;
-    showError(toWx(L"line " + digits + L" lies past the end of " + view->getSourceFile() + L", which has " +
-                   std::to_wstring(lines) + (lines == 1 ? L" line" : L" lines")));
+    }
+    std::wstring text;
+    for (const std::wstring& part : lines.pastTheEnd)
+        text += (text.empty() ? L"" : L"; ") + part;
+    showError(toWx(text));
     if (m_options.isUnattended())
         m_exitCode = HOST_EXIT_OPEN_FAILED;
 }
@@ -627,8 +635,9 @@ bool HostFrame::exportForScript(std::wstring& error)
     }
     if (scripted.failure().empty())
         return true;
+    // The folder or file that stands in the way, named, says more than the save's own reason.
     const std::wstring why = whyNotWritable(m_options.exportFile);
-    error = why.empty() ? scripted.failure() : why + L". " + scripted.failure();
+    error = why.empty() ? scripted.failure() : why;
     return false;
 }
 

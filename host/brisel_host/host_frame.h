@@ -73,9 +73,12 @@ private:
     void onPaneStateChanged(brisel_2_9::sptr_t<brisel_2_9::Pane> pane);
     void showPane();
     void showError(const wxString& text);
-    // A source target whose line lies past the end of the file the view shows: said, as a target
-    // that names nothing is, since the view then marks no line.
-    void checkShownTargetLine();
+    // kind ("Error: ", "Warning: ") goes before the text in the status bar, not on stderr.
+    void showMessage(const wxString& kind, const wxString& text);
+    // Lines of the target, of its function or with samples that lie past the end of the file the
+    // source view shows are said as an error (the view has no row for them); a file on disk that
+    // differs from the text the result stores, as a warning.
+    void checkShownSource();
     void onSettleTimer(wxTimerEvent& event);
     void onWatchTimer(wxTimerEvent& event);
     void onDrainTimer(wxTimerEvent& event);

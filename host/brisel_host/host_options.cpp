@@ -287,9 +287,9 @@ std::string hostUsage()
            "                         then exit\n"
            "  -h, --help             show this text\n"
            "\n"
-           "Exit status: 0 done, 1 a result, session or target could not be used, 2 bad command\n"
-           "line, 3 no display, 4 the pane did not finish loading in time or the screenshot failed,\n"
-           "5 the export failed.\n";
+           "Exit status: 0 done, 1 a result, session or target could not be used (or lines of the\n"
+           "target lie past the end of the source file shown), 2 bad command line, 3 no display,\n"
+           "4 the pane did not finish loading in time or the screenshot failed, 5 the export failed.\n";
 }
 
 } // namespace brisel_host

@@ -173,11 +173,15 @@ protected:
                 return false;
             numbers.integers.push_back(std::uint64_t(++count));
             // A line that is valid UTF-8 is kept as it is; any other goes through the conversion,
-            // which puts U+FFFD for each byte it cannot read.
-            if (SOVA_2_9::strings::is_valid_utf8(line))
+            // which puts U+FFFD for each byte it cannot read. A NUL byte gets U+FFFD too: the cells
+            // read their text up to the first NUL, which would hide the rest of the line.
+            if (SOVA_2_9::strings::is_valid_utf8(line) && line.find('\0') == std::string_view::npos) {
                 texts.appendText(line);
-            else
-                texts.appendText(SOVA_2_9::strings::utf16_to_utf8(SOVA_2_9::strings::utf8_to_utf16(line)));
+            } else {
+                std::wstring wide = SOVA_2_9::strings::utf8_to_utf16(line);
+                std::replace(wide.begin(), wide.end(), L'\0', L'\uFFFD');
+                texts.appendText(SOVA_2_9::strings::utf16_to_utf8(wide));
+            }
             return true;
         });
         if (!whole)

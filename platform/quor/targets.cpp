@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "quor/query.h"
+#include "quor/source_paths.h"
 #include "quor/targets_impl.h"
 #include "tarn/result.h"
 
@@ -115,14 +116,18 @@ const Module* findModuleByName(const Result& result, const std::wstring& name)
     return nullptr;
 }
 
-// The recorded path, or else the file name when exactly one file has it.
+// The recorded path, or else the one file whose name it is or, for a relative path, whose
+// recorded path ends in its parts (two results that keep one file in different folders are
+// compared through the tail their paths share).
 const SourceFile* findSourceFile(const Result& result, const std::wstring& path)
 {
     if (const SourceFile* file = result.findSourceFileByPath(path))
         return file;
+    const bool relative = !path.empty() && path.front() != L'/';
+    const std::vector<std::string> tail = relative ? sourcePathTail(path) : std::vector<std::string>();
     const SourceFile* found = nullptr;
     for (const SourceFile& f : result.getSourceFiles()) {
-        if (f.name == path) {
+        if (f.name == path || endsInTail(f.path, tail)) {
             if (found)
                 return nullptr;
             found = &f;

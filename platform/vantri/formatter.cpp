@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "quor/field_naming.h"
 #include "zindel/painter.h"
@@ -17,6 +19,30 @@ bool isNumber(const olmix2::variant_t& v)
     return v.isInteger() || v.isReal();
 }
 
+// Decimal digits grouped by three with ",".
+std::wstring groupedDigits(const std::wstring& raw)
+{
+    std::wstring grouped;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (i > 0 && (raw.size() - i) % 3 == 0)
+            grouped += L',';
+        grouped += raw[i];
+    }
+    return grouped;
+}
+
+// An integer cell as it is stored: a double holds only 53 bits, so large counts would come out
+// rounded (2^63 - 1 as 9,223,372,036,854,775,808).
+std::wstring groupedInteger(const olmix2::variant_t& value)
+{
+    if (!value.isSignedInteger())
+        return groupedDigits(std::to_wstring(value.asUInt64()));
+    const std::int64_t v = value.asInt64();
+    // The magnitude as unsigned: the least value has no positive counterpart.
+    const std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    return (v < 0 ? L"-" : L"") + groupedDigits(std::to_wstring(magnitude));
+}
+
 // Digits grouped by three with ","; a fraction of up to three digits, trailing zeros dropped.
 std::wstring groupedNumber(double value)
 {
@@ -26,12 +52,7 @@ std::wstring groupedNumber(double value)
     const long fraction = std::lround((magnitude - whole) * 1000.0);
     wchar_t digits[64];
     std::swprintf(digits, 64, L"%.0f", fraction == 1000 ? whole + 1 : whole);
-    std::wstring raw = digits, grouped;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (i > 0 && (raw.size() - i) % 3 == 0)
-            grouped += L',';
-        grouped += raw[i];
-    }
+    std::wstring grouped = groupedDigits(digits);
     if (fraction != 0 && fraction != 1000) {
         wchar_t part[8];
         std::swprintf(part, 8, L"%03ld", fraction);
@@ -96,7 +117,7 @@ bool Formatter::format(const olmix2::variant_t& value, std::wstring& text) const
         return true;
     }
     // "Counts", "CountsAndBar" and any format this formatter does not know.
-    text = value.isInteger() && !value.isSignedInteger() ? groupedNumber(double(value.asUInt64())) : groupedNumber(v);
+    text = value.isInteger() ? groupedInteger(value) : groupedNumber(v);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -36,9 +37,13 @@ long systemWrite(int fd, const void* data, unsigned long size)
 
 std::atomic<SaveWriteFunction> g_write{&systemWrite};
 
-void report()
+// error: the errno of the call that failed, 0 when no system call did. A known reason replaces the
+// general advice, which would send the user after the folder when the disk is full.
+void report(int error = 0)
 {
-    const std::wstring message = getMessage(L"saveFileError");
+    const std::wstring message =
+        error != 0 ? getMessage(L"saveFileReasonError", SOVA_2_9::strings::utf8_to_utf16(std::strerror(error)))
+                   : getMessage(L"saveFileError");
     SaveErrorReporter reporter;
     {
         std::lock_guard lock(g_reporterMutex);
@@ -222,13 +227,19 @@ int createTemporary(const std::string& path, std::string& temp)
 
 // Writes beside the target and renames over it, so that a failed save leaves the old file whole.
 // Targets that cannot be replaced by rename (a device such as /dev/full, a file in a folder we may
-// not write to) are written in place.
-bool store(const std::string& requested, std::wstring_view text)
+// not write to) are written in place. Answers 0, or the errno of the first call that failed.
+int store(const std::string& requested, std::wstring_view text)
 {
     const std::string path = followLinks(requested);
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     const bool regular = !exists || S_ISREG(st.st_mode);
+    // The first failure is the reason: the clean-up calls after it may set errno again.
+    int error = 0;
+    const auto failed = [&error] {
+        if (error == 0)
+            error = errno != 0 ? errno : EIO;
+    };
 
     if (regular) {
         std::string temp;
@@ -236,23 +247,30 @@ bool store(const std::string& requested, std::wstring_view text)
         if (fd >= 0) {
             if (exists)
                 ::fchmod(fd, st.st_mode & 07777);
-            const bool written = writeText(fd, text) && ::fsync(fd) == 0;
-            const bool closed = ::close(fd) == 0;
-            if (written && closed && ::rename(temp.c_str(), path.c_str()) == 0)
-                return true;
+            if (!writeText(fd, text) || ::fsync(fd) != 0)
+                failed();
+            if (::close(fd) != 0)
+                failed();
+            if (error == 0 && ::rename(temp.c_str(), path.c_str()) == 0)
+                return 0;
+            failed();
             ::unlink(temp.c_str());
-            return false;
+            return error;
         }
         if (errno == ENOENT || errno == ENOTDIR)
-            return false; // no such folder: create nothing
+            return errno; // no such folder: create nothing
     }
 
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const bool written = writeText(fd, text);
-    const bool closed = ::close(fd) == 0;
-    return written && closed;
+    if (fd < 0) {
+        failed();
+        return error;
+    }
+    if (!writeText(fd, text))
+        failed();
+    if (::close(fd) != 0)
+        failed();
+    return error;
 }
 
 } // namespace
@@ -269,8 +287,8 @@ bool saveTextFile(const wchar_t* path, const std::wostringstream& text)
         report();
         return false;
     }
-    if (!store(SOVA_2_9::strings::utf16_to_utf8(path), text.view())) {
-        report();
+    if (const int error = store(SOVA_2_9::strings::utf16_to_utf8(path), text.view()); error != 0) {
+        report(error);
         return false;
     }
     return true;

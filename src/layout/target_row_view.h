@@ -18,8 +18,9 @@ public:
     // [firstRow, firstRow + rowCount). A first row outside the rows or a count below 1 means all
     // rows; a window that runs past the last row ends there.
     virtual void setRowWindow(int firstRow, int rowCount) = 0;
-    // Makes the row the current and only selected row and scrolls it into view; a row outside
-    // the rows selects nothing.
+    // Makes the row the current and only selected row and scrolls it to the middle of the rows
+    // in view as far as the rows allow, also when it is in view; a row outside the rows selects
+    // nothing.
     virtual void selectRow(int row) = 0;
     // The row drawn with the target mark; -1 for none.
     virtual void setTargetRow(int row) = 0;

@@ -159,7 +159,9 @@ void SubPaneTabular::selectRowInView(int row, bool forceScroll)
     grid->SetCurrentRow(row);
     grid->GetSelection().ClearSelection();
     grid->GetSelection().SelectRow(row, true);
-    if (forceScroll || !grid->RowIsVisible(row))
+    if (forceScroll)
+        grid->CurrentRowToMiddle();
+    else if (!grid->RowIsVisible(row))
         grid->CurrentRowToView();
 }
 

@@ -134,10 +134,11 @@ public:
     // Tells the grid the rows changed (and, with structureChanged, the columns), redraws it and
     // repaints the heat strip.
     void updateGrid(bool structureChanged);
-    // Makes the row current and the only selected one and scrolls it into view, visible or not.
+    // Makes the row current and the only selected one and scrolls it to the middle of the rows in
+    // view, visible or not: a view that opens on its target shows the code after it.
     void selectRow(int row) override;
-    // As selectRow; without forceScroll only a row out of view is scrolled to. Rows outside the
-    // model's rows change nothing.
+    // As selectRow; without forceScroll only a row out of view is scrolled to (moves inside an
+    // open view leave the rows in view alone). Rows outside the model's rows change nothing.
     void selectRowInView(int row, bool forceScroll);
     // Selects the row of the window whose data-of-interest value in records is greatest under the
     // models' value order (the first of equal ones); the window's first row when none counts.

@@ -137,7 +137,9 @@ TEST(HostExport, AFileThatCannotBeWrittenEndsTheRunWithItsReason)
     brisel_test::TempDir dir;
     fs::create_directory(dir.file("folder.csv"));
     brisel_test::writeBytes(dir.file("plain"), "not a folder");
-    const std::string saveText = "The file could not be saved.";
+    fs::create_symlink("/dev/full", dir.file("full.csv"));
+    const fs::path longName = dir.file(std::string(300, 'n') + ".csv");
+    const std::string saveText = "The file could not be saved: ";
     const struct {
         fs::path file;
         int exitCode;
@@ -145,13 +147,17 @@ TEST(HostExport, AFileThatCannotBeWrittenEndsTheRunWithItsReason)
     } cases[] = {
         {dir.file("missing") / "view.csv", 5,
          "cannot export to " + (dir.file("missing") / "view.csv").string() + ": " + dir.file("missing").string() +
-             ": No such file or directory. " + saveText},
+             ": No such file or directory"},
         {dir.file("plain") / "view.html", 5,
          "cannot export to " + (dir.file("plain") / "view.html").string() + ": " + dir.file("plain").string() +
-             ": not a folder. " + saveText},
+             ": not a folder"},
         {dir.file("folder.csv"), 5,
-         "cannot export to " + dir.file("folder.csv").string() + ": " + dir.file("folder.csv").string() +
-             ": a folder. " + saveText},
+         "cannot export to " + dir.file("folder.csv").string() + ": " + dir.file("folder.csv").string() + ": a folder"},
+        // Nothing in the way that a look at the folder shows: the failing call's own reason.
+        {dir.file("full.csv"), 5,
+         "cannot export to " + dir.file("full.csv").string() + ": " + saveText + "No space left on device."},
+        {longName, 5, "cannot export to " + longName.string() + ": " + saveText + "File name too long."},
+        {"/proc/view.csv", 5, "cannot export to /proc/view.csv: " + saveText},
         // Refused before anything is opened.
         {dir.file("view.txt"), 2,
          "--export saves CSV or HTML by the file's extension: give a file name ending in .csv, .html or .htm, not "
@@ -164,6 +170,7 @@ TEST(HostExport, AFileThatCannotBeWrittenEndsTheRunWithItsReason)
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_TRUE(contains(run.output, c.text)) << c.text << "\n--- got:\n" << run.output;
         EXPECT_FALSE(contains(run.output, "exported to")) << run.output;
+        EXPECT_FALSE(contains(run.output, "Check that the folder exists")) << run.output;
     }
     EXPECT_FALSE(fs::exists(dir.file("missing")));
     EXPECT_TRUE(fs::is_directory(dir.file("folder.csv")));

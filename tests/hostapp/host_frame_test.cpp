@@ -28,6 +28,8 @@
 #include "support/test_files.h"
 #include "support/warning_recorder.h"
 #include "support/wx_wait.h"
+#include "tarn/result_writer.h"
+#include "zindel/grid_control.h"
 
 using brisel_2_9::ConfigurationQuintor;
 using brisel_host::HostFrame;
@@ -528,4 +530,239 @@ TEST_F(HostTargetTest, TheProgramMatchesSourcePathsAndOpensResultsOtherToolsLeft
     // The half-written result was left as it was.
     EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db-journal"), journal);
     EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db"), database);
+}
+
+// Two builds of one program in different folders, the second with another file of the same name:
+// a path names the file in each result, alone or compared, and a name or a path that fits several
+// recorded files is refused with the candidates.
+TEST_F(HostTargetTest, TheProgramFindsASourcePathInEachResultOrNamesTheCandidates)
+{
+    namespace fs = std::filesystem;
+    brisel_test::tiny::Ids ids;
+    brisel_test::tiny::Program program;
+    program.sourcePath = L"/build1/src/demo/kernels.c";
+    const fs::path first = m_dir.file("build1"), second = m_dir.file("build2"), twice = m_dir.file("twice");
+    ASSERT_EQ(brisel_test::tiny::write(first, ids, program), tarn_1_18::TN_OK);
+    program.sourcePath = L"/build2/src/demo/kernels.c";
+    const fs::path secondOnly = m_dir.file("build2-only");
+    ASSERT_EQ(brisel_test::tiny::write(secondOnly, ids, program), tarn_1_18::TN_OK);
+    ASSERT_EQ(brisel_test::changedCopy(secondOnly, second,
+                                       "INSERT INTO source_files (name, path) VALUES ('kernels.c', "
+                                       "'/build2/other/kernels.c')"),
+              "");
+    ASSERT_EQ(brisel_test::changedCopy(first, twice,
+                                       "INSERT INTO source_files (name, path) VALUES ('kernels.c', "
+                                       "'/build3/src/demo/kernels.c')"),
+              "");
+    const std::string several = "records several source files whose path ends in ";
+    runCases({
+        {{first.string(), second.string(), "--source", "demo/kernels.c:3"}, 0, "pane state 0"},
+        {{second.string(), first.string(), "--source", "src/demo/kernels.c:3"}, 0, "pane state 0"},
+        {{second.string(), "--source", "demo/kernels.c:3"}, 0, "pane state 0"},
+        {{second.string(), "--source", "kernels.c:3"},
+         1,
+         several + "\"kernels.c\": /build2/src/demo/kernels.c, /build2/other/kernels.c; give more of the path"},
+        {{first.string(), second.string(), "--source", "kernels.c:3"},
+         1,
+         "the result " + second.string() + " " + several + "\"kernels.c\""},
+        {{twice.string(), "--source", "demo/kernels.c:3"},
+         1,
+         several + "\"demo/kernels.c\": /build1/src/demo/kernels.c, /build3/src/demo/kernels.c"},
+    });
+}
+
+// The program of the tiny result with one count whose sum reaches the largest integer a result
+// stores, 2^63 - 1: two samples of 9.1e18 at one instruction of line 3.
+tarn_1_18::status_t writeLargestCount(const std::filesystem::path& directory)
+{
+    tarn_1_18::ResultWriter w;
+    w.create(directory.wstring(), L"Largest count");
+    const std::int64_t count = w.addMetric(
+        {L"InstructionsRetired", L"Instructions Retired", tarn_1_18::HT_COUNT, tarn_1_18::VT_INTEGER, 0, std::nullopt});
+    const std::int64_t module = w.addModule(brisel_test::tiny::kModuleName, brisel_test::tiny::kModulePath);
+    const std::int64_t file = w.addSourceFile(brisel_test::tiny::kSourceName, brisel_test::tiny::kSourcePath,
+                                              std::wstring(brisel_test::tiny::kSourceText));
+    brisel_test::tiny::addCode(w, module, file);
+    const std::int64_t thread = w.addThread(100, L"main");
+    w.addSample(thread, module, 0x1004, count, 9.1e18);
+    w.addSample(thread, module, 0x1004, count, 9.1e18);
+    return w.commit();
+}
+
+// A count is shown as the result stores it, also past the 53 bits a double holds exactly.
+TEST_F(HostFrameTest, TheProgramShowsTheLargestStoredCountExactly)
+{
+    const std::filesystem::path result = m_dir.file("largest");
+    ASSERT_EQ(writeLargestCount(result), tarn_1_18::TN_OK);
+    const std::string csv = m_dir.file("largest.csv").string();
+    const brisel_test::HostRun run =
+        brisel_test::runHost({result.string(), "--function", "add", "--export", csv}, m_dir.path(), "timeout 60");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string saved = brisel_test::readBytes(csv);
+    EXPECT_NE(saved.find("\"9,223,372,036,854,775,807\",\"    return a + b;\",\"3\""), std::string::npos) << saved;
+}
+
+namespace {
+
+// A result of one file (long.c) of the given text, whose function "kernel" spans count lines from
+// start and has its two instructions on lines first (2 s of CPU time, the hottest) and second (1 s).
+tarn_1_18::status_t writeKernel(const std::filesystem::path& directory, const std::wstring& text, std::uint64_t start,
+                                std::uint64_t count, std::uint64_t first, std::uint64_t second)
+{
+    tarn_1_18::ResultWriter w;
+    w.create(directory.wstring(), L"Kernel");
+    const std::int64_t time =
+        w.addMetric({L"CPUTime", L"CPU Time", tarn_1_18::HT_TIME, tarn_1_18::VT_REAL, 0, std::nullopt});
+    const std::int64_t module = w.addModule(L"long", L"/opt/long/bin/long");
+    const std::int64_t file = w.addSourceFile(L"long.c", L"/src/long/long.c", text);
+    const std::int64_t function = w.addFunction(L"kernel", file, start, count);
+    const std::int64_t instance = w.addFunctionInstance(function, module);
+    w.addCodeRange(instance, {module, 0x1000, 0x1008});
+    w.addInstruction({module, 0x1000, 4, L"add eax, 1", L"kernel", std::nullopt, file, first});
+    w.addInstruction({module, 0x1004, 4, L"add eax, 2", L"", std::nullopt, file, second});
+    const std::int64_t thread = w.addThread(1, L"main");
+    w.addSample(thread, module, 0x1000, time, 2.0);
+    w.addSample(thread, module, 0x1004, time, 1.0);
+    return w.commit();
+}
+
+// A 120-line file whose function spans lines 10-40, hottest on line 20: a target that a window of
+// the default size shows at first.
+tarn_1_18::status_t writeLongFile(const std::filesystem::path& directory)
+{
+    std::wstring text;
+    for (int line = 1; line <= 120; ++line)
+        text += L"int line" + std::to_wstring(line) + L";\n";
+    return writeKernel(directory, text, 10, 31, 20, 21);
+}
+
+} // namespace
+
+// A view opens with its target, or its hottest line, in the middle of the rows in view, so the
+// code after it shows, also when the first rows in view hold it already.
+TEST_F(HostFrameTest, TheViewOpensWithItsTargetInTheMiddle)
+{
+    ASSERT_EQ(writeLongFile(m_dir.file("long")), tarn_1_18::TN_OK);
+    m_options.resultDirs = {m_dir.file("long").wstring()};
+    for (const wchar_t* target : {L"source:long.c:20", L"function:kernel"}) {
+        SCOPED_TRACE(narrow(target));
+        m_options.callsitePath = target;
+        ASSERT_TRUE(openFrame()) << narrow(m_error);
+        ASSERT_TRUE(waitForTheLoad());
+        ASSERT_EQ(m_frame->getPaneState(), brisel_2_9::PANE_STATE_READY);
+        auto* view =
+            dynamic_cast<brisel_2_9::SubPaneSource*>(brisel_2_9::toPaneImpl(m_frame->getPane())->getActiveSubPane());
+        ASSERT_NE(view, nullptr);
+        zindelgrid_61::IGridControl* grid = view->getGridControl();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(view->getCurrentRow(), 19);
+        // Rows in view below the header: as many after the target as before it, give or take one.
+        const int visible = view->getGridHostWindow()->GetClientSize().y / grid->GetRowHeight(0) - 1;
+        ASSERT_GT(visible, 20) << "the window shows line 20 without a scroll";
+        const int place = 19 - grid->GetTopRow();
+        EXPECT_GE(place, visible / 2 - 2) << "top row " << grid->GetTopRow() << " of " << visible;
+        EXPECT_LE(place, visible / 2 + 1) << "top row " << grid->GetTopRow() << " of " << visible;
+        EXPECT_TRUE(closeFrame());
+    }
+}
+
+// The source view reads the file on disk, which need not be the file the samples belong to, or
+// the text the result stores, which may be empty. The lines of the function and those with samples
+// that lie past the end of what it shows have no row: the program says so, and why, rather than
+// show a view without their numbers.
+TEST_F(HostTargetTest, TheProgramSaysWhichLinesOfTheFunctionTheShownFileLacks)
+{
+    namespace fs = std::filesystem;
+    // The file on disk was cut to three lines, or had a line added, after the result was made.
+    const fs::path shortSources = m_dir.file("short-src"), longerSources = m_dir.file("longer-src");
+    fs::create_directories(shortSources);
+    fs::create_directories(longerSources);
+    const std::string text = narrow(brisel_test::tiny::kSourceText);
+    brisel_test::writeBytes(shortSources / "kernels.c", text.substr(0, text.find("}\n")));
+    brisel_test::writeBytes(longerSources / "kernels.c", text + "/* later */\n");
+    brisel_test::tiny::Ids ids;
+    brisel_test::tiny::Program program;
+    program.sourcePath = (shortSources / "kernels.c").wstring();
+    const fs::path shortened = m_dir.file("shortened"), longer = m_dir.file("longer");
+    ASSERT_EQ(brisel_test::tiny::write(shortened, ids, program), tarn_1_18::TN_OK);
+    program.sourcePath = (longerSources / "kernels.c").wstring();
+    ASSERT_EQ(brisel_test::tiny::write(longer, ids, program), tarn_1_18::TN_OK);
+    // The text the result stores, with no file on disk: empty, or of one line.
+    const fs::path empty = m_dir.file("empty-text"), oneLine = m_dir.file("one-line-text");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, empty, "UPDATE source_files SET text = ''"), "");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, oneLine, "UPDATE source_files SET text = 'int add(int a, int b);'"),
+              "");
+
+    const std::string cut = (shortSources / "kernels.c").string();
+    const std::string changed =
+        cut + " changed since the result " + shortened.string() + " was made (it stores the file with 10 lines)";
+    runCases({
+        {{shortened.string(), "--function", "add"},
+         1,
+         "line 4 of function \"add\" (lines 1-4) lies past the end of " + cut + ", which has 3 lines: " + changed},
+        {{shortened.string(), "--function", "spin"},
+         1,
+         "the result " + shortened.string() + " puts function \"spin\" at line 6 of " + cut +
+             ", which has 3 lines; line 8, which has samples, lies past the end of " + cut +
+             ", which has 3 lines: " + changed},
+        {{shortened.string(), "--source", "kernels.c:3"}, 1, "line 4 of function \"add\" (lines 1-4) lies past"},
+        // Every line still there: said, but the view is what was asked for.
+        {{longer.string(), "--function", "add"},
+         0,
+         (longerSources / "kernels.c").string() + " changed since the result " + longer.string() + " was made"},
+        {{empty.string(), "--function", "add"},
+         1,
+         "puts function \"add\" at line 1 of /src/demo/kernels.c, which has 0 lines; lines 2, 3, which have samples, "
+         "lie past the end of /src/demo/kernels.c, which has 0 lines: the result stores the file empty"},
+        {{oneLine.string(), "--function", "add"},
+         1,
+         "line 2 of function \"add\" (lines 1-4) lies past the end of /src/demo/kernels.c, which has 1 line; lines 2, "
+         "3, which have samples, lie past the end of /src/demo/kernels.c, which has 1 line: the result is damaged"},
+    });
+}
+
+// The assembly view needs no source text: it opens whatever the result stores. The line a target
+// names is read as the number it is, whatever zeros lead it.
+TEST_F(HostTargetTest, TheProgramOpensTheAssemblyViewWhateverTheTextAndReadsTheTargetLine)
+{
+    namespace fs = std::filesystem;
+    const fs::path empty = m_dir.file("empty-text"), oneLine = m_dir.file("one-line-text");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, empty, "UPDATE source_files SET text = ''"), "");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, oneLine, "UPDATE source_files SET text = 'int add(int a, int b);'"),
+              "");
+    runCases({
+        {{oneLine.string(), "--function", "spin", "--assembly"}, 0, "pane state 0"},
+        {{empty.string(), "--function", "spin", "--assembly"}, 0, "pane state 0"},
+        {{m_result.string(), "--source", "kernels.c:0000000000000000003"}, 0, "pane state 0"},
+        {{m_result.string(), "--source", "kernels.c:000000000000000000011"},
+         1,
+         "line 11 lies past the end of /src/demo/kernels.c, which has 10 lines"},
+    });
+}
+
+// A file of one line is a file like any other, and a NUL byte in the text hides none of the line.
+TEST_F(HostTargetTest, TheProgramShowsAOneLineTextAndOneWithANulByte)
+{
+    namespace fs = std::filesystem;
+    const fs::path plain = m_dir.file("one-line"), withNul = m_dir.file("with-nul");
+    ASSERT_EQ(writeKernel(plain, L"int kernel(int a) { return a + 1; }", 1, 1, 1, 1), tarn_1_18::TN_OK);
+    ASSERT_EQ(
+        writeKernel(withNul, L"int kernel(int a) {\n  return a" + std::wstring(1, L'\0') + L" + 1;\n}\n", 1, 3, 2, 2),
+        tarn_1_18::TN_OK);
+    for (const bool assembly : {false, true}) {
+        for (const fs::path& result : {plain, withNul}) {
+            SCOPED_TRACE(result.filename().string() + (assembly ? " assembly" : " source"));
+            const std::string csv = m_dir.file("kernel.csv").string();
+            std::vector<std::string> arguments = {result.string(), "--function", "kernel", "--export", csv};
+            if (assembly)
+                arguments.push_back("--assembly");
+            const brisel_test::HostRun run = brisel_test::runHost(arguments, m_dir.path(), "timeout 60");
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            const std::string saved = brisel_test::readBytes(csv);
+            const std::string row = result == plain ? "\"int kernel(int a) { return a + 1; }\",\"1\""
+                                                    : "\"  return a\xEF\xBF\xBD + 1;\",\"2\"";
+            EXPECT_EQ(saved.find(row) != std::string::npos, !assembly) << saved;
+            EXPECT_EQ(saved.find("add eax, 2") != std::string::npos, assembly) << saved;
+        }
+    }
 }

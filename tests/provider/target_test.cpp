@@ -56,6 +56,9 @@ TEST_F(Targets, EachKindOfCallsitePath)
         {L"source:/src/demo/kernels.c:8", L"tn_source_location", L"spin", true, 0x1024, true, 8},
         // A line without code of its own belongs to the function around it.
         {L"source:kernels.c:9", L"tn_source_location", L"spin", true, 0x1024, true, 9},
+        // A relative path by the end of the recorded one.
+        {L"source:demo/kernels.c:8", L"tn_source_location", L"spin", true, 0x1024, true, 8},
+        {L"source:./src/demo/kernels.c:8", L"tn_source_location", L"spin", true, 0x1024, true, 8},
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(utf8(c.path));
@@ -117,6 +120,10 @@ TEST_F(Targets, FailuresAnswerACodeAndNoTarget)
         {L"instance:77", QR_TARGET_NOT_FOUND},
         {L"address:nothere:0x1000", QR_TARGET_NOT_FOUND},
         {L"source:/src/nothere.c:3", QR_TARGET_NOT_FOUND},
+        // A tail is matched by whole parts, and an absolute path only as recorded.
+        {L"source:emo/kernels.c:3", QR_TARGET_NOT_FOUND},
+        {L"source:other/kernels.c:3", QR_TARGET_NOT_FOUND},
+        {L"source:/demo/kernels.c:3", QR_TARGET_NOT_FOUND},
     };
     for (const auto& c : cases) {
         sptr_t<ITarget> t;

@@ -59,9 +59,9 @@ const wchar_t* const moduleKeys[] = {L"loadingHeaderText",
                                      L"functionNameText",
                                      L"saveFileError"};
 
-// The keys whose callers give an argument for the text's "%1" (the reason a file cannot be read).
+// The keys whose callers give an argument for the text's "%1" (the reason a file cannot be read or saved).
 const wchar_t* const keysWithAnArgument[] = {L"cannotReadModuleFileMessage", L"cannotReadSymbolFileMessage",
-                                             L"cannotReadSourceFileMessage"};
+                                             L"cannotReadSourceFileMessage", L"saveFileReasonError"};
 
 // Every key the grids and sub-panes look up in the pane helpers' common catalog.
 const char* const commonKeys[] = {"%CopyToClipboardMenuItem",

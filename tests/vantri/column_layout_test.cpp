@@ -3,6 +3,7 @@
 // of the tiny result, with one result and in difference mode.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "quor/field_naming.h"
@@ -128,6 +129,11 @@ TEST(Formatter, CellTextsByFormat)
         {L"Counts", olmix2::variant_t(std::uint64_t(1234567)), L"1,234,567"},
         {L"CountsAndBar", olmix2::variant_t(std::uint64_t(500)), L"500"},
         {L"Counts", olmix2::variant_t(2.5), L"2.5"},
+        // Counts past a double's 53 bits, signed and unsigned, as they are stored.
+        {L"Counts", olmix2::variant_t(std::int64_t(INT64_MAX)), L"9,223,372,036,854,775,807"},
+        {L"CountsAndBar", olmix2::variant_t(std::int64_t(INT64_MIN)), L"-9,223,372,036,854,775,808"},
+        {L"Counts", olmix2::variant_t(std::uint64_t(UINT64_MAX)), L"18,446,744,073,709,551,615"},
+        {L"Counts", olmix2::variant_t(std::int64_t(-1234)), L"-1,234"},
         {L"Percents", olmix2::variant_t(2.0), L"25.0%"},
         {L"PercentsAndBar", olmix2::variant_t(std::uint64_t(4)), L"50.0%"},
         {L"Bar", olmix2::variant_t(3.0), L""},

@@ -163,6 +163,31 @@ TEST_F(GridControl, ScrollsByRows)
     m_control->SetTopRow(20);
     EXPECT_EQ(bringIntoView(20 + visible - 1), visible - 1);
     EXPECT_EQ(bringIntoView(20), 0);
+    // The row just below the last whole row in view, at most partly shown, is out of view: it
+    // is brought in, and with the rows after it.
+    m_control->SetTopRow(20);
+    EXPECT_FALSE(m_control->RowIsVisible(20 + visible));
+    const int below = bringIntoView(20 + visible);
+    EXPECT_GE(below, visible / 3);
+    EXPECT_LT(below, visible - visible / 3);
+
+    // To the middle, in view or not; near the ends as far as the rows go.
+    const auto toMiddle = [&](int row) {
+        m_control->SetCurrentRow(row);
+        m_control->CurrentRowToMiddle();
+        EXPECT_TRUE(m_control->RowIsVisible(row)) << row;
+        return row - m_control->GetTopRow();
+    };
+    for (int top : {0, 20, 70}) {
+        SCOPED_TRACE(top);
+        m_control->SetTopRow(top);
+        EXPECT_EQ(toMiddle(top + visible - 2), (visible - 1) / 2);
+        m_control->SetTopRow(top);
+        EXPECT_EQ(toMiddle(top + 1), top + 1 >= (visible - 1) / 2 ? (visible - 1) / 2 : top + 1);
+    }
+    EXPECT_EQ(toMiddle(1), 1);
+    toMiddle(99);
+    EXPECT_TRUE(m_control->RowIsVisible(99 - visible + 1));
 
     m_control->SetTopRow(20);
     EXPECT_EQ(m_control->GetTopRow(), 20);
