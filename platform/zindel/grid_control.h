@@ -64,12 +64,9 @@ public:
     // makes it -1.
     virtual void SetCurrentRow(int row) = 0;
     virtual int GetCurrentRow() const = 0;
-    // Scrolls the current row into view: a row outside the rows in view goes to their middle as
-    // far as the rows allow; a row in view stays where it is.
-    virtual void CurrentRowToView() = 0;
     // Scrolls the current row to the middle of the rows in view as far as the rows allow, also
     // when it is in view already: a view that opens on a row shows what follows it.
-    virtual void CurrentRowToMiddle() = 0;
+    virtual void CurrentRowToView() = 0;
     // Whether the row is fully visible.
     virtual bool RowIsVisible(int row) const = 0;
     virtual int GetRowHeight(int row) const = 0;

@@ -97,11 +97,6 @@ void KrynGrid::CurrentRowToView()
     m_core->currentRowToView();
 }
 
-void KrynGrid::CurrentRowToMiddle()
-{
-    m_core->currentRowToMiddle();
-}
-
 bool KrynGrid::RowIsVisible(int row) const
 {
     return m_core->rowIsVisible(row);
@@ -488,20 +483,10 @@ void GridCore::currentRowToView()
 {
     if (!m_grid || m_currentRow < 0)
         return;
-    const int top = topRow();
-    const int visible = std::max(1, visibleRowCount());
-    if (m_currentRow >= top && m_currentRow < top + visible)
-        return;
-    // A row brought in from outside goes to the middle of the rows in view, so that the code
-    // around it (what follows a target line above all) shows too.
-    currentRowToMiddle();
-}
-
-void GridCore::currentRowToMiddle()
-{
-    if (!m_grid || m_currentRow < 0)
-        return;
-    // Near either end of the rows the scroll stops where they do.
+    // The row goes to the middle of the rows in view, also when it is in view already, so that
+    // the code around it (what follows a target line above all) shows too; near either end of
+    // the rows the scroll stops where they do. Whoever moves the current row decides whether a
+    // row in view is scrolled at all.
     const int visible = std::max(1, visibleRowCount());
     setTopRow(std::max(0, m_currentRow - (visible - 1) / 2));
 }

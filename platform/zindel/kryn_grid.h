@@ -47,7 +47,6 @@ public:
     void SetCurrentRow(int row) override;
     int GetCurrentRow() const override;
     void CurrentRowToView() override;
-    void CurrentRowToMiddle() override;
     bool RowIsVisible(int row) const override;
     int GetRowHeight(int row) const override;
     void SetTopRow(int row) override;

@@ -161,7 +161,6 @@ public:
     // Announces a change of the selection (once per burst, from the event loop).
     void announceSelection();
     void currentRowToView();
-    void currentRowToMiddle();
     bool rowIsVisible(int row) const;
     void setTopRow(int row);
     int topRow() const;

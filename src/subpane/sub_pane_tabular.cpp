@@ -159,9 +159,7 @@ void SubPaneTabular::selectRowInView(int row, bool forceScroll)
     grid->SetCurrentRow(row);
     grid->GetSelection().ClearSelection();
     grid->GetSelection().SelectRow(row, true);
-    if (forceScroll)
-        grid->CurrentRowToMiddle();
-    else if (!grid->RowIsVisible(row))
+    if (forceScroll || !grid->RowIsVisible(row))
         grid->CurrentRowToView();
 }
 

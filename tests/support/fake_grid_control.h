@@ -78,7 +78,6 @@ public:
     }
     int GetCurrentRow() const override { return m_currentRow; }
     void CurrentRowToView() override { ++m_scrolls; }
-    void CurrentRowToMiddle() override { ++m_scrolls; }
     bool RowIsVisible(int row) const override { return row >= m_topRow && row < m_topRow + m_visibleRows; }
     int GetRowHeight(int) const override { return m_rowHeight; }
     void SetTopRow(int row) override { m_topRow = row; }

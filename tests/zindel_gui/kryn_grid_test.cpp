@@ -139,55 +139,37 @@ TEST_F(GridControl, ScrollsByRows)
     EXPECT_TRUE(m_control->RowIsVisible(0));
     EXPECT_FALSE(m_control->RowIsVisible(60));
 
-    // A row brought in from far below or far above lands in the middle third of the rows in
-    // view, with rows after it showing; near the ends the scroll stops where the rows do.
+    // The current row goes to the middle of the rows in view, from far below or far above and
+    // also when it is in view already, with rows after it showing; near the ends the scroll
+    // stops where the rows do.
     const int visible = gridWindow().GetClientSize().y / m_control->GetRowHeight(0);
     ASSERT_GE(visible, 9);
-    const auto bringIntoView = [&](int row) {
+    const auto toView = [&](int row) {
         m_control->SetCurrentRow(row);
         m_control->CurrentRowToView();
         EXPECT_TRUE(m_control->RowIsVisible(row)) << row;
         return row - m_control->GetTopRow();
     };
     for (int row : {60, 40}) {
-        const int place = bringIntoView(row);
-        EXPECT_GE(place, visible / 3) << row;
-        EXPECT_LT(place, visible - visible / 3) << row;
+        EXPECT_EQ(toView(row), (visible - 1) / 2) << row;
         EXPECT_TRUE(m_control->RowIsVisible(row + visible / 3)) << row;
     }
-    EXPECT_EQ(bringIntoView(2), 2);
-    EXPECT_TRUE(m_control->RowIsVisible(0));
-    bringIntoView(99);
-    EXPECT_TRUE(m_control->RowIsVisible(99 - visible + 1));
-    // A row already in view does not move the rows.
-    m_control->SetTopRow(20);
-    EXPECT_EQ(bringIntoView(20 + visible - 1), visible - 1);
-    EXPECT_EQ(bringIntoView(20), 0);
-    // The row just below the last whole row in view, at most partly shown, is out of view: it
-    // is brought in, and with the rows after it.
-    m_control->SetTopRow(20);
-    EXPECT_FALSE(m_control->RowIsVisible(20 + visible));
-    const int below = bringIntoView(20 + visible);
-    EXPECT_GE(below, visible / 3);
-    EXPECT_LT(below, visible - visible / 3);
-
-    // To the middle, in view or not; near the ends as far as the rows go.
-    const auto toMiddle = [&](int row) {
-        m_control->SetCurrentRow(row);
-        m_control->CurrentRowToMiddle();
-        EXPECT_TRUE(m_control->RowIsVisible(row)) << row;
-        return row - m_control->GetTopRow();
-    };
     for (int top : {0, 20, 70}) {
         SCOPED_TRACE(top);
         m_control->SetTopRow(top);
-        EXPECT_EQ(toMiddle(top + visible - 2), (visible - 1) / 2);
+        EXPECT_EQ(toView(top + visible - 2), (visible - 1) / 2);
         m_control->SetTopRow(top);
-        EXPECT_EQ(toMiddle(top + 1), top + 1 >= (visible - 1) / 2 ? (visible - 1) / 2 : top + 1);
+        EXPECT_EQ(toView(top + 1), top + 1 >= (visible - 1) / 2 ? (visible - 1) / 2 : top + 1);
     }
-    EXPECT_EQ(toMiddle(1), 1);
-    toMiddle(99);
+    EXPECT_EQ(toView(1), 1);
+    EXPECT_TRUE(m_control->RowIsVisible(0));
+    toView(99);
     EXPECT_TRUE(m_control->RowIsVisible(99 - visible + 1));
+    // The last whole row in view is in view; the row just below it, at most partly shown, is
+    // not, so a move to it scrolls.
+    m_control->SetTopRow(20);
+    EXPECT_TRUE(m_control->RowIsVisible(20 + visible - 1));
+    EXPECT_FALSE(m_control->RowIsVisible(20 + visible));
 
     m_control->SetTopRow(20);
     EXPECT_EQ(m_control->GetTopRow(), 20);
