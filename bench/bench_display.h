@@ -82,9 +82,9 @@ inline std::string displaySetup()
         return std::string(name) + "=" + (value ? value : "(unset)");
     };
     std::string text = variable("DISPLAY");
-    text += std::getenv("BRISEL_BENCH_XVFB") ? std::string(" (an Xvfb the program started: xvfb-run -a -s \"") +
-                                                   kXvfbScreen + "\")"
-                                             : std::string(" (the caller's display)");
+    text += std::getenv("BRISEL_BENCH_XVFB")
+                ? std::string(" (an Xvfb the program started: xvfb-run -a -s \"") + kXvfbScreen + "\")"
+                : std::string(" (the caller's display)");
     const wxSize screen = wxGetDisplaySize();
     text += ", screen " + std::to_string(screen.x) + "x" + std::to_string(screen.y) + "x" +
             std::to_string(wxDisplayDepth()) + ", " + variable("GDK_BACKEND") + ", " + variable("GDK_GL");

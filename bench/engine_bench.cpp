@@ -242,9 +242,9 @@ int main(int argc, char** argv)
             for (const QueryKind& kind : kQueries)
                 // The sums of binaries are not checked against the samples: no empty-answer case.
                 if (kind.groupBy != GB_MODULE)
-                    benchmark::RegisterBenchmark((std::string("emptyAnswer/") + data->shape().name + "/" + kind.name)
-                                                     .c_str(),
-                                                 compareEmptyAnswer, data.get(), &kind)
+                    benchmark::RegisterBenchmark(
+                        (std::string("emptyAnswer/") + data->shape().name + "/" + kind.name).c_str(),
+                        compareEmptyAnswer, data.get(), &kind)
                         ->Unit(benchmark::kMillisecond)
                         ->UseManualTime()
                         ->Iterations(roundsAsked > 0 ? roundsAsked : 5);

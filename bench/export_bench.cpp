@@ -189,8 +189,8 @@ void compare(benchmark::State& state, bool html)
         state.SkipWithError("the export changed between rounds");
         return;
     }
-    const Outcome outcome{html ? "html" : "csv",      median(exportMs), median(rawMs), median(unsyncedMs),
-                          double(bytes.size()) / 1e6, median(ratios)};
+    const Outcome outcome{html ? "html" : "csv", median(exportMs),           median(rawMs),
+                          median(unsyncedMs),    double(bytes.size()) / 1e6, median(ratios)};
     g_outcomes.push_back(outcome);
     state.counters["walk_ms"] = median(walks);
     state.counters["save_ms"] = outcome.exportMs - median(walks);

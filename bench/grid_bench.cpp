@@ -175,9 +175,9 @@ struct Memory {
 // Paints a page of one open view as its grid window's paint handler paints it (the cells of the
 // rows in view, the areas around them and the grid lines; the column header is its own window and
 // the same at every size): two neighbouring pages in turn, as paging down and up does, each the
-// grid window's size, so every view draws the same number of rows at the same size. The pages lie
-// at the same place in every view, past the middle where the samples fall evenly, so each view's
-// pages hold rows like the others' (no view's pages hold the hot spot).
+// grid window's size, so every view draws the same number of rows at the same size. The pages are
+// the view's last two, far past the samples' hot spot in every view, so each view's pages hold rows
+// like the others' (about a third of them with a sample).
 class PagePainter {
 public:
     explicit PagePainter(OpenView& view)

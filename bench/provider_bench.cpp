@@ -203,7 +203,8 @@ void compareViewSizes(benchmark::State& state)
     auto run = [](Setup* setup) {
         return [setup](Spent& spent) {
             sptr_t<IRecordSet> records;
-            return measureWithOneThread(spent, [&] { return viewRecords(*setup->provider, kInstructionLevel, records) == QR_OK; });
+            return measureWithOneThread(
+                spent, [&] { return viewRecords(*setup->provider, kInstructionLevel, records) == QR_OK; });
         };
     };
     paired(state, "view records: 1M / 100k instructions", 12.0, run(setupOf(kLarge.name)), run(setupOf(kDense.name)));
@@ -439,10 +440,11 @@ bool prepare(const SyntheticShape& shape, std::string& error)
 
 void printSummary()
 {
-    std::printf("\nfirst / second, medians of paired rounds in ms (wall | CPU of all threads, and where a side runs on\n"
-                "oneTBB's workers its CPU with oneTBB held to one thread: the same plan without the workers' waiting);\n"
-                "the ratios are medians of the rounds' ratios, every goal holds on the work (one-thread CPU where\n"
-                "measured, else CPU):\n");
+    std::printf(
+        "\nfirst / second, medians of paired rounds in ms (wall | CPU of all threads, and where a side runs on\n"
+        "oneTBB's workers its CPU with oneTBB held to one thread: the same plan without the workers' waiting);\n"
+        "the ratios are medians of the rounds' ratios, every goal holds on the work (one-thread CPU where\n"
+        "measured, else CPU):\n");
     for (const Outcome& o : g_outcomes)
         std::printf("  %-36s %s / %s  ratio work %5.2f  CPU %5.2f  wall %5.2f  (goal: at most %.1f)%s%s%s\n",
                     o.name.c_str(), figures(o.first).c_str(), figures(o.second).c_str(), o.workRatio, o.cpuRatio,

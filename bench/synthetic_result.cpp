@@ -102,8 +102,8 @@ bool writeSynthetic(const fs::path& directory, const SyntheticShape& shape, std:
         if (s < drawn) {
             const bool sweep = shape.everyInstruction && s < shape.instructions;
             inSmall = !sweep && d % 100 == 99;
-            int i = sweep     ? static_cast<int>(s)
-                    : inSmall ? uniformSmall(random)
+            int i = sweep        ? static_cast<int>(s)
+                    : inSmall    ? uniformSmall(random)
                     : d % 3 == 0 ? uniform(random)
                                  : std::clamp(static_cast<int>(hot(random)), 0, shape.instructions - 1);
             rva = starts[static_cast<std::size_t>(i)] + random() % sizes[static_cast<std::size_t>(i)];

@@ -43,8 +43,11 @@ inline constexpr SyntheticShape kLarge{"large", 1000000, 10000000, kLargeSparse.
 // A sampled place at every instruction of the 1M-instruction function (the shapes above sample
 // about a third of them), and all its samples of one thread: an answer of about a million places,
 // and a thread whose query of the function answers nothing although millions of samples lie there.
-inline constexpr SyntheticShape kEveryPlace{
-    .name = "large-every-place", .instructions = 1000000, .samples = 3000000, .everyInstruction = true, .oneThread = true};
+inline constexpr SyntheticShape kEveryPlace{.name = "large-every-place",
+                                            .instructions = 1000000,
+                                            .samples = 3000000,
+                                            .everyInstruction = true,
+                                            .oneThread = true};
 // For the grid: one instruction per source line, so that the source and the assembly view of the
 // large function have about as many rows as it has instructions.
 inline constexpr SyntheticShape kGrid100{
