@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/gdicmn.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -21,6 +25,9 @@ inline bool hasDisplay()
     return display && *display;
 }
 
+// The screen of the Xvfb a program starts for itself.
+inline constexpr const char* kXvfbScreen = "-screen 0 1280x1024x24";
+
 // Replaces the process with `xvfb-run -a ... argv`; answers 1 only when that cannot be done.
 inline int runUnderXvfb(const char* program, int argc, char** argv)
 {
@@ -30,7 +37,7 @@ inline int runUnderXvfb(const char* program, int argc, char** argv)
     }
     setenv("BRISEL_BENCH_XVFB", "1", 1);
     std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1280x1024x24")};
+                            const_cast<char*>(kXvfbScreen)};
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
@@ -51,11 +58,55 @@ inline int startWindowedBenchmark(const char* program, int& argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // A failed wx assertion would open a modal dialog that nobody answers: it is printed instead.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                          const wxString& message) {
+        std::fprintf(stderr, "wx assertion %s failed in %s (%s:%d): %s\n", condition.utf8_str().data(),
+                     function.utf8_str().data(), file.utf8_str().data(), line, message.utf8_str().data());
+    });
     if (!wxEntryStart(argc, argv))
         return 2;
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxTheApp->CallOnInit();
     return -1;
+}
+
+// How the display the program paints on was set up, for the reports: a windowed program's figures,
+// its memory above all, depend on it (GDK on an Xvfb display loads Mesa's software OpenGL, which
+// alone adds tens of MB to the process; GDK_GL=disable keeps it out). Call once the window
+// system is up.
+inline std::string displaySetup()
+{
+    auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(name) + "=" + (value ? value : "(unset)");
+    };
+    std::string text = variable("DISPLAY");
+    text += std::getenv("BRISEL_BENCH_XVFB")
+                ? std::string(" (an Xvfb the program started: xvfb-run -a -s \"") + kXvfbScreen + "\")"
+                : std::string(" (the caller's display)");
+    const wxSize screen = wxGetDisplaySize();
+    text += ", screen " + std::to_string(screen.x) + "x" + std::to_string(screen.y) + "x" +
+            std::to_string(wxDisplayDepth()) + ", " + variable("GDK_BACKEND") + ", " + variable("GDK_GL");
+    // What OpenGL the toolkit has loaded into the process.
+    std::set<std::string> libraries;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::string::size_type slash = line.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string name = line.substr(slash + 1);
+        if (name.rfind("libGL", 0) == 0 || name.rfind("libEGL", 0) == 0 || name.rfind("libgallium", 0) == 0 ||
+            name.find("_dri.so") != std::string::npos)
+            libraries.insert(name);
+    }
+    text += ", OpenGL loaded: ";
+    if (libraries.empty())
+        text += "none";
+    for (auto it = libraries.begin(); it != libraries.end(); ++it)
+        text += (it == libraries.begin() ? "" : " ") + *it;
+    return text;
 }
 
 } // namespace brisel_bench

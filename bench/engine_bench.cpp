@@ -1,12 +1,19 @@
 // bench_engine: the engine's grouped metric queries against the best plain reader of the same
 // data, the stored sums read straight through SQLite's C API into a flat array, on the synthetic
-// results of synthetic_result.h in every shape (realistic, sparse, dense, large). Each round runs
-// both sides, in turns first, so both see the same load on a shared machine. The engine reads a
-// long range on several threads, the reader on one: both sides' wall and CPU time are printed, and
-// the ratio the goal holds on (engine / reader, at most 1.5) is the median of the rounds' ratios of
-// CPU time, the work each side does; the wall ratio beside it is what a caller waits, parallelism
-// included. The report also gives what the same sums cost from the samples once (what a result
-// without stored sums pays).
+// results of synthetic_result.h in every shape (realistic, sparse, dense, large, and one with a
+// sampled place at every instruction). Each round runs both sides, in turns first, so both see the
+// same load on a shared machine. The engine reads a long range on several threads, the reader on
+// one: both sides' wall and CPU time are printed, and the engine's CPU time on one thread beside
+// them (the same query and plan, oneTBB held to the calling thread), the work without its workers'
+// waiting. The ratio the goal holds on (engine / reader, at most 1.5) is the median of the rounds'
+// ratios of that work; the ratio of CPU time is what the machine pays, the wall ratio what a caller
+// waits, parallelism included. The report also gives what the same sums cost from the samples once
+// (what a result without stored sums pays).
+//
+// Then the empty answer: the one-thread function's query for another thread, which has samples in
+// the result but none there, against the same query for the thread that has millions there. An
+// answer with nothing in it must not cost more than one with a million places (at most 1), however
+// the engine makes sure that nothing is missing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -44,13 +51,23 @@ const QueryKind kQueries[] = {
     {"byModule", kStoredByModuleSql, kByModuleSql, false, GB_MODULE},
 };
 
+constexpr double kEmptyGoal = 1.0;
+
 struct Outcome {
     std::string name;
     Spent engine, reader;
-    double cpuRatio, wallRatio, scanMs;
+    double cpuRatio, workRatio, wallRatio, scanMs;
     std::size_t places;
 };
 std::vector<Outcome> g_outcomes;
+
+struct EmptyOutcome {
+    std::string name;
+    Spent empty, answered;
+    double cpuRatio, workRatio, wallRatio;
+    std::size_t places;
+};
+std::vector<EmptyOutcome> g_emptyOutcomes;
 
 std::vector<std::unique_ptr<SyntheticResults>> g_results;
 
@@ -88,7 +105,7 @@ void compare(benchmark::State& state, const SyntheticResults* data, const QueryK
         auto runEngine = [&] {
             // The typed form: what the data-view provider reads.
             GroupedMetricColumns out;
-            return measure(engine, [&] {
+            return measureWithOneThread(engine, [&] {
                 const bool ok = data->result(0).queryMetrics(query, out) == TN_OK;
                 places = out.keys.size();
                 return ok;
@@ -115,24 +132,82 @@ void compare(benchmark::State& state, const SyntheticResults* data, const QueryK
     reader.run(kind->scanSql, params, rows);
     const double scan = millisecondsSince(start);
     g_outcomes.push_back({std::string(data->shape().name) + "/" + kind->name, rounds.first(), rounds.second(),
-                          rounds.cpuRatio(), rounds.wallRatio(), scan, places});
+                          rounds.cpuRatio(), rounds.workRatio(), rounds.wallRatio(), scan, places});
     state.counters["engine_cpu_ms"] = rounds.first().cpuMs;
+    state.counters["engine_1thread_cpu_ms"] = rounds.first().oneThreadCpuMs;
     state.counters["reader_ms"] = rounds.second().wallMs;
-    state.counters["cpu_ratio"] = rounds.cpuRatio();
+    state.counters["work_ratio"] = rounds.workRatio();
     state.counters["places"] = static_cast<double>(places);
+}
+
+// The query of the one-thread function for a thread without samples there against the same query
+// for the thread that has them all.
+void compareEmptyAnswer(benchmark::State& state, const SyntheticResults* data, const QueryKind* kind)
+{
+    const std::vector<ThreadInfo>& threads = data->result(0).getThreads();
+    if (threads.size() < 2) {
+        state.SkipWithError("the result has fewer than two threads");
+        return;
+    }
+    // The writer adds the threads in order; the first one holds the function's samples.
+    MetricQuery emptyQuery = engineQuery(*data, *kind);
+    emptyQuery.threadIds = {threads[1].id};
+    MetricQuery answeredQuery = engineQuery(*data, *kind);
+    answeredQuery.threadIds = {threads[0].id};
+    PairedRounds rounds;
+    std::size_t places = 0;
+    for (auto _ : state) {
+        Spent empty, answered;
+        auto run = [&](const MetricQuery& query, Spent& spent, bool wantEmpty) {
+            GroupedMetricColumns out;
+            return measureWithOneThread(spent, [&] {
+                const bool ok = data->result(0).queryMetrics(query, out) == TN_OK && out.keys.empty() == wantEmpty;
+                if (!wantEmpty)
+                    places = out.keys.size();
+                return ok;
+            });
+        };
+        auto runEmpty = [&] { return run(emptyQuery, empty, true); };
+        auto runAnswered = [&] { return run(answeredQuery, answered, false); };
+        if (!(rounds.firstSideFirst() ? runEmpty() && runAnswered() : runAnswered() && runEmpty())) {
+            state.SkipWithError("a query failed, or the other thread's answer was not empty");
+            return;
+        }
+        state.SetIterationTime(empty.wallMs / 1000.0);
+        rounds.add(empty, answered);
+    }
+    if (rounds.rounds() == 0)
+        return;
+    g_emptyOutcomes.push_back({std::string(data->shape().name) + "/" + kind->name, rounds.first(), rounds.second(),
+                               rounds.cpuRatio(), rounds.workRatio(), rounds.wallRatio(), places});
+    state.counters["empty_ms"] = rounds.first().wallMs;
+    state.counters["answered_ms"] = rounds.second().wallMs;
+    state.counters["work_ratio"] = rounds.workRatio();
 }
 
 void printSummary()
 {
     std::printf(
-        "\nengine / plain reader of the stored sums, medians of paired rounds in ms (wall | CPU of all threads);\n"
-        "the ratios are medians of the rounds' ratios, the goal (at most 1.5) holds on CPU time; the last\n"
-        "column is the same sums grouped by SQLite from the samples, once:\n");
+        "\nengine / plain reader of the stored sums, medians of paired rounds in ms (wall | CPU of all threads, and\n"
+        "the engine's CPU with oneTBB held to one thread: the same plan without the workers' waiting); the ratios\n"
+        "are medians of the rounds' ratios, the goal (at most %.1f) holds on the work (one-thread CPU); the last\n"
+        "column is the same sums grouped by SQLite from the samples, once:\n",
+        kGoal);
     for (const Outcome& o : g_outcomes)
-        std::printf("  %-34s engine %8.2f | %8.2f  reader %8.2f | %8.2f  ratio CPU %5.2f  wall %5.2f  places %7zu  "
+        std::printf("  %-36s engine %s  reader %s  ratio work %5.2f  CPU %5.2f  wall %5.2f  places %7zu  "
                     "from samples %8.1f ms%s\n",
-                    o.name.c_str(), o.engine.wallMs, o.engine.cpuMs, o.reader.wallMs, o.reader.cpuMs, o.cpuRatio,
-                    o.wallRatio, o.places, o.scanMs, o.cpuRatio <= kGoal ? "" : "  MISSED");
+                    o.name.c_str(), figures(o.engine).c_str(), figures(o.reader).c_str(), o.workRatio, o.cpuRatio,
+                    o.wallRatio, o.places, o.scanMs, o.workRatio <= kGoal ? "" : "  MISSED");
+    if (g_emptyOutcomes.empty())
+        return;
+    std::printf("\nan empty answer: the function whose samples are all of one thread, queried for another thread\n"
+                "that has samples elsewhere only / the same query for the sampled thread; medians in ms as above,\n"
+                "the goal (at most %.1f) holds on the work:\n",
+                kEmptyGoal);
+    for (const EmptyOutcome& o : g_emptyOutcomes)
+        std::printf("  %-36s empty %s  answered %s  ratio work %5.2f  CPU %5.2f  wall %5.2f  places %7zu%s\n",
+                    o.name.c_str(), figures(o.empty).c_str(), figures(o.answered).c_str(), o.workRatio, o.cpuRatio,
+                    o.wallRatio, o.places, o.workRatio <= kEmptyGoal ? "" : "  MISSED");
 }
 
 } // namespace
@@ -142,7 +217,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    for (const SyntheticShape& shape : {kRealistic, kSparse, kDense, kLargeSparse, kLarge}) {
+    for (const SyntheticShape& shape : {kRealistic, kSparse, kDense, kLargeSparse, kLarge, kEveryPlace}) {
         auto data = std::make_unique<SyntheticResults>();
         if (!data->create("bench_engine", 1, shape))
             return 1;
@@ -162,6 +237,17 @@ int main(int argc, char** argv)
                              : large         ? 5
                                              : 9);
     }
+    for (const auto& data : g_results)
+        if (data->shape().oneThread)
+            for (const QueryKind& kind : kQueries)
+                // The sums of binaries are not checked against the samples: no empty-answer case.
+                if (kind.groupBy != GB_MODULE)
+                    benchmark::RegisterBenchmark(
+                        (std::string("emptyAnswer/") + data->shape().name + "/" + kind.name).c_str(),
+                        compareEmptyAnswer, data.get(), &kind)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseManualTime()
+                        ->Iterations(roundsAsked > 0 ? roundsAsked : 5);
     benchmark::RunSpecifiedBenchmarks();
     printSummary();
     benchmark::Shutdown();

@@ -2,9 +2,9 @@
 // to store the same file as safely. Each round exports a grid of 100,000 rows and 6 columns (the
 // walk of the grid into the writer, then the module's text-file saving, which flushes the file to
 // the disk before it puts it in place) and, as the yardstick, writes the very bytes of that file
-// with one raw write and the same flush to the disk. The program ends with the median ratio raw /
-// export (goal: at least 0.5); the raw write without the flush is shown beside it, to tell the
-// disk's part from the export's.
+// with one raw write and the same flush to the disk. The program ends with the medians of both
+// sides' times and of the rounds' ratios raw / export (goal: at least 0.5); the raw write without
+// the flush is shown beside it, to tell the disk's part from the export's.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -154,15 +154,14 @@ void compare(benchmark::State& state, bool html)
         return;
     }
     const std::string bytes = readFile(exported);
-    std::vector<double> ratios;
-    double exportMs = 0, rawMs = 0, walkTotalMs = 0, unsyncedMs = 0;
+    std::vector<double> ratios, exportMs, rawMs, walks, unsyncedMs;
     for (auto _ : state) {
         double exportTime = 0, rawTime = 0;
         auto runExport = [&] {
             const Clock::time_point start = Clock::now();
             const bool ok = exportOnce(html, exported, walkMs);
             exportTime = millisecondsSince(start);
-            walkTotalMs += walkMs;
+            walks.push_back(walkMs);
             return ok;
         };
         auto runRaw = [&] {
@@ -172,7 +171,7 @@ void compare(benchmark::State& state, bool html)
             rawTime = millisecondsSince(start);
             start = Clock::now();
             const bool ok = rawWrite(raw, bytes, false);
-            unsyncedMs += millisecondsSince(start);
+            unsyncedMs.push_back(millisecondsSince(start));
             return ok;
         };
         const bool exportFirst = ratios.size() % 2 == 0;
@@ -182,20 +181,19 @@ void compare(benchmark::State& state, bool html)
             return;
         }
         state.SetIterationTime(exportTime / 1000.0);
-        exportMs += exportTime;
-        rawMs += rawTime;
+        exportMs.push_back(exportTime);
+        rawMs.push_back(rawTime);
         ratios.push_back(exportTime > 0 ? rawTime / exportTime : 0);
     }
     if (ratios.empty() || readFile(exported) != bytes) {
         state.SkipWithError("the export changed between rounds");
         return;
     }
-    const double n = double(ratios.size());
-    const Outcome outcome{html ? "html" : "csv",      exportMs / n,  rawMs / n, unsyncedMs / n,
-                          double(bytes.size()) / 1e6, median(ratios)};
+    const Outcome outcome{html ? "html" : "csv", median(exportMs),           median(rawMs),
+                          median(unsyncedMs),    double(bytes.size()) / 1e6, median(ratios)};
     g_outcomes.push_back(outcome);
-    state.counters["walk_ms"] = walkTotalMs / n;
-    state.counters["save_ms"] = outcome.exportMs - walkTotalMs / n;
+    state.counters["walk_ms"] = median(walks);
+    state.counters["save_ms"] = outcome.exportMs - median(walks);
     state.counters["raw_fsync_ms"] = outcome.rawMs;
     state.counters["raw_no_fsync_ms"] = outcome.unsyncedMs;
     state.counters["MB"] = outcome.megabytes;
@@ -205,7 +203,8 @@ void compare(benchmark::State& state, bool html)
 void printSummary()
 {
     std::printf("\nraw write + fsync of the file's bytes / export (%d rows x 6 columns, grid walk + save, which "
-                "fsyncs too),\nmedian of %d paired rounds (goal: at least %.1f):\n",
+                "fsyncs too),\nmedians of %d paired rounds, the ratio the median of the rounds' ratios (goal: at "
+                "least %.1f):\n",
                 kRows, kRounds, kGoal);
     for (const Outcome& o : g_outcomes)
         std::printf("  %-5s %7.2f MB  export %8.2f ms  raw + fsync %8.2f ms  ratio %.2f   (raw write without fsync "

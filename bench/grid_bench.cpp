@@ -2,16 +2,18 @@
 // (manager, configuration, layout, sub-pane, model and grid control) on the source view and on the
 // assembly view of the synthetic results' large function (synthetic_result.h) with 100, 100,000
 // and 1,000,000 instructions, one instruction per source line, so each view has about that many
-// rows. Measured: one page of the view painted by wx's grid through the control and the view's
-// own model (texts, bars, styles) into a memory DC, the column header included; the rounds paint
-// two neighbouring pages in the middle of the rows in turn, as paging down and up does. That is
-// the work of a paint, without the display's frame pacing, which an on-screen figure would time.
-// Each round paints a page of every size of one view, in turns first. The report gives, per view
-// and size, the median of the rounds, the medians of the rounds' ratios 100k rows / 100 rows and
-// 1M rows / 100 rows (goal: at most 1.1, as only the rows in view may be laid out and drawn) and
-// the slowest page against a 60 Hz frame. It also gives the whole process's peak memory per
-// instruction once the 1M-instruction assembly view is open (it is opened first). Needs a
-// display; without one it runs itself under xvfb-run.
+// rows. Measured: one page of the view painted as the grid window's paint handler paints it (the
+// control's cell drawing through the view's own model: texts, bars, styles) into a memory DC of
+// the grid window's size; the rounds paint the last two pages in turn, as paging down and up
+// does, where every size holds like rows. That is the work of a paint, without the display's frame
+// pacing, which an on-screen figure would time. Each round paints a page of every size of one
+// view, in turns first. The report gives, per view and size, the median of the rounds, the medians
+// of the rounds' ratios 100k rows / 100 rows and 1M rows / 100 rows (goal: at most 1.1, as only
+// the rows in view may be laid out and drawn) and the slowest page against a 60 Hz frame. It also
+// gives the peak memory per instruction once the 1M-instruction assembly view is open (it is
+// opened first), over the process before the view and, depending on the display, of the whole
+// process, and how the display was set up. Needs a display; without one it runs itself under
+// xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -47,6 +49,7 @@
 #include "synthetic_result.h"
 #include "trovel/file_finder.h"
 #include "zindel/kryn_grid.h"
+#include "zindel/kryn_grid_core.h"
 
 namespace {
 
@@ -169,48 +172,47 @@ struct Memory {
     int instructions = 0;
 } g_memory;
 
-// Paints a page of one open view: two neighbouring pages in the middle of the rows in turn, as
-// paging down and up does, each the same number of rows at the same size in every view.
+// Paints a page of one open view as its grid window's paint handler paints it (the cells of the
+// rows in view, the areas around them and the grid lines; the column header is its own window and
+// the same at every size): two neighbouring pages in turn, as paging down and up does, each the
+// grid window's size, so every view draws the same number of rows at the same size. The pages are
+// the view's last two, far past the samples' hot spot in every view, so each view's pages hold rows
+// like the others' (about a third of them with a sample).
 class PagePainter {
 public:
-    explicit PagePainter(OpenView& view) : m_view(view), m_grid(*view.grid->GetGrid())
+    explicit PagePainter(OpenView& view)
+        : m_view(view), m_grid(static_cast<zindelgrid_61::GridView&>(*view.grid->GetGrid())),
+          m_size(view.grid->GetGridWindow()->GetClientSize()), m_bitmap(m_size)
     {
-        m_page = std::max(1, view.grid->GetGridWindow()->GetClientSize().y / view.grid->GetRowHeight(0));
-        m_tops[0] = std::max(0, view.rows / 2 - m_page);
-        m_tops[1] = view.rows / 2;
-        int width = 0;
-        for (int column = 0; column < m_grid.GetNumberCols(); ++column)
-            width += m_grid.GetColSize(column);
-        // The page's own size: wx scales the picture to any other.
-        m_size = wxSize(width, m_grid.GetColLabelSize() + m_page * m_grid.GetDefaultRowSize());
-        m_bitmap = wxBitmap(m_size);
-        m_dc = std::make_unique<wxMemoryDC>(m_bitmap);
+        m_page = std::max(1, m_size.y / view.grid->GetRowHeight(0));
+        m_tops[1] = std::max(0, view.rows - m_page);
+        m_tops[0] = std::max(0, m_tops[1] - m_page);
     }
 
-    // The milliseconds of one page's paint.
+    // The milliseconds of one page's paint; the scroll to the page is not counted. A paint handler
+    // gets a new DC every time, and so does each page here: a DC painted into again and again
+    // carries state from one paint to the next, which a paint handler never sees (after a few
+    // hundred pages into one DC, wx finds the grid lines' coordinates out of range).
     double paint(std::size_t round)
     {
-        const int top = m_tops[round % 2];
-        const int bottom = std::min(m_view.rows, top + m_page) - 1;
+        m_view.grid->SetTopRow(m_tops[round % 2]);
+        wxMemoryDC dc(m_bitmap);
         const Clock::time_point start = Clock::now();
-        m_grid.Render(*m_dc, wxPoint(0, 0), m_size, wxGridCellCoords(top, 0),
-                      wxGridCellCoords(bottom, m_grid.GetNumberCols() - 1),
-                      wxGRID_DRAW_COLS_HEADER | wxGRID_DRAW_CELL_LINES | wxGRID_DRAW_SELECTION);
+        m_grid.renderCells(dc);
         return millisecondsSince(start);
     }
 
     const OpenView& view() const { return m_view; }
     int page() const { return m_page; }
-    int width() const { return m_size.x; }
+    wxSize size() const { return m_size; }
 
 private:
     OpenView& m_view;
-    wxGrid& m_grid;
+    zindelgrid_61::GridView& m_grid;
     int m_page = 1;
     int m_tops[2] = {0, 0};
     wxSize m_size;
     wxBitmap m_bitmap;
-    std::unique_ptr<wxMemoryDC> m_dc;
 };
 
 struct Outcome {
@@ -220,7 +222,7 @@ struct Outcome {
     std::vector<double> medianMs;
     std::vector<double> ratios; // to the 100-row view; the first is 1
     int page = 0;
-    int width = 0;
+    wxSize size;
 };
 std::vector<Outcome> g_outcomes;
 
@@ -263,7 +265,7 @@ void paintPages(benchmark::State& state, const char* kind)
         state.counters[std::string(painters[k]->view().shape->name) + "_ms"] = outcome.medianMs.back();
     }
     outcome.page = n ? painters[0]->page() : 0;
-    outcome.width = n ? painters[0]->width() : 0;
+    outcome.size = n ? painters[0]->size() : wxSize();
     g_outcomes.push_back(std::move(outcome));
 }
 
@@ -274,7 +276,7 @@ void printSummary()
                 kGoal);
     double largest = 0;
     for (const Outcome& o : g_outcomes) {
-        std::printf("  %s, pages of %d rows, %d pixels wide:\n", o.view.c_str(), o.page, o.width);
+        std::printf("  %s, pages of %d rows, %d x %d pixels:\n", o.view.c_str(), o.page, o.size.x, o.size.y);
         for (std::size_t k = 0; k < o.names.size(); ++k) {
             largest = std::max(largest, o.medianMs[k]);
             std::printf("    %-20s %8d rows  %7.3f ms", o.names[k].c_str(), o.rows[k], o.medianMs[k]);
@@ -285,11 +287,13 @@ void printSummary()
     }
     std::printf("the slowest page: %.3f ms of a %.1f ms frame (60 Hz)\n", largest, kFrameMs);
     if (g_memory.peak > 0 && g_memory.instructions > 0)
-        std::printf("\nwhole process with the %d-instruction assembly view open: peak %.0f MB, %.0f bytes per "
-                    "instruction\n(%.0f MB resident before the view was opened: %.0f bytes per instruction over "
-                    "that)\n",
-                    g_memory.instructions, double(g_memory.peak) / 1e6, double(g_memory.peak) / g_memory.instructions,
-                    double(g_memory.before) / 1e6, double(g_memory.peak - g_memory.before) / g_memory.instructions);
+        std::printf("\nthe %d-instruction assembly view open: peak %.0f bytes per instruction over the process "
+                    "before the view\n(the whole process: peak %.0f MB, %.0f bytes per instruction, %.0f MB of it "
+                    "resident before the view,\nwx, GTK and the display's libraries included)\n",
+                    g_memory.instructions, double(g_memory.peak - g_memory.before) / g_memory.instructions,
+                    double(g_memory.peak) / 1e6, double(g_memory.peak) / g_memory.instructions,
+                    double(g_memory.before) / 1e6);
+    std::printf("display: %s\n", displaySetup().c_str());
 }
 
 } // namespace

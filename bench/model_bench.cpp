@@ -6,9 +6,10 @@
 // from the query's typed columns), the totals by module and the viewpoint parser's default columns.
 // The yardstick is the bare loop that reads every cell of the metric fields the model binds, once,
 // through the same record set's fields, on one thread. The model reads long columns on several
-// threads: both sides' wall and CPU time are printed, and the goal (model / bare loop under 3)
-// holds on the median of the rounds' ratios of CPU time. Each round runs both sides, in turns
-// first.
+// threads: both sides' wall and CPU time are printed, and the model's CPU time on one thread (the
+// same passes, oneTBB held to the calling thread: the work without the workers' waiting); the goal
+// (model / bare loop under 3) holds on the median of the rounds' ratios of that work. Each round
+// runs both sides, in turns first.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,7 +86,7 @@ bool loadViewData(const SyntheticResults& results, ViewData& out, std::string& e
 
 struct Outcome {
     Spent model, bare;
-    double cpuRatio = 0, wallRatio = 0;
+    double cpuRatio = 0, workRatio = 0, wallRatio = 0;
     std::size_t rows = 0, records = 0, fields = 0;
     bool done = false;
 } g_outcome;
@@ -123,11 +124,13 @@ void loadAndCompute(benchmark::State& state, const ViewData* data)
 
     PairedRounds rounds;
     double loadTotal = 0, extremesTotal = 0;
+    int modelRuns = 0;
     bool doiChosen = false;
     for (auto _ : state) {
         Spent modelSpent, bareSpent;
         const auto runModel = [&] {
-            return measure(modelSpent, [&] {
+            return measureWithOneThread(modelSpent, [&] {
+                ++modelRuns;
                 const Clock::time_point start = Clock::now();
                 model.loadData(data->records, data->totals);
                 loadTotal += millisecondsSince(start);
@@ -165,17 +168,18 @@ void loadAndCompute(benchmark::State& state, const ViewData* data)
     g_outcome = Outcome{rounds.first(),
                         rounds.second(),
                         rounds.cpuRatio(),
+                        rounds.workRatio(),
                         rounds.wallRatio(),
                         std::size_t(model.getDataRowCount()),
                         data->records->getRecordCount(),
                         fields.size(),
                         true};
     // Where the model's time goes: the rest of it is the hotspot records.
-    const double n = double(rounds.rounds());
+    const double n = double(modelRuns);
     state.counters["load_ms"] = loadTotal / n;
     state.counters["extremes_ms"] = extremesTotal / n;
     state.counters["bare_ms"] = g_outcome.bare.wallMs;
-    state.counters["cpu_ratio"] = g_outcome.cpuRatio;
+    state.counters["work_ratio"] = g_outcome.workRatio;
 }
 
 } // namespace
@@ -202,13 +206,14 @@ int main(int argc, char** argv)
     if (g_outcome.done)
         std::printf("\nassembly model (loadData + computeColumnExtremes + computeHotspotRows) / bare loop reading "
                     "every cell\nof the bound metric fields once; %zu rows over %zu records of the provider's linked "
-                    "record set,\n%zu metric fields; medians of %d paired rounds in ms (wall | CPU of all threads), "
-                    "medians of the\nrounds' ratios; the goal (under 3) holds on CPU time, as the model reads long "
-                    "columns on several threads:\n"
-                    "  model %8.2f | %8.2f  bare loop %8.2f | %8.2f  ratio CPU %.2f  wall %.2f%s\n",
-                    g_outcome.rows, g_outcome.records, g_outcome.fields, kRounds, g_outcome.model.wallMs,
-                    g_outcome.model.cpuMs, g_outcome.bare.wallMs, g_outcome.bare.cpuMs, g_outcome.cpuRatio,
-                    g_outcome.wallRatio, g_outcome.cpuRatio < 3 ? "" : "  MISSED");
+                    "record set,\n%zu metric fields; medians of %d paired rounds in ms (wall | CPU of all threads, "
+                    "and the model's CPU\nwith oneTBB held to one thread: the same passes without the workers' "
+                    "waiting), medians of the rounds'\nratios; the goal (under 3) holds on the work (one-thread "
+                    "CPU), as the model reads long columns on\nseveral threads:\n"
+                    "  model %s  bare loop %s  ratio work %.2f  CPU %.2f  wall %.2f%s\n",
+                    g_outcome.rows, g_outcome.records, g_outcome.fields, kRounds, figures(g_outcome.model).c_str(),
+                    figures(g_outcome.bare).c_str(), g_outcome.workRatio, g_outcome.cpuRatio, g_outcome.wallRatio,
+                    g_outcome.workRatio < 3 ? "" : "  MISSED");
     benchmark::Shutdown();
     return 0;
 }

@@ -2,9 +2,11 @@
 // results of synthetic_result.h in every shape. Each comparison runs its two sides in turns first
 // within one round, so both see the same load on a shared machine, and reports both sides' wall
 // and CPU time (the CPU time of all the process's threads: the engine and the linking spread a long
-// function over several threads, a plain reader uses one) and the medians of the rounds' ratios
-// first / second. Every goal holds on the CPU-time ratio, the work done; the wall ratio beside it
-// is what a user waits, parallelism included.
+// function over several threads, a plain reader uses one), for the sides that run on oneTBB's
+// workers also their CPU time on one thread (the same plan, oneTBB held to the calling thread: the
+// work without the workers' waiting), and the medians of the rounds' ratios first / second. Every
+// goal holds on the ratio of that work; the CPU ratio is what the machine pays, the wall ratio
+// what a user waits, parallelism included.
 //   (a) the view's whole metric query (the query put together as the layouts do, executed and
 //       linked onto the view's records with AggregatedRS) against the best plain reader of the
 //       same data, the stored sums read straight through SQLite's C API into a flat array: the
@@ -86,14 +88,14 @@ Setup* setupOf(const char* shapeName)
 struct Outcome {
     std::string name;
     Spent first, second;
-    double cpuRatio, wallRatio;
+    double cpuRatio, workRatio, wallRatio;
     double goal;
     std::string note;
 };
 std::vector<Outcome> g_outcomes;
 
 struct CancelLatency {
-    double meanMs = -1;
+    double medianMs = -1;
     double maxMs = -1;
     int early = 0; // rounds whose query returned before its flag was set
 };
@@ -124,9 +126,10 @@ void paired(benchmark::State& state, const std::string& name, double goal, const
     }
     if (rounds.rounds() == 0)
         return;
-    g_outcomes.push_back({name, rounds.first(), rounds.second(), rounds.cpuRatio(), rounds.wallRatio(), goal,
-                          note ? note() : std::string()});
+    g_outcomes.push_back({name, rounds.first(), rounds.second(), rounds.cpuRatio(), rounds.workRatio(),
+                          rounds.wallRatio(), goal, note ? note() : std::string()});
     state.counters["other_ms"] = rounds.second().wallMs;
+    state.counters["work_ratio"] = rounds.workRatio();
     state.counters["cpu_ratio"] = rounds.cpuRatio();
     state.counters["wall_ratio"] = rounds.wallRatio();
 }
@@ -152,7 +155,7 @@ void compareWithReader(benchmark::State& state, Setup* setup, bool assembly, boo
         1.5,
         [&](Spent& spent) {
             sptr_t<AggregatedRS> linked;
-            return measure(spent, [&] {
+            return measureWithOneThread(spent, [&] {
                 const bool ok = buildRecords(makeQuery(*setup, view, difference), view.records, view.byAddressRange,
                                              linked) == QR_OK;
                 records = ok ? linked->getRecordCount() : 0;
@@ -182,7 +185,7 @@ void compareSampleCounts(benchmark::State& state)
     auto run = [](Setup* setup, std::size_t& placesOut) {
         return [setup, &placesOut](Spent& spent) {
             sptr_t<AggregatedRS> linked;
-            return measure(spent, [&] {
+            return measureWithOneThread(spent, [&] {
                 return buildRecords(makeQuery(*setup, setup->assembly, false), setup->assembly.records, true, linked,
                                     &placesOut) == QR_OK;
             });
@@ -200,7 +203,8 @@ void compareViewSizes(benchmark::State& state)
     auto run = [](Setup* setup) {
         return [setup](Spent& spent) {
             sptr_t<IRecordSet> records;
-            return measure(spent, [&] { return viewRecords(*setup->provider, kInstructionLevel, records) == QR_OK; });
+            return measureWithOneThread(
+                spent, [&] { return viewRecords(*setup->provider, kInstructionLevel, records) == QR_OK; });
         };
     };
     paired(state, "view records: 1M / 100k instructions", 12.0, run(setupOf(kLarge.name)), run(setupOf(kDense.name)));
@@ -245,7 +249,7 @@ bool wholeLoad(const Setup& setup)
 void compareLoads(benchmark::State& state)
 {
     auto run = [](Setup* setup) {
-        return [setup](Spent& spent) { return measure(spent, [&] { return wholeLoad(*setup); }); };
+        return [setup](Spent& spent) { return measureWithOneThread(spent, [&] { return wholeLoad(*setup); }); };
     };
     paired(state, "small function load: 1M / 10k samples", 1.3, run(setupOf(kDense.name)), run(setupOf(kSparse.name)));
 }
@@ -342,8 +346,9 @@ void cancelAssemblyQuery(benchmark::State& state)
         state.SkipWithError("the assembly query failed");
         return;
     }
-    double totalMs = 0, maxMs = 0;
-    int rounds = 0, early = 0;
+    std::vector<double> latencies;
+    double maxMs = 0;
+    int early = 0;
     for (auto _ : state) {
         const sptr_t<IRecordSetQuery> query = makeQuery(setup, setup.assembly, false);
         const sptr_t<BenchProgress> progress(new BenchProgress);
@@ -364,14 +369,13 @@ void cancelAssemblyQuery(benchmark::State& state)
             ++early;
         const double ms = std::max(0.0, std::chrono::duration<double, std::milli>(returned - flagged).count());
         state.SetIterationTime(ms / 1000.0);
-        totalMs += ms;
+        latencies.push_back(ms);
         maxMs = std::max(maxMs, ms);
-        ++rounds;
     }
-    if (rounds == 0)
+    if (latencies.empty())
         return;
-    g_cancel = {totalMs / rounds, maxMs, early};
-    state.counters["cancel_ms"] = g_cancel.meanMs;
+    g_cancel = {median(latencies), maxMs, early};
+    state.counters["cancel_ms"] = g_cancel.medianMs;
     state.counters["max_cancel_ms"] = g_cancel.maxMs;
     state.counters["early"] = early;
 }
@@ -437,22 +441,24 @@ bool prepare(const SyntheticShape& shape, std::string& error)
 void printSummary()
 {
     std::printf(
-        "\nfirst / second, medians of paired rounds in ms (wall | CPU of all threads); the ratios are medians of "
-        "the\nrounds' ratios, every goal holds on CPU time:\n");
+        "\nfirst / second, medians of paired rounds in ms (wall | CPU of all threads, and where a side runs on\n"
+        "oneTBB's workers its CPU with oneTBB held to one thread: the same plan without the workers' waiting);\n"
+        "the ratios are medians of the rounds' ratios, every goal holds on the work (one-thread CPU where\n"
+        "measured, else CPU):\n");
     for (const Outcome& o : g_outcomes)
-        std::printf("  %-36s %9.2f | %9.2f  / %9.2f | %9.2f  ratio CPU %5.2f  wall %5.2f  (goal: at most %.1f)%s%s%s\n",
-                    o.name.c_str(), o.first.wallMs, o.first.cpuMs, o.second.wallMs, o.second.cpuMs, o.cpuRatio,
-                    o.wallRatio, o.goal, o.cpuRatio <= o.goal ? "" : "  MISSED", o.note.empty() ? "" : "  ",
+        std::printf("  %-36s %s / %s  ratio work %5.2f  CPU %5.2f  wall %5.2f  (goal: at most %.1f)%s%s%s\n",
+                    o.name.c_str(), figures(o.first).c_str(), figures(o.second).c_str(), o.workRatio, o.cpuRatio,
+                    o.wallRatio, o.goal, o.workRatio <= o.goal ? "" : "  MISSED", o.note.empty() ? "" : "  ",
                     o.note.c_str());
     if (g_bytesPerInstruction >= 0)
         std::printf(
             "\nassembly view records of the 1M-instruction function: peak %.0f bytes per instruction over the "
             "process\nbefore them (goal: at most 200; the whole process with such a view open: see bench_grid)\n",
             g_bytesPerInstruction);
-    if (g_cancel.meanMs >= 0)
+    if (g_cancel.medianMs >= 0)
         std::printf("\ncancelling the large assembly query %lld ms after its start (goal: back within 100 ms):\n"
-                    "  mean %.2f ms, max %.2f ms over %d rounds%s\n",
-                    static_cast<long long>(kCancelAfter.count()), g_cancel.meanMs, g_cancel.maxMs, kCancelRounds,
+                    "  median %.2f ms, max %.2f ms over %d rounds%s\n",
+                    static_cast<long long>(kCancelAfter.count()), g_cancel.medianMs, g_cancel.maxMs, kCancelRounds,
                     g_cancel.early ? " (some queries ended before their flag)" : "");
 }
 

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Raise when the generated data change, so cached results of the old generator are not reused.
-constexpr int kGeneratorVersion = 6;
+constexpr int kGeneratorVersion = 7;
 
 bool writeSynthetic(const fs::path& directory, const SyntheticShape& shape, std::string& error)
 {
@@ -98,19 +98,25 @@ bool writeSynthetic(const fs::path& directory, const SyntheticShape& shape, std:
     for (long s = 0; s < shape.samples; ++s) {
         const long d = s % drawn;
         std::uint64_t rva;
+        bool inSmall = false;
         if (s < drawn) {
-            int i = d % 100 == 99 ? uniformSmall(random)
-                    : d % 3 == 0  ? uniform(random)
-                                  : std::clamp(static_cast<int>(hot(random)), 0, shape.instructions - 1);
+            const bool sweep = shape.everyInstruction && s < shape.instructions;
+            inSmall = !sweep && d % 100 == 99;
+            int i = sweep        ? static_cast<int>(s)
+                    : inSmall    ? uniformSmall(random)
+                    : d % 3 == 0 ? uniform(random)
+                                 : std::clamp(static_cast<int>(hot(random)), 0, shape.instructions - 1);
             rva = starts[static_cast<std::size_t>(i)] + random() % sizes[static_cast<std::size_t>(i)];
             if (drawn < shape.samples)
                 drawnAddresses.push_back(rva);
         } else {
             rva = drawnAddresses[static_cast<std::size_t>(d)];
+            inSmall = rva >= bigEnd;
         }
         const int metric = static_cast<int>(d % 4);
         const double value = metric < 2 ? 0.001 : metric == 2 ? 1000000.0 : 1.0;
-        w.addSample(threads[d % kThreads], module, rva, metrics[metric], value);
+        const std::int64_t thread = shape.oneThread && !inSmall ? threads[0] : threads[d % kThreads];
+        w.addSample(thread, module, rva, metrics[metric], value);
     }
     if (w.commit() != TN_OK) {
         error = SOVA_2_9::strings::utf16_to_utf8(w.errorText());

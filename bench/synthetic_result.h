@@ -1,9 +1,10 @@
 // The results the benchmarks measure: one large function ("bigFunction", two instructions per
-// source line unless the shape says otherwise) and a small one of 147 instructions after it, in a source file of its
-// own, with samples of 4 metrics over 8 threads, in several shapes (instructions x samples). Each shape is written once
-// through the engine's result writer into a cache folder outside the repository ($XDG_CACHE_HOME/brisel-bench, else
-// ~/.cache/brisel-bench) and reused by later runs; the folder's name carries the result format's version and the
-// generator's, so a stale result is never measured.
+// source line unless the shape says otherwise) and a small one of 147 instructions after it, in a
+// source file of its own, with samples of 4 metrics over 8 threads (unless the shape says
+// otherwise), in several shapes (instructions x samples). Each shape is written once through the
+// engine's result writer into a cache folder outside the repository ($XDG_CACHE_HOME/brisel-bench,
+// else ~/.cache/brisel-bench) and reused by later runs; the folder's name carries the result
+// format's version and the generator's, so a stale result is never measured.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,12 @@ struct SyntheticShape {
     // and thread), so two shapes that differ in samples only can share their places. 0: every sample.
     long drawn = 0;
     int instructionsPerLine = 2; // of the large function's source lines
+    // The first samples visit every instruction of the large function once, in order, so that
+    // every one of its places is sampled; the rest fall as usual.
+    bool everyInstruction = false;
+    // The large function's samples are all of the first thread; the small function's fall on
+    // every thread as usual, so the other threads are sampled elsewhere.
+    bool oneThread = false;
 };
 
 inline constexpr SyntheticShape kRealistic{"realistic", 1000, 10000};
@@ -33,6 +40,14 @@ inline constexpr SyntheticShape kDense{"dense", 100000, 1000000};
 inline constexpr SyntheticShape kLargeSparse{"large-1M-samples", 1000000, 1000000};
 // The 1M-sample shape's samples ten times over: the same sampled places, ten times the samples.
 inline constexpr SyntheticShape kLarge{"large", 1000000, 10000000, kLargeSparse.samples};
+// A sampled place at every instruction of the 1M-instruction function (the shapes above sample
+// about a third of them), and all its samples of one thread: an answer of about a million places,
+// and a thread whose query of the function answers nothing although millions of samples lie there.
+inline constexpr SyntheticShape kEveryPlace{.name = "large-every-place",
+                                            .instructions = 1000000,
+                                            .samples = 3000000,
+                                            .everyInstruction = true,
+                                            .oneThread = true};
 // For the grid: one instruction per source line, so that the source and the assembly view of the
 // large function have about as many rows as it has instructions.
 inline constexpr SyntheticShape kGrid100{

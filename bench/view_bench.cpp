@@ -309,8 +309,7 @@ bool providerQuery(Shape& shape, double& ms)
 
 void loadAgainstProvider(benchmark::State& state, Shape* shape)
 {
-    std::vector<double> ratios;
-    double loadTotal = 0, providerTotal = 0;
+    std::vector<double> ratios, loads, alones;
     for (auto _ : state) {
         double load = 0, alone = 0;
         // In turns first, so that both sides see the same load of a shared machine.
@@ -327,15 +326,14 @@ void loadAgainstProvider(benchmark::State& state, Shape* shape)
             return;
         }
         state.SetIterationTime(load / 1000.0);
-        loadTotal += load;
-        providerTotal += alone;
+        loads.push_back(load);
+        alones.push_back(alone);
         ratios.push_back(alone > 0 ? load / alone : 0);
     }
     if (ratios.empty())
         return;
-    const double n = static_cast<double>(ratios.size());
-    g_outcomes.push_back({shape->results.shape().name, loadTotal / n, providerTotal / n, median(ratios)});
-    state.counters["provider_ms"] = providerTotal / n;
+    g_outcomes.push_back({shape->results.shape().name, median(loads), median(alones), median(ratios)});
+    state.counters["provider_ms"] = median(alones);
     state.counters["ratio"] = median(ratios);
 }
 
@@ -346,8 +344,7 @@ struct LongLineFiles {
 };
 LongLineFiles g_longLineFiles;
 Shape* g_realistic = nullptr;
-std::vector<double> g_longLineRatios;
-double g_plainTotal = 0, g_longTotal = 0;
+std::vector<double> g_longLineRatios, g_plainLoads, g_longLoads;
 
 std::wstring syntheticLine(int line)
 {
@@ -400,8 +397,8 @@ void sourceWithLongLine(benchmark::State& state, bool withLongLine)
         }
         state.SetIterationTime((withLongLine ? longLine : plain) / 1000.0);
         if (withLongLine) {
-            g_plainTotal += plain;
-            g_longTotal += longLine;
+            g_plainLoads.push_back(plain);
+            g_longLoads.push_back(longLine);
             g_longLineRatios.push_back(plain > 0 ? longLine / plain : 0);
         }
     }
@@ -461,7 +458,7 @@ int main(int argc, char** argv)
 
     bool met = true;
     std::printf("\nload to first paint of the 100k-instruction assembly view against the provider's query alone "
-                "(median of the rounds' ratios, goal <= %.1f):\n",
+                "(medians of the rounds,\nthe ratio the median of the rounds' ratios, goal <= %.1f):\n",
                 kGoal);
     for (const Outcome& o : g_outcomes) {
         std::printf("  %-10s load %8.1f ms  provider %8.1f ms  ratio %5.2f  %s\n", o.name.c_str(), o.loadMs,
@@ -469,15 +466,17 @@ int main(int argc, char** argv)
         met = met && o.ratio <= kGoal;
     }
     if (!g_longLineRatios.empty()) {
-        const double n = double(g_longLineRatios.size());
         const double ratio = median(g_longLineRatios);
+        const double longLine = median(g_longLoads), plain = median(g_plainLoads);
         std::printf("\nload to first paint of a 500-line source view whose landing line holds 2 MB, against the same "
-                    "file without it (median of the rounds' ratios, goal <= %.1f):\n"
+                    "file without it (medians of the rounds,\nthe ratio the median of the rounds' ratios, goal <= "
+                    "%.1f):\n"
                     "  with the line %8.1f ms  without %8.1f ms  (%+.1f ms)  ratio %5.2f  %s\n",
-                    kLongLineGoal, g_longTotal / n, g_plainTotal / n, (g_longTotal - g_plainTotal) / n, ratio,
-                    ratio <= kLongLineGoal ? "ok" : "OVER");
+                    kLongLineGoal, longLine, plain, longLine - plain, ratio, ratio <= kLongLineGoal ? "ok" : "OVER");
         met = met && ratio <= kLongLineGoal;
     }
+
+    std::printf("display: %s\n", displaySetup().c_str());
 
     g_shapes.clear();
     g_service.reset();
