@@ -63,9 +63,10 @@ std::wstring unreadableReason(TV_2_8::IInvalidFileIterator* invalid)
 FileSearchCallback::FileSearchCallback() = default;
 
 FileSearchCallback::FileSearchCallback(const FileSearchCallback& other)
-    : INoFilesFoundCallback(other), m_showAssembly(other.m_showAssembly), m_sourceTextStored(other.m_sourceTextStored),
-      m_configuration(other.m_configuration), m_searchDirectories(other.m_searchDirectories),
-      m_searchHistory(other.m_searchHistory), m_dialogParent(other.m_dialogParent)
+    : INoFilesFoundCallback(other), m_showAssembly(other.m_showAssembly), m_sourceSkipped(other.m_sourceSkipped),
+      m_chosenSourceFile(other.m_chosenSourceFile), m_configuration(other.m_configuration),
+      m_searchDirectories(other.m_searchDirectories), m_searchHistory(other.m_searchHistory),
+      m_dialogParent(other.m_dialogParent)
 {
 }
 
@@ -75,7 +76,8 @@ FileSearchCallback& FileSearchCallback::operator=(const FileSearchCallback& othe
         return *this;
     INoFilesFoundCallback::operator=(other);
     m_showAssembly = other.m_showAssembly;
-    m_sourceTextStored = other.m_sourceTextStored;
+    m_sourceSkipped = other.m_sourceSkipped;
+    m_chosenSourceFile = other.m_chosenSourceFile;
     m_configuration = other.m_configuration;
     m_searchDirectories = other.m_searchDirectories;
     m_searchHistory = other.m_searchHistory;
@@ -118,8 +120,6 @@ ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::onSourceNotFound(const wchar_t
                                                                    TV_2_8::IInvalidFileIterator* invalid,
                                                                    TV_2_8::IValidFileIterator* valid)
 {
-    if (m_sourceTextStored)
-        return ObjectPtr<TV_2_8::IValidFile>(); // the stored text is shown: no question
     return askAndRecord(name, second, third, validator, invalid, valid, TV_2_8::FILE_TYPE_SOURCE);
 }
 
@@ -141,6 +141,12 @@ ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::askAndRecord(const wchar_t* na
     const std::wstring reason = unreadableReason(invalid);
     const std::wstring message = reason.empty() ? getMessage(kind.messageKey) : getMessage(kind.unreadableKey, reason);
     ObjectPtr<TV_2_8::IValidFile> chosen = askUser(name, validator, invalid, valid, fileType, message, kind.kind);
+    if (fileType == TV_2_8::FILE_TYPE_SOURCE) {
+        const wchar_t* path = chosen ? chosen->getPath() : nullptr;
+        m_chosenSourceFile = path ? path : L"";
+        // A cancelled question was not skipped: nobody answered it.
+        m_sourceSkipped = !chosen && !m_showAssembly && !(m_configuration && m_configuration->isCanceled());
+    }
     if (!m_searchHistory || !chosen)
         return chosen;
     // The association answered is not kept.
