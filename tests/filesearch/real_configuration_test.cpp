@@ -16,6 +16,7 @@
 #include "fake_finder.h"
 #include "layout/layout_quintor_source.h"
 #include "search_harness.h"
+#include "sova/strings.h"
 #include "support/first_format.h"
 #include "support/result_fixture.h"
 #include "support/test_files.h"
@@ -302,22 +303,25 @@ TEST_F(RealQuestion, AChosenFileThatCannotBeReadIsNamedInsteadOfASkip)
 #endif
 }
 
-// The source file is there but cannot be read: the question says so, with the reason.
+// The source file is there but cannot be read: the question says so, with the reason. The load
+// runs as a user that may not read the file, in a child process, which tells the question's text.
+// Not in windows: the child must not share the test process's connection to the display.
+#ifndef BRISEL_TEST_WINDOWS
 TEST_F(RealQuestion, AFileThatCannotBeReadIsAskedForWithTheReason)
 {
     const brisel_test::UnreadableFile locked(m_tiny->dir(), "locked/kernels.c", "int add(int a, int b);\n");
     if (!locked.ready())
         GTEST_SKIP() << locked.whyNot();
     m_finder->getSearchDirContainer()->addDirectory(0, m_tiny->dir().file("locked").wstring().c_str(), 0, 0);
-    const sptr_t<TaskFileSearch> question = loadUntilAsked();
-    ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+    const brisel_test::OtherUserRun run = brisel_test::runAsOtherUser([this] {
+        const sptr_t<TaskFileSearch> question = loadUntilAsked();
+        const std::string asked = question ? SOVA_2_9::strings::utf16_to_utf8(question->getMessage()) : "no question";
+        m_manager->deletePane(sptr_t<Pane>(m_pane)); // ends the question
+        return m_gui.drain(kBound) ? asked : asked + ", and the load did not end";
+    });
+    ASSERT_TRUE(run.ran) << run.whyNot;
     const std::wstring expected = getMessage(L"cannotReadSourceFileMessage", L"Permission denied");
-    EXPECT_EQ(question->getMessage(), expected);
+    EXPECT_EQ(run.answer, SOVA_2_9::strings::utf16_to_utf8(expected));
     EXPECT_NE(expected.find(L"Permission denied"), std::wstring::npos) << "the catalog text names the reason";
-#ifdef BRISEL_TEST_WINDOWS
-    EXPECT_EQ(lastMessage().first, expected);
-#endif
-    m_manager->deletePane(sptr_t<Pane>(m_pane)); // ends the question while the file is still locked
-    m_pane.reset();
-    EXPECT_TRUE(m_gui.drain(kBound));
 }
+#endif
