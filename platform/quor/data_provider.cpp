@@ -196,8 +196,10 @@ private:
 
 class DataProvider : public olmix2::ref_counter_t<IDataProvider> {
 public:
-    DataProvider(olmix2::sptr_t<detail::TargetImpl> target, const olmix2::variant_bag_t& properties)
-        : m_target(std::move(target)), m_clientName(properties.getText(kClientNameProperty)),
+    DataProvider(olmix2::sptr_t<detail::TargetImpl> target, olmix2::sptr_t<detail::TargetImpl> pairedTarget,
+                 const olmix2::variant_bag_t& properties)
+        : m_target(std::move(target)), m_pairedTarget(std::move(pairedTarget)),
+          m_clientName(properties.getText(kClientNameProperty)),
           m_callerSourceFile(properties.getText(kSourceFileProperty))
     {
         const detail::TargetInfo& info = m_target->info();
@@ -390,12 +392,17 @@ private:
                 return QR_NO_LINE_INFORMATION;
         }
         tarn_1_18::Array<char> utf8;
-        if (!readTextFile(sourceOnDisk(), utf8)) {
-            if (!info.sourceFile->hasText || info.result->getSourceText(info.sourceFile->id, utf8) != TN_OK)
-                return QR_SOURCE_UNAVAILABLE;
-        }
+        if (!readTextFile(sourceOnDisk(), utf8) && !readStoredText(info, utf8) &&
+            !(m_pairedTarget && readStoredText(m_pairedTarget->info(), utf8)))
+            return QR_SOURCE_UNAVAILABLE;
         view = new SourceView(std::move(utf8));
         return QR_OK;
+    }
+
+    static bool readStoredText(const detail::TargetInfo& info, tarn_1_18::Array<char>& utf8)
+    {
+        return info.result && info.sourceFile && info.sourceFile->hasText &&
+               info.result->getSourceText(info.sourceFile->id, utf8) == TN_OK;
     }
 
     // The source file on disk, looked for once. The client's file finder decides first: it tries
@@ -448,6 +455,7 @@ private:
     }
 
     olmix2::sptr_t<detail::TargetImpl> m_target;
+    const olmix2::sptr_t<detail::TargetImpl> m_pairedTarget; // null outside difference mode
     const std::wstring m_clientName;
     const std::wstring m_callerSourceFile;
     mutable std::mutex m_mutex; // guards m_properties
@@ -472,7 +480,11 @@ int QUORPerfFactory::createDataProvider(olmix2::sptr_t<IDataProvider>& out,
     auto* target = typed.as<detail::TargetImpl>(targetType);
     if (!target || !target->info().result)
         return QR_MISSING_PROPERTY;
-    out = new DataProvider(olmix2::sptr_t<detail::TargetImpl>(target), properties);
+    detail::TargetImpl* paired = nullptr;
+    if (properties.get(kPairedTargetProperty, typed))
+        paired = typed.as<detail::TargetImpl>(targetType);
+    out = new DataProvider(olmix2::sptr_t<detail::TargetImpl>(target), olmix2::sptr_t<detail::TargetImpl>(paired),
+                           properties);
     return QR_OK;
 }
 

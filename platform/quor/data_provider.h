@@ -19,6 +19,9 @@ inline constexpr const wchar_t* kProgressProperty = L"quor::propIProgress";
 inline constexpr const wchar_t* kTargetProperty = L"quor::propITarget";
 inline constexpr const wchar_t* kResultDirProperty = L"quor::propITarget::resultDir";
 inline constexpr const wchar_t* kClientNameProperty = L"quor::propClient::name";
+// Difference mode: the target of the other result of the pair. Its stored copy of the source file
+// is read when the file is on no disk and the first result stores none.
+inline constexpr const wchar_t* kPairedTargetProperty = L"quor::propITarget::paired";
 // Answered by getProperties; a caller may also pass where the source file lies (its path mapping's
 // answer) under the source key, which the source view then tries before the recorded path. The
 // source key answers the file the source view read once that view has been created.

@@ -25,12 +25,6 @@ public:
     // A zindel_61::alignment_t code.
     virtual int GetColumnAlignment(int column) const = 0;
     virtual std::wstring GetCellText(int row, int column) const = 0;
-    // The cell text as a cell lays it out, measures and draws it: zindelfrw_61::ShownText of
-    // GetCellText. A model whose texts can be very long gives it without reading them whole.
-    virtual std::wstring GetShownCellText(int row, int column) const
-    {
-        return zindelfrw_61::ShownText(GetCellText(row, column));
-    }
     // An image index, -1 for none.
     virtual int GetCellImage(int row, int column) const = 0;
     virtual int GetCellAlignment(int row, int column) const = 0;
@@ -38,5 +32,23 @@ public:
     // translator current during the emission).
     virtual void SortByColumn(int column, bool ascending) = 0;
 };
+
+// The cell text as a cell lays it out, measures and draws it, offered by a model whose texts can be
+// very long, so that it is given without reading them whole. An interface of its own, which the grid
+// asks its model for: IGridModel's table keeps the operations its implementers and callers count on.
+class IShownCellText {
+public:
+    virtual ~IShownCellText();
+    virtual std::wstring GetShownCellText(int row, int column) const = 0;
+};
+
+// What a cell of the model shows: the model's own shown text when it offers one, else
+// zindelfrw_61::ShownText of GetCellText.
+inline std::wstring ShownCellText(const IGridModel& model, int row, int column)
+{
+    if (const auto* shown = dynamic_cast<const IShownCellText*>(&model))
+        return shown->GetShownCellText(row, column);
+    return zindelfrw_61::ShownText(model.GetCellText(row, column));
+}
 
 } // namespace zindelgrid_61

@@ -2,6 +2,7 @@
 #include "zindel/drawing_model.h"
 #include "zindel/footer_model.h"
 #include "zindel/grid_control.h"
+#include "zindel/grid_model.h"
 #include "zindel/header_drawer.h"
 #include "zindel/header_vis_item.h"
 #include "zindel/index_translator.h"
@@ -25,6 +26,7 @@ IHeaderVisItem::~IHeaderVisItem() = default;
 IHeaderDrawer::~IHeaderDrawer() = default;
 ISelection::~ISelection() = default;
 IGridControl::~IGridControl() = default;
+IShownCellText::~IShownCellText() = default;
 } // namespace zindelgrid_61
 
 namespace zindel_61 {

@@ -697,7 +697,7 @@ int GridCore::optimalWidth(int position, bool allRows) const
         double indent = m_useIndent ? m_model->GetRowLevel(row) * kLevelIndent : 0;
         drawingModel.GetCellIndent(row, column, 0, indent);
         // An empty text has no width: it need not be laid out to learn that.
-        const std::wstring content = m_model->GetShownCellText(row, column);
+        const std::wstring content = ShownCellText(*m_model, row, column);
         const double textWidth = content.empty() ? 0.0 : widthOf(style, content);
         width = std::max(width, indent + kTextPadding + textWidth + kCellSpace);
     }

@@ -385,7 +385,7 @@ void GridCore::drawCell(wxDC& dc, const wxRect& rect, int row, int position, boo
     if (drawDefault) {
         painter.SetFont(style);
         painter.SetTextColour(text);
-        drawText(painter, content, m_model->GetShownCellText(row, column), m_model->GetCellAlignment(row, column));
+        drawText(painter, content, ShownCellText(*m_model, row, column), m_model->GetCellAlignment(row, column));
     }
     bool decorationDefault = true;
     model.DrawCellDecoration(painter, {0, 0, width, height}, row, column, state, decorationDefault);
@@ -517,7 +517,7 @@ bool GridCore::cellTextCut(int row, int position) const
     double indent = m_useIndent ? m_model->GetRowLevel(row) * kLevelIndent : 0;
     model.GetCellIndent(row, column, 0, indent);
     const double textWidth =
-        measuringPainter().GetTextSize(style, m_model->GetShownCellText(row, column), -1, true, true).width;
+        measuringPainter().GetTextSize(style, ShownCellText(*m_model, row, column), -1, true, true).width;
     return indent + kTextPadding + textWidth + kCellSpace > m_grid->GetColSize(position);
 }
 
@@ -701,7 +701,7 @@ void GridCore::updateTooltip(wxWindow* window, const wxPoint& point)
             if (inside(area))
                 text = own;
         } else if (tips.HasTooltip(hit.row, hit.column) && cellTextCut(hit.row, visibleIndex(hit.column))) {
-            text = m_model->GetShownCellText(hit.row, hit.column);
+            text = ShownCellText(*m_model, hit.row, hit.column);
         }
     } else if (m_model && hit.kind == IGridControl::HIT_HEADER) {
         const int position = visibleIndex(hit.column);

@@ -26,17 +26,6 @@ std::wstring text(const wchar_t* s)
     return s ? std::wstring(s) : std::wstring();
 }
 
-// The first result stores the text of the target's source file (the file its provider shows).
-bool sourceTextStored(const ConfigurationDataInput& input, Manager& manager)
-{
-    sptr_t<quor4_2::IFileEntry> file;
-    if (!input.target1 || !isSuccessCode(input.target1->getSourceFile(file)) || !file)
-        return false;
-    const tarn_1_18::Result* result = manager.getResult(0);
-    const tarn_1_18::SourceFile* stored = result ? result->findSourceFile(file->getId()) : nullptr;
-    return stored && stored->hasText;
-}
-
 } // namespace
 
 bool sourcesMatch(const quor4_2::ITarget& a, const quor4_2::ITarget& b)
@@ -78,8 +67,8 @@ void ConfigurationQuintor::fillPaneData(vantri_1_4::ICancelable& task)
         return;
     m_filesFoundCallback.m_forceAsk = input.shiftDown;
     m_fileSearchCallback.m_showAssembly = true;
-    // Shift asks for every file, also for one whose text the result holds.
-    m_fileSearchCallback.m_sourceTextStored = !input.shiftDown && sourceTextStored(input, getManager());
+    m_fileSearchCallback.m_sourceSkipped = false;
+    m_fileSearchCallback.m_chosenSourceFile.clear();
 
     const bool differenceMode = getManager().isDifferenceMode() && input.target1 && input.target2;
     const auto runLayout = [&](sptr_t<LayoutQuintor> layout) {
@@ -145,11 +134,16 @@ bool ConfigurationQuintor::fillPaneGUI()
         break;
     default:
         // No view, and no question left a message of its own in the pane: say why rather than
-        // leave the loading message spinning. The source view ends here without the assembly
-        // view only when the user answered the question for its file without asking for it.
+        // leave the loading message spinning. A source file the user chose was taken and still
+        // gave nothing to show: it could not be read. One the user skipped left nothing to show
+        // either (the result stores no copy of it).
         if (pane->getState() == PANE_STATE_LOADING) {
+            const FileSearchCallback& search = m_fileSearchCallback;
             pane->popMessage();
-            if (!m_fileSearchCallback.m_showAssembly)
+            if (!search.m_chosenSourceFile.empty())
+                pane->showErrorMessage(getMessage(L"errorHeaderText"),
+                                       getMessage(L"chosenSourceFileUnreadableText", search.m_chosenSourceFile));
+            else if (search.m_sourceSkipped)
                 pane->showErrorMessage(getMessage(L"noSourceFileHeaderText"), getMessage(L"sourceFileSkippedText"));
             else
                 pane->showErrorMessage(getMessage(L"errorHeaderText"), getMessage(L"noDataForViewText"));

@@ -323,6 +323,9 @@ bool ConfigurationQuintor::initQUORProviders()
     if (!input.target1 || !first || !factory)
         return false;
     properties.put(quor4_2::kTargetProperty, olmix2::notype_ptr_t(input.target1.get(), targetTypeId()));
+    // The source view shows one text for both results: either result's stored copy will do.
+    if (getManager().isDifferenceMode() && input.target2)
+        properties.put(quor4_2::kPairedTargetProperty, olmix2::notype_ptr_t(input.target2.get(), targetTypeId()));
     properties.put(quor4_2::kResultDirProperty, std::wstring(first->get_database()->get_database_dir()));
     properties.put(quor4_2::kClientNameProperty, m_clientName);
     // The host's path mapping says where the recorded source file lies on this machine: the

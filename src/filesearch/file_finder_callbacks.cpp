@@ -5,6 +5,7 @@
 
 #include "configuration/configuration.h"
 #include "core/messages.h"
+#include "core/path_utils.h"
 #include "filesearch/task_file_search.h"
 #include "pane/pane_impl.h"
 #include "vantri/gui_task.h"
@@ -40,18 +41,21 @@ ObjectPtr<TV_2_8::IValidFile> FilesFoundCallback::onSourceFound(const wchar_t*, 
 
 namespace {
 
-// Why the first candidate that is there could not be read (the finder's text), or empty when no
-// candidate was rejected for that: the question then says that the file cannot be read, not that
-// it cannot be found.
-std::wstring unreadableReason(TV_2_8::IInvalidFileIterator* invalid)
+// Why the file asked for, found somewhere but there unreadable, could not be read (the finder's
+// text), or empty when it was not rejected for that: the question then says that the file cannot
+// be read, not that it cannot be found. Only a candidate of the asked-for file's name counts: an
+// unreadable other file the finder lists (one the history names, say) is not the file asked for.
+std::wstring unreadableReason(const wchar_t* name, TV_2_8::IInvalidFileIterator* invalid)
 {
-    if (!invalid)
+    if (!invalid || !name)
         return std::wstring();
+    const std::wstring wanted = getFileName(name);
     std::wstring reason;
     invalid->reset();
     for (ObjectPtr<TV_2_8::IInvalidFile> file = invalid->next(); file && reason.empty(); file = invalid->next()) {
         const wchar_t* text = file->getStatusText();
-        if (file->getStatus() == TV_2_8::IInvalidFile::STATUS_UNREADABLE && text)
+        const wchar_t* path = file->getPath();
+        if (file->getStatus() == TV_2_8::IInvalidFile::STATUS_UNREADABLE && text && path && getFileName(path) == wanted)
             reason = text;
     }
     invalid->reset();
@@ -63,9 +67,10 @@ std::wstring unreadableReason(TV_2_8::IInvalidFileIterator* invalid)
 FileSearchCallback::FileSearchCallback() = default;
 
 FileSearchCallback::FileSearchCallback(const FileSearchCallback& other)
-    : INoFilesFoundCallback(other), m_showAssembly(other.m_showAssembly), m_sourceTextStored(other.m_sourceTextStored),
-      m_configuration(other.m_configuration), m_searchDirectories(other.m_searchDirectories),
-      m_searchHistory(other.m_searchHistory), m_dialogParent(other.m_dialogParent)
+    : INoFilesFoundCallback(other), m_showAssembly(other.m_showAssembly), m_sourceSkipped(other.m_sourceSkipped),
+      m_chosenSourceFile(other.m_chosenSourceFile), m_configuration(other.m_configuration),
+      m_searchDirectories(other.m_searchDirectories), m_searchHistory(other.m_searchHistory),
+      m_dialogParent(other.m_dialogParent)
 {
 }
 
@@ -75,7 +80,8 @@ FileSearchCallback& FileSearchCallback::operator=(const FileSearchCallback& othe
         return *this;
     INoFilesFoundCallback::operator=(other);
     m_showAssembly = other.m_showAssembly;
-    m_sourceTextStored = other.m_sourceTextStored;
+    m_sourceSkipped = other.m_sourceSkipped;
+    m_chosenSourceFile = other.m_chosenSourceFile;
     m_configuration = other.m_configuration;
     m_searchDirectories = other.m_searchDirectories;
     m_searchHistory = other.m_searchHistory;
@@ -118,8 +124,6 @@ ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::onSourceNotFound(const wchar_t
                                                                    TV_2_8::IInvalidFileIterator* invalid,
                                                                    TV_2_8::IValidFileIterator* valid)
 {
-    if (m_sourceTextStored)
-        return ObjectPtr<TV_2_8::IValidFile>(); // the stored text is shown: no question
     return askAndRecord(name, second, third, validator, invalid, valid, TV_2_8::FILE_TYPE_SOURCE);
 }
 
@@ -138,9 +142,15 @@ ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::askAndRecord(const wchar_t* na
                       : fileType == TV_2_8::FILE_TYPE_SYMBOL
                           ? Kind{L"cannotFindSymbolFileMessage", L"cannotReadSymbolFileMessage", FILE_KIND_SYMBOL}
                           : Kind{L"cannotFindSourceFileMessage", L"cannotReadSourceFileMessage", FILE_KIND_SOURCE};
-    const std::wstring reason = unreadableReason(invalid);
+    const std::wstring reason = unreadableReason(name, invalid);
     const std::wstring message = reason.empty() ? getMessage(kind.messageKey) : getMessage(kind.unreadableKey, reason);
     ObjectPtr<TV_2_8::IValidFile> chosen = askUser(name, validator, invalid, valid, fileType, message, kind.kind);
+    if (fileType == TV_2_8::FILE_TYPE_SOURCE) {
+        const wchar_t* path = chosen ? chosen->getPath() : nullptr;
+        m_chosenSourceFile = path ? path : L"";
+        // A cancelled question was not skipped: nobody answered it.
+        m_sourceSkipped = !chosen && !m_showAssembly && !(m_configuration && m_configuration->isCanceled());
+    }
     if (!m_searchHistory || !chosen)
         return chosen;
     // The association answered is not kept.

@@ -79,9 +79,11 @@ public:
 
     // The last question's show-assembly answer (true until a question was answered otherwise).
     bool m_showAssembly = true;
-    // The result stores the text of the source file the load looks for: a source file the finder
-    // cannot find is then shown from that text, and nobody is asked for it.
-    bool m_sourceTextStored = false;
+    // What the user answered to the question for the source file, when one was asked: skipped it
+    // (no file, no assembly view), or chose this file. A source view that cannot be shown says
+    // which of them it was.
+    bool m_sourceSkipped = false;
+    std::wstring m_chosenSourceFile;
 
 private:
     // Asks for a missing file of the finder's type and records the user's choice in the history.

@@ -69,13 +69,13 @@ std::wstring ModelSource::GetCellText(int row, int column) const
 std::wstring ModelSource::GetShownCellText(int row, int column) const
 {
     if (row < 0 || column != m_sourceColumn || row >= getDataRowCount())
-        return ModelTabular::GetShownCellText(row, column);
+        return zindelfrw_61::ShownText(GetCellText(row, column));
     // One character more than a cell shows tells whether the line is cut: a line of megabytes is
     // read only as far as that. TABs widen, never narrow, what precedes the cut, so the start of
     // the expanded line is the expanded start of the line.
     std::wstring start;
     if (!quor4_2::readTextStart(m_lineTextField.get(), std::size_t(row), zindelfrw_61::kLongestShownText + 1, start))
-        return ModelTabular::GetShownCellText(row, column);
+        return zindelfrw_61::ShownText(GetCellText(row, column));
     return zindelfrw_61::ShownText(start.find(L'\t') == std::wstring::npos ? start : expandTabs(start));
 }
 

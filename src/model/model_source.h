@@ -8,10 +8,11 @@
 #include <string>
 
 #include "model/model_tabular.h"
+#include "zindel/grid_model.h"
 
 namespace brisel_2_9 {
 
-class ModelSource : public ModelTabular {
+class ModelSource : public ModelTabular, public zindelgrid_61::IShownCellText {
 public:
     // The column names, which are also their catalog keys.
     static constexpr const wchar_t* kSourceColumnName = L"sourceColumnName";

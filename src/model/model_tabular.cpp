@@ -1,6 +1,7 @@
 #include "model/model_tabular.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -916,6 +917,18 @@ void ModelTabular::updateSelectionTotals(const zindelgrid_61::ISelection* select
 
 // Texts ----------------------------------------------------------------------------------------
 
+namespace {
+
+const ModelTabular::CommonMessageFunction kCatalogMessage = &vantri_1_4::getCommonMessage;
+std::atomic<ModelTabular::CommonMessageFunction> g_commonMessage{kCatalogMessage};
+
+} // namespace
+
+ModelTabular::CommonMessageFunction ModelTabular::setCommonMessageFunction(CommonMessageFunction function)
+{
+    return g_commonMessage.exchange(function ? function : kCatalogMessage);
+}
+
 std::wstring ModelTabular::GetCellText(int row, int column) const
 {
     if (row == -1) {
@@ -923,9 +936,8 @@ std::wstring ModelTabular::GetCellText(int row, int column) const
         if (main >= 0 && column == main) {
             const zindelgrid_61::IGridControl* control = m_gridControl.get();
             const int selected = control ? control->GetSelection().GetSelectedCount() : 0;
-            return vantri_1_4::getCommonMessage(std::string("%SelectedInfoText"),
-                                                SOVA_2_9::variant(std::int64_t(selected)), SOVA_2_9::variant(),
-                                                SOVA_2_9::variant());
+            return g_commonMessage.load()(L"%SelectedInfoText", SOVA_2_9::variant(std::int64_t(selected)),
+                                          SOVA_2_9::variant(), SOVA_2_9::variant());
         }
         if (isNonMetricColumn(column))
             return std::wstring();

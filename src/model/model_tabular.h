@@ -14,6 +14,7 @@
 #include "olmix/variant.h"
 #include "quor/number_column.h"
 #include "quor/record_set.h"
+#include "sova/catalog.h"
 #include "vantri/formatter.h"
 #include "zindel/selection.h"
 #include "zindel/text_style.h"
@@ -157,6 +158,11 @@ public:
     // Row -1 is the footer: the main column says how many rows are selected, metric columns show
     // their selection totals. Non-metric columns are empty here (the views answer their own).
     std::wstring GetCellText(int row, int column) const override;
+    // The common catalog's lookup behind the footer's selection text (vantri_1_4::getCommonMessage);
+    // null restores it. A test sees through it what the model passes to the catalog.
+    using CommonMessageFunction = std::wstring (*)(const std::wstring& key, const SOVA_2_9::variant& first,
+                                                   const SOVA_2_9::variant& second, const SOVA_2_9::variant& third);
+    static CommonMessageFunction setCommonMessageFunction(CommonMessageFunction function);
     // 33 for the view's own text columns, 34 for metric columns.
     int GetCellAlignment(int row, int column) const override;
     // Rows keep the order of the data.

@@ -167,3 +167,84 @@ TEST(AskUser, TheSearchListGetsTheDirectoryOnlyForAChosenFileWhenAsked)
         ASSERT_TRUE(gui.drain(kBound));
     }
 }
+
+namespace {
+
+// Records the question it would put to the user, and gives no file.
+class RecordingSearch : public FileSearchCallback {
+public:
+    TV_2_8::ObjectPtr<TV_2_8::IValidFile> askUser(const wchar_t*, TV_2_8::IFileValidator*,
+                                                  TV_2_8::IInvalidFileIterator*, TV_2_8::IValidFileIterator*, int,
+                                                  const std::wstring& message, file_kind_t kind) override
+    {
+        m_message = message;
+        m_kind = kind;
+        return TV_2_8::ObjectPtr<TV_2_8::IValidFile>();
+    }
+
+    // The question for a missing file of the finder's type, whose rejected candidates are given.
+    void notFound(int fileType, const wchar_t* name, std::vector<TV_2_8::ObjectPtr<TV_2_8::IInvalidFile>> rejected)
+    {
+        TV_2_8::ObjectPtr<TV_2_8::IInvalidFileIterator> invalid(
+            new brisel_test::FakeInvalidIterator(std::move(rejected)));
+        TV_2_8::ObjectPtr<TV_2_8::IValidFileIterator> valid(new brisel_test::FakeValidIterator({}));
+        if (fileType == TV_2_8::FILE_TYPE_MODULE)
+            onModuleNotFound(name, nullptr, invalid.get(), valid.get());
+        else if (fileType == TV_2_8::FILE_TYPE_SYMBOL)
+            onSymbolNotFound(name, L"2", L"3", nullptr, invalid.get(), valid.get());
+        else
+            onSourceNotFound(name, L"2", L"3", nullptr, invalid.get(), valid.get());
+    }
+
+    std::wstring m_message;
+    file_kind_t m_kind = file_kind_t(-1);
+};
+
+TV_2_8::ObjectPtr<TV_2_8::IInvalidFile> unreadable(const std::wstring& path, const std::wstring& reason)
+{
+    return brisel_test::invalidFile(path, TV_2_8::IInvalidFile::STATUS_UNREADABLE, reason, false);
+}
+
+} // namespace
+
+// A missing file that is there but cannot be read: each kind's question says that its own kind of
+// file cannot be read, with the reason.
+TEST(CannotRead, EachKindOfFileIsAskedForWithItsOwnTextAndTheReason)
+{
+    struct Case {
+        int fileType;
+        file_kind_t kind;
+        const wchar_t* messageKey;
+    };
+    const Case cases[] = {
+        {TV_2_8::FILE_TYPE_MODULE, FILE_KIND_BINARY, L"cannotReadModuleFileMessage"},
+        {TV_2_8::FILE_TYPE_SYMBOL, FILE_KIND_SYMBOL, L"cannotReadSymbolFileMessage"},
+        {TV_2_8::FILE_TYPE_SOURCE, FILE_KIND_SOURCE, L"cannotReadSourceFileMessage"},
+    };
+    std::vector<std::wstring> texts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileType);
+        RecordingSearch search;
+        search.notFound(c.fileType, L"/gone/lib/kernels", {unreadable(L"/here/lib/kernels", L"Permission denied")});
+        EXPECT_EQ(search.m_kind, c.kind);
+        EXPECT_EQ(search.m_message, getMessage(c.messageKey, L"Permission denied"));
+        EXPECT_NE(search.m_message.find(L"Permission denied"), std::wstring::npos) << "the reason is lost";
+        texts.push_back(search.m_message);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end()) << "two kinds share one text";
+}
+
+// The reason is the one of the file asked for, wherever it was found: another unreadable file the
+// finder lists under another name says nothing about it.
+TEST(CannotRead, TheReasonIsTheAskedForFilesNotAnotherCandidates)
+{
+    RecordingSearch search;
+    const auto other = unreadable(L"/picked/before/renamed.c", L"Permission denied");
+    search.notFound(TV_2_8::FILE_TYPE_SOURCE, L"/gone/src/kernels.c", {other});
+    EXPECT_EQ(search.m_message, getMessage(L"cannotFindSourceFileMessage"));
+
+    search.notFound(TV_2_8::FILE_TYPE_SOURCE, L"/gone/src/kernels.c",
+                    {other, unreadable(L"/here/src/kernels.c", L"Input/output error")});
+    EXPECT_EQ(search.m_message, getMessage(L"cannotReadSourceFileMessage", L"Input/output error"));
+}

@@ -42,6 +42,9 @@ protected:
     {
         m_frame = new wxFrame(nullptr, wxID_ANY, "pane", wxPoint(0, 0), wxSize(640, 600));
         m_frame->Show();
+        // The display maps the frame when it gets to it (later on a busy machine): the question's
+        // controls are made in a frame that is on screen, as a pane's are.
+        ASSERT_TRUE(brisel_test::waitFor([this] { return m_frame->IsShownOnScreen(); }));
         m_manager = Manager::createManager(m_frame);
         m_manager->m_paneCloseRequested.connect(this, &PanelTest::onCloseRequested);
         m_pane = toPaneImpl(m_manager->createPane(m_frame, nullptr, L"pane"));
@@ -56,7 +59,8 @@ protected:
         if (m_task)
             m_task->cancel();
         m_task.reset();
-        m_pane->close();
+        if (m_pane)
+            m_pane->close();
         m_pane.reset();
         m_manager.reset();
         m_frame->Destroy();

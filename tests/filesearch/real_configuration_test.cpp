@@ -1,11 +1,14 @@
 // The question from the real chain: a configuration loading the tiny result, whose source file is
 // nowhere on this machine, asks for it through the provider and the file finder; the answer goes
 // back into the load. The result's stored copy of the file is taken out, except where a test shows
-// that a stored text is used without asking. Headless: the test's thread plays the GUI thread.
+// what a stored text does once the question is answered. Headless: the test's thread plays the
+// GUI thread.
 // Built again with BRISEL_TEST_WINDOWS, where the pane sits in a frame and its messages are read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "configuration/configuration_data.h"
 #include "configuration/configuration_quintor.h"
@@ -13,6 +16,7 @@
 #include "fake_finder.h"
 #include "layout/layout_quintor_source.h"
 #include "search_harness.h"
+#include "sova/strings.h"
 #include "support/first_format.h"
 #include "support/result_fixture.h"
 #include "support/test_files.h"
@@ -40,9 +44,17 @@ protected:
         std::function<void(const std::filesystem::path&)> withoutStoredText = [](const std::filesystem::path& folder) {
             EXPECT_EQ(brisel_test::changeResultDatabase(folder, "UPDATE source_files SET text = NULL"), "");
         };
-        m_tiny = std::make_unique<brisel_test::TinyAddLoad>(keepsStoredText() ? nullptr : withoutStoredText);
+        const Results results = compared();
+        m_tiny = std::make_unique<brisel_test::TinyAddLoad>(results.firstStoresText ? nullptr : withoutStoredText);
         ASSERT_TRUE(m_tiny->ready());
         m_manager->addResult(m_tiny->result(), m_finder);
+        if (results.secondStoresText) {
+            m_second =
+                std::make_unique<brisel_test::TinyAddLoad>(*results.secondStoresText ? nullptr : withoutStoredText);
+            ASSERT_TRUE(m_second->ready());
+            m_manager->addResult(m_second->result(), TV_2_8::createSearchManipulator());
+            ASSERT_TRUE(m_manager->isDifferenceMode());
+        }
         m_configuration = m_manager->createConfigurationQuintor();
         ASSERT_EQ(m_configuration->init(m_tiny->session(), L"hotspots", false, DoiDescriptor(), {}, nullptr),
                   init_success);
@@ -63,9 +75,15 @@ protected:
         brisel_test::waitFor([] { return wxTopLevelWindows.empty(); }, 2000);
 #endif
     }
-    virtual bool keepsStoredText() const
+    // The results the manager holds, and which of them keep their stored copy of the source file;
+    // a second result puts the manager in difference mode.
+    struct Results {
+        bool firstStoresText = false;
+        std::optional<bool> secondStoresText;
+    };
+    virtual Results compared() const
     {
-        return false;
+        return Results();
     }
     void onRunTask(sptr_t<vantri_1_4::IServiceTask> task, std::wstring, int)
     {
@@ -107,8 +125,9 @@ protected:
         return top;
     }
 
-    // First, so that the result outlives the manager.
+    // First, so that the results outlive the manager.
     std::unique_ptr<brisel_test::TinyAddLoad> m_tiny;
+    std::unique_ptr<brisel_test::TinyAddLoad> m_second;
     TV_2_8::ObjectPtr<TV_2_8::ISearchManipulator> m_finder = TV_2_8::createSearchManipulator();
     sptr_t<Manager> m_manager = Manager::createManager(nullptr);
     brisel_test::GuiThread m_gui{*m_manager};
@@ -120,7 +139,13 @@ protected:
 
 class StoredText : public RealQuestion {
 protected:
-    bool keepsStoredText() const override { return true; }
+    Results compared() const override { return Results{true, std::nullopt}; }
+};
+
+// Difference mode: which of the two results stores the source file's text (first, second).
+class PairedStoredText : public RealQuestion, public ::testing::WithParamInterface<std::pair<bool, bool>> {
+protected:
+    Results compared() const override { return Results{GetParam().first, GetParam().second}; }
 };
 
 std::wstring firstLineOf(const LayoutQuintor& layout)
@@ -173,35 +198,71 @@ TEST_F(RealQuestion, ALoadTaskCancelledByTheHostEndsTheWait)
     EXPECT_FALSE(static_cast<ConfigurationQuintor&>(base()).getFileSearchCallback().m_showAssembly);
 }
 
-// The file is nowhere on this machine, but the result holds its text: the view shows that text
-// and nobody is asked.
-TEST_F(StoredText, IsShownWithoutAQuestionWhenTheFileIsNotOnDisk)
+// The file is nowhere on this machine, but the result holds its text: the user is still asked
+// (with Shift held or not), and the view shows that text once the user gives no file.
+TEST_F(StoredText, IsShownWhenTheUserGivesNoFile)
 {
-    m_configuration->fillPane(sptr_t<Pane>(m_pane));
-    ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
-    EXPECT_EQ(m_gui.guiTasksRun(), 0u) << "a question was shown";
-    EXPECT_FALSE(m_pane->getFileSearchTask());
-    EXPECT_EQ(base().getDataDerived()->fillStatus, init_success);
-    const sptr_t<LayoutQuintor> layout = base().getDataDerived()->layout;
-    ASSERT_TRUE(dynamic_cast<LayoutQuintorSource*>(layout.get())) << "not the source view";
-    EXPECT_EQ(firstLineOf(*layout), L"int add(int a, int b)");
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "Shift held" : "no key held");
+        ConfigurationQuintor::setKeyStateFunction(shift ? [] { return ConfigurationQuintor::KeyState{true, false}; }
+                                                        : [] { return ConfigurationQuintor::KeyState{}; });
+        m_configuration = m_manager->createConfigurationQuintor();
+        ASSERT_EQ(m_configuration->init(m_tiny->session(), L"hotspots", false, DoiDescriptor(), {}, nullptr),
+                  init_success);
+        if (shift) { // a pane of its own: the first one shows its view already
+            m_manager->deletePane(sptr_t<Pane>(m_pane));
+            m_pane = toPaneImpl(m_manager->createPane(m_frame, nullptr, L"add"));
+        }
+        const sptr_t<TaskFileSearch> question = loadUntilAsked();
+        ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+        EXPECT_EQ(question->getKind(), FILE_KIND_SOURCE);
+        question->applyUserChoice(); // no file, no assembly view
+        ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
+        EXPECT_EQ(base().getDataDerived()->fillStatus, init_success);
+        const sptr_t<LayoutQuintor> layout = base().getDataDerived()->layout;
+        ASSERT_TRUE(dynamic_cast<LayoutQuintorSource*>(layout.get())) << "not the source view";
+        EXPECT_EQ(firstLineOf(*layout), L"int add(int a, int b)");
 #ifdef BRISEL_TEST_WINDOWS
-    EXPECT_EQ(m_pane->getState(), PANE_STATE_READY);
+        EXPECT_EQ(m_pane->getState(), PANE_STATE_READY);
 #endif
+    }
 }
 
-// Shift held at the start asks for every file: also for one whose text the result holds.
-TEST_F(StoredText, IsNotTakenWithoutAQuestionWhileShiftAsksForEveryFile)
+// The file the user picks wins over the text the result stores.
+TEST_F(StoredText, AFileTheUserPicksWins)
 {
-    ConfigurationQuintor::setKeyStateFunction([] { return ConfigurationQuintor::KeyState{true, false}; });
-    m_configuration = m_manager->createConfigurationQuintor();
-    ASSERT_EQ(m_configuration->init(m_tiny->session(), L"hotspots", false, DoiDescriptor(), {}, nullptr), init_success);
+    std::filesystem::create_directories(m_tiny->dir().file("picked"));
+    brisel_test::writeBytes(m_tiny->dir().file("picked/kernels.c"), "int add(int a, int b) // picked\n");
+    const std::wstring picked = m_tiny->dir().file("picked/kernels.c").wstring();
     const sptr_t<TaskFileSearch> question = loadUntilAsked();
     ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
-    question->applyUserChoice(); // skipped: the stored text is read after all
-    ASSERT_TRUE(m_gui.drain(kBound));
+    question->setValidFile(brisel_test::validFile(picked));
+    question->applyUserChoice();
+    ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
     EXPECT_EQ(base().getDataDerived()->fillStatus, init_success);
+    EXPECT_EQ(base().getDataDerived()->getDesc().getResolvedSourceFileName(), picked);
+    ASSERT_TRUE(base().getDataDerived()->layout);
+    EXPECT_EQ(firstLineOf(*base().getDataDerived()->layout), L"int add(int a, int b) // picked");
 }
+
+// Two results compared: the stored text of either one is shown once the user gives no file; with
+// neither, the view has no source to show.
+TEST_P(PairedStoredText, EitherResultsTextIsShownWhenTheUserGivesNoFile)
+{
+    const bool stored = GetParam().first || GetParam().second;
+    const sptr_t<TaskFileSearch> question = loadUntilAsked();
+    ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+    question->applyUserChoice(); // no file, no assembly view
+    ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
+    EXPECT_EQ(base().getDataDerived()->fillStatus, stored ? init_success : init_not_available);
+    const sptr_t<LayoutQuintor> layout = base().getDataDerived()->layout;
+    ASSERT_TRUE(dynamic_cast<LayoutQuintorSource*>(layout.get())) << "not the source view";
+    EXPECT_EQ(firstLineOf(*layout), stored ? L"int add(int a, int b)" : L"");
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstSecond, PairedStoredText,
+                         ::testing::Values(std::make_pair(true, false), std::make_pair(false, true),
+                                           std::make_pair(false, false)));
 
 // The user skips the missing source file: the pane says that the view has no source file to show,
 // not that the result has no data.
@@ -222,22 +283,45 @@ TEST_F(RealQuestion, ASkippedSourceFileLeavesANoteThatTheViewHasNoSourceFile)
 #endif
 }
 
-// The source file is there but cannot be read: the question says so, with the reason.
+// The user picks a file that cannot be read once the load goes on (it has gone meanwhile), and the
+// result stores no copy: the pane names the chosen file as unreadable; nothing was skipped.
+TEST_F(RealQuestion, AChosenFileThatCannotBeReadIsNamedInsteadOfASkip)
+{
+    const std::wstring gone = m_tiny->dir().file("gone/kernels.c").wstring();
+    const sptr_t<TaskFileSearch> question = loadUntilAsked();
+    ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+    question->setValidFile(brisel_test::validFile(gone));
+    question->applyUserChoice();
+    ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
+    EXPECT_EQ(base().getDataDerived()->fillStatus, init_not_available);
+    EXPECT_EQ(m_pane->getState(), PANE_STATE_MESSAGE);
+#ifdef BRISEL_TEST_WINDOWS
+    const std::pair<std::wstring, std::wstring> note = {getMessage(L"errorHeaderText"),
+                                                        getMessage(L"chosenSourceFileUnreadableText", gone)};
+    EXPECT_EQ(lastMessage(), note);
+    EXPECT_NE(note.second.find(gone), std::wstring::npos) << "the text names the file";
+#endif
+}
+
+// The source file is there but cannot be read: the question says so, with the reason. The load
+// runs as a user that may not read the file, in a child process, which tells the question's text.
+// Not in windows: the child must not share the test process's connection to the display.
+#ifndef BRISEL_TEST_WINDOWS
 TEST_F(RealQuestion, AFileThatCannotBeReadIsAskedForWithTheReason)
 {
     const brisel_test::UnreadableFile locked(m_tiny->dir(), "locked/kernels.c", "int add(int a, int b);\n");
     if (!locked.ready())
         GTEST_SKIP() << locked.whyNot();
     m_finder->getSearchDirContainer()->addDirectory(0, m_tiny->dir().file("locked").wstring().c_str(), 0, 0);
-    const sptr_t<TaskFileSearch> question = loadUntilAsked();
-    ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+    const brisel_test::OtherUserRun run = brisel_test::runAsOtherUser([this] {
+        const sptr_t<TaskFileSearch> question = loadUntilAsked();
+        const std::string asked = question ? SOVA_2_9::strings::utf16_to_utf8(question->getMessage()) : "no question";
+        m_manager->deletePane(sptr_t<Pane>(m_pane)); // ends the question
+        return m_gui.drain(kBound) ? asked : asked + ", and the load did not end";
+    });
+    ASSERT_TRUE(run.ran) << run.whyNot;
     const std::wstring expected = getMessage(L"cannotReadSourceFileMessage", L"Permission denied");
-    EXPECT_EQ(question->getMessage(), expected);
+    EXPECT_EQ(run.answer, SOVA_2_9::strings::utf16_to_utf8(expected));
     EXPECT_NE(expected.find(L"Permission denied"), std::wstring::npos) << "the catalog text names the reason";
-#ifdef BRISEL_TEST_WINDOWS
-    EXPECT_EQ(lastMessage().first, expected);
-#endif
-    m_manager->deletePane(sptr_t<Pane>(m_pane)); // ends the question while the file is still locked
-    m_pane.reset();
-    EXPECT_TRUE(m_gui.drain(kBound));
 }
+#endif

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +10,7 @@
 #include "host/brisel_host/host_session.h"
 #include "host/brisel_host/result_folder.h"
 #include "hostapp/run_host.h"
+#include "support/as_other_user.h"
 #include "support/test_files.h"
 
 using brisel_host::HostOptions;
@@ -272,33 +272,14 @@ TEST(ResultFolderTest, AFolderTheUserMayNotEnterIsSaidToBeSo)
     std::filesystem::create_directory(locked);
     brisel_test::writeBytes(locked / "result.db", "SQLite format 3");
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-    int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(channel[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
+    const brisel_test::OtherUserRun run = brisel_test::runAsOtherUser([&] {
         std::wstring why;
         const bool usable = brisel_host::checkResultFolder(locked.wstring(), why);
-        const std::string text(why.begin(), why.end());
-        if (write(channel[1], text.data(), text.size()) < 0)
-            _exit(3);
-        _exit(usable ? 1 : 0);
-    }
-    close(channel[1]);
-    std::string why;
-    char buffer[256];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
-        why.append(buffer, static_cast<std::size_t>(n));
-    close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        return (usable ? "usable: " : "") + std::string(why.begin(), why.end());
+    });
     chmod(locked.c_str(), 0755); // so that the folder can be removed
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << why;
-    EXPECT_EQ(why, "permission denied: you may not enter the folder");
+    ASSERT_TRUE(run.ran) << run.whyNot;
+    EXPECT_EQ(run.answer, "permission denied: you may not enter the folder");
 }
 
 // The program refuses a bad command line before it needs a display.

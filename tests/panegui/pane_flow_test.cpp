@@ -1,6 +1,8 @@
 // The load and update flow of a pane in its window, as the user sees it: the views are greyed out
 // while a change is applied and usable again however the change ends, and a load that fails shows
 // why in the pane.
+#include <functional>
+
 #include <wx/frame.h>
 
 #include "configuration/conf_update_action.h"
@@ -136,6 +138,51 @@ TEST_F(PaneLoadFailure, ShowsTheErrorHeaderAndTheErrorTextInThePane)
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->getText(), c.shown);
         EXPECT_TRUE(text->IsShownOnScreen());
+        m_manager->deletePane(pane);
+    }
+}
+
+// The source view has nothing to show and the assembly view is not tried: the pane says why, by
+// what the file questions of the load were answered.
+TEST_F(PaneLoadFailure, ANoSourceNoteOnlyWhenTheSourceFileWasSkipped)
+{
+    const std::wstring chosen = L"/moved/src/kernels.c";
+    const struct Case {
+        const char* what;
+        std::function<void(FileSearchCallback&)> answer;
+        std::wstring title, text;
+    } cases[] = {
+        {"the source file skipped", [](FileSearchCallback& search) { search.m_sourceSkipped = true; },
+         getMessage(L"noSourceFileHeaderText"), getMessage(L"sourceFileSkippedText")},
+        {"another file's question answered", [](FileSearchCallback&) {}, getMessage(L"errorHeaderText"),
+         getMessage(L"noDataForViewText")},
+        {"a source file chosen", [&](FileSearchCallback& search) { search.m_chosenSourceFile = chosen; },
+         getMessage(L"errorHeaderText"), getMessage(L"chosenSourceFileUnreadableText", chosen)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_script.sourceResult = init_not_available;
+        m_script.onSourceInit = [&c](ConfigurationQuintor& configuration) {
+            // A question was answered without asking for the assembly view.
+            configuration.getFileSearchCallback().m_showAssembly = false;
+            c.answer(configuration.getFileSearchCallback());
+        };
+        brisel_test::TaskRecorder tasks(*m_manager);
+        const sptr_t<Configuration> configuration = m_manager->createConfigurationQuintor();
+        ASSERT_EQ(configuration->init(m_tiny.session(), L"hotspots", false, DoiDescriptor(), {}, nullptr),
+                  init_success);
+        const sptr_t<Pane> pane = m_manager->createPane(m_frame, nullptr, L"add");
+        configuration->fillPane(pane);
+        tasks.runAll();
+
+        EXPECT_EQ(pane->getState(), PANE_STATE_MESSAGE);
+        const auto& stack = toPaneImpl(pane)->getMessageStack();
+        ASSERT_TRUE(stack);
+        ASSERT_EQ(stack->getItemCount(), 1u);
+        EXPECT_EQ(stack->getItem(0)->getTitle(), c.title);
+        const auto* text = dynamic_cast<pindar_1_0::InplaceStaticText*>(stack->getItem(0)->getBody());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->getText(), c.text);
         m_manager->deletePane(pane);
     }
 }

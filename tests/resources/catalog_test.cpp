@@ -51,6 +51,7 @@ const wchar_t* const moduleKeys[] = {L"loadingHeaderText",
                                      L"sourceFileMissedText",
                                      L"noSourceFileHeaderText",
                                      L"sourceFileSkippedText",
+                                     L"chosenSourceFileUnreadableText",
                                      L"exportToHTMLDialogTitle",
                                      L"exportToCSVDialogTitle",
                                      L"exportedHTMLTitle",
@@ -59,9 +60,11 @@ const wchar_t* const moduleKeys[] = {L"loadingHeaderText",
                                      L"functionNameText",
                                      L"saveFileError"};
 
-// The keys whose callers give an argument for the text's "%1" (the reason a file cannot be read or saved).
+// The keys whose callers give an argument for the text's "%1" (the reason a file cannot be read
+// or saved, or the file).
 const wchar_t* const keysWithAnArgument[] = {L"cannotReadModuleFileMessage", L"cannotReadSymbolFileMessage",
-                                             L"cannotReadSourceFileMessage", L"saveFileReasonError"};
+                                             L"cannotReadSourceFileMessage", L"saveFileReasonError",
+                                             L"chosenSourceFileUnreadableText"};
 
 // Every key the grids and sub-panes look up in the pane helpers' common catalog.
 const char* const commonKeys[] = {"%CopyToClipboardMenuItem",

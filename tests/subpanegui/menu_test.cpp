@@ -33,11 +33,14 @@ protected:
         m_plain = m_cpu + 2;
     }
 
-    // Right click on the header (row -1) or a cell of the model column: the menu built.
+    // Right click on the header (row -1) or a cell of the model column: the menu built. The grid
+    // is laid out when the toolkit gets to it (later on a busy machine): wait until it shows the
+    // cell, so that the click lands on it.
     const std::vector<MenuEntry>& rightClick(int row, int modelColumn)
     {
-        const wxPoint at = pointOf(row, modelColumn);
-        EXPECT_NE(at, wxPoint(-1, -1)) << "column " << modelColumn << " not shown";
+        wxPoint at(-1, -1);
+        EXPECT_TRUE(waitFor([&] { return (at = pointOf(row, modelColumn)) != wxPoint(-1, -1); }))
+            << "column " << modelColumn << " not shown";
         const std::size_t before = m_menus.size();
         m_pane->onContextMenu(0, at.x, at.y);
         EXPECT_EQ(m_menus.size(), before + 1);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cwchar>
+#include <string>
 #include <tuple>
 
 #include "support/test_files.h"
@@ -244,24 +247,40 @@ TEST_F(FinderTest, ValidationStatuses)
 }
 
 // A file that is there but cannot be read is rejected with the system's reason, and the question
-// lists it with that reason; a file that is not there is not listed at all.
+// lists it with that reason; a file that is not there is not listed at all. The finder runs as a
+// user that may not read the file, in a child process, and tells what it saw.
 TEST_F(FinderTest, AFileThatCannotBeReadIsListedWithTheReason)
 {
+    const uid_t user = ::geteuid();
     const brisel_test::UnreadableFile locked(m_dir, "locked/kernels.c", "int z;\n");
+    EXPECT_EQ(::geteuid(), user) << "the test process itself took another user";
     if (!locked.ready())
         GTEST_SKIP() << locked.whyNot();
-    ObjectPtr<IValidatedFile> checked =
-        createFileValidator(FILE_TYPE_SOURCE, L"/old/kernels.c")->validate(locked.wpath().c_str());
-    EXPECT_FALSE(checked->getValidFile());
-    ASSERT_TRUE(checked->getInvalidFile());
-    EXPECT_EQ(checked->getInvalidFile()->getStatus(), IInvalidFile::STATUS_UNREADABLE);
-    EXPECT_EQ(std::wstring(checked->getInvalidFile()->getStatusText()), L"Permission denied");
-    EXPECT_FALSE(checked->getInvalidFile()->getValidFile());
-
-    m_finder->getSearchDirContainer()->addDirectory(0, path(m_dir, "locked").c_str(), 0, 0);
-    EXPECT_FALSE(m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, L"/gone/locked/kernels.c"));
-    EXPECT_EQ(m_callbacks.calls, std::vector<std::string>{"source not found"});
-    const std::vector<std::tuple<std::wstring, int, std::wstring>> listed = {
-        {locked.wpath(), IInvalidFile::STATUS_UNREADABLE, L"Permission denied"}};
-    EXPECT_EQ(m_callbacks.rejected, listed) << "the recorded path /gone/... is not there and is not listed";
+    const auto narrow = [](const wchar_t* text) { return text ? std::string(text, text + std::wcslen(text)) : "-"; };
+    const brisel_test::OtherUserRun run = brisel_test::runAsOtherUser([&] {
+        std::string seen;
+        ObjectPtr<IValidatedFile> checked =
+            createFileValidator(FILE_TYPE_SOURCE, L"/old/kernels.c")->validate(locked.wpath().c_str());
+        const ObjectPtr<IInvalidFile> invalid = checked->getInvalidFile();
+        seen += std::string("validated: ") + (checked->getValidFile() ? "valid" : "not valid");
+        if (invalid) {
+            seen += ", status " + std::to_string(invalid->getStatus()) + " " + narrow(invalid->getStatusText()) +
+                    (invalid->getValidFile() ? ", with a file" : "");
+        }
+        m_finder->getSearchDirContainer()->addDirectory(0, path(m_dir, "locked").c_str(), 0, 0);
+        seen += std::string("\nfound: ") +
+                (m_finder->findFile(L"quor.1", FILE_TYPE_SOURCE, L"/gone/locked/kernels.c") ? "a file" : "none");
+        for (const std::string& call : m_callbacks.calls)
+            seen += "\ncall: " + call;
+        for (const auto& [file, status, text] : m_callbacks.rejected)
+            seen +=
+                "\nlisted: " + narrow(file.c_str()) + ", status " + std::to_string(status) + " " + narrow(text.c_str());
+        return seen;
+    });
+    ASSERT_TRUE(run.ran) << run.whyNot;
+    const std::string expected =
+        "validated: not valid, status " + std::to_string(IInvalidFile::STATUS_UNREADABLE) +
+        " Permission denied\nfound: none\ncall: source not found\nlisted: " + locked.path().string() + ", status " +
+        std::to_string(IInvalidFile::STATUS_UNREADABLE) + " Permission denied";
+    EXPECT_EQ(run.answer, expected) << "the recorded path /gone/... is not there and is not listed";
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/model_source.h"
 #include "quor/table.h"
@@ -147,6 +148,37 @@ TEST_F(SourceView, CaptionsAlignmentsAndFooter)
     EXPECT_EQ(m_model.GetCellText(-1, source()), L"2 selected");
     EXPECT_EQ(m_model.GetFooterText(line()), L"");
     EXPECT_EQ(m_model.GetCellText(-1, 0), L"5");
+}
+
+// The selected-row count reaches the catalog's "%SelectedInfoText" as an integer (which a catalog
+// may format as a number), not as a text that merely reads the same.
+TEST_F(SourceView, TheFooterGivesTheSelectedCountToTheCatalogAsAnInteger)
+{
+    struct Seen {
+        std::wstring key;
+        SOVA_2_9::variant first;
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    const auto record = [](const std::wstring& key, const SOVA_2_9::variant& first, const SOVA_2_9::variant&,
+                           const SOVA_2_9::variant&) {
+        seen.push_back({key, first});
+        return std::wstring(L"recorded");
+    };
+    struct Restore {
+        ModelSource::CommonMessageFunction previous;
+        ~Restore() { ModelSource::setCommonMessageFunction(previous); }
+    } restore{ModelSource::setCommonMessageFunction(record)};
+
+    fill(sourceRecords(ints({1, 2, 3}), {variant_t(L"a"), variant_t(L"b"), variant_t(L"c")}), ints({1, 0, 4}));
+    m_control->m_selection.m_rows = {0, 1, 2};
+    m_model.updateSelectionTotals(&m_control->m_selection);
+    seen.clear();
+    EXPECT_EQ(m_model.GetFooterText(source()), L"recorded");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].key, L"%SelectedInfoText");
+    EXPECT_TRUE(seen[0].first.isInteger()) << "the count went as a text";
+    EXPECT_EQ(seen[0].first.text(), L"3");
 }
 
 TEST_F(SourceView, ACellShowsTheStartOfTheExpandedLineHoweverLongTheLine)
