@@ -28,8 +28,7 @@ const char* tableColumnsSql()
         for (const schema::TableColumns& table : schema::requiredTables(schema::kFormatVersion))
             names += std::string(names.empty() ? "'" : ", '") + table.table + "'";
         return "SELECT t.name, c.name FROM sqlite_schema AS t JOIN pragma_table_info(t.name) AS c "
-               "WHERE t.type = 'table' AND t.name IN (" +
-               names + ")";
+               "WHERE t.type = 'table' AND t.name IN (" + names + ")";
     }();
     return sql.c_str();
 }

@@ -8,6 +8,7 @@
 #include "engine/both_formats.h"
 #include "engine/tiny_result_test.h"
 #include "support/first_format.h"
+#include "support/sums_result.h"
 #include "tarn/schema.h"
 
 using namespace tarn_1_18;
@@ -240,4 +241,54 @@ TEST_F(CraftedResult, ASourceTextIsReadByTheFilesIdWhateverItsRowIs)
     std::wstring text;
     ASSERT_EQ(result->getSourceText(m_ids.sourceFile + 100, text), TN_OK);
     EXPECT_EQ(text, L"int other;");
+}
+
+// With the rows of the stored sums gone, a query that finds nothing tells damage (samples lie where
+// it looks: refused) from a place without samples of its metrics and threads (an empty answer).
+// The samples of binary "one": at 0x10 Loads of both threads, Stores of the first, Time of both;
+// at 0x24 Stores of the second; at 0x14, past the end of an instruction, Loads of the first. A
+// range holds its start address and not its end.
+TEST(CraftedSums, AQueryThatFindsNothingIsRefusedOnlyWhereItsSamplesLie)
+{
+    TempDir dir;
+    sums::Ids ids;
+    ASSERT_EQ(sums::write(dir.path() / "written", ids), TN_OK);
+    ASSERT_EQ(changedCopy(dir.path() / "written", dir.path() / "gone", "DELETE FROM place_sums; DELETE FROM line_sums"),
+              "");
+    const auto gone = openResult(dir.path() / "gone");
+    ASSERT_TRUE(gone);
+    const std::vector<std::int64_t> all, first{ids.first}, second{ids.second}, both{ids.first, ids.second},
+        nobody{99};
+    const struct {
+        const char* what;
+        std::uint64_t start, end;
+        std::vector<std::int64_t> threads, metrics;
+        bool sampled;
+    } cases[] = {
+        {"the range's start", 0x24, 0x25, all, {}, true},
+        {"the range's end", 0x20, 0x24, all, {}, false},
+        {"past the start, up to the end", 0x11, 0x24, all, {}, false},
+        {"the thread sampled there", 0x24, 0x26, second, {}, true},
+        {"another thread", 0x24, 0x26, first, {}, false},
+        {"a thread that sampled nothing", 0x10, 0x30, nobody, {}, false},
+        {"two threads, one sampled there", 0x24, 0x26, both, {}, true},
+        {"the metric sampled there", 0x24, 0x26, all, {ids.stores}, true},
+        {"a parent of the metric sampled there", 0x24, 0x26, all, {ids.events}, true},
+        {"another metric", 0x24, 0x26, all, {ids.loads, ids.time}, false},
+        {"a metric the thread did not sample there", 0x10, 0x11, second, {ids.stores}, false},
+        {"a metric the thread sampled there", 0x10, 0x11, second, {ids.time}, true},
+        {"two metrics the thread sampled there", 0x10, 0x12, first, {ids.time, ids.stores}, true},
+        {"past the end of an instruction", 0x14, 0x20, first, {ids.loads}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const MetricQuery& query : {MetricQuery{GB_ADDRESS, {{ids.one, c.start, c.end}}, 0, c.threads, c.metrics},
+                                         // The instructions have no line: nothing the lines add up.
+                                         MetricQuery{GB_LINE, {{ids.one, c.start, c.end}}, 0, c.threads, c.metrics}}) {
+            GroupedMetrics answer;
+            const bool sampled = c.sampled && query.groupBy == GB_ADDRESS;
+            EXPECT_EQ(gone->queryMetrics(query, answer), sampled ? TN_INVALID_DATA : TN_OK) << query.groupBy;
+            EXPECT_TRUE(answer.rows.empty());
+        }
+    }
 }
