@@ -50,11 +50,11 @@ protected:
 
 } // namespace
 
-// The writer stores no empty block, never cuts one, and stores the sums of every sampled place:
-// anything else is damage, also where the blob itself reads as well formed. (Halving these blocks
-// cuts each inside a place; every block the queries read holds more than one place.) A block of
-// the third format, which did not end with its number of places, cut where a place ends reads as
-// a shorter block, as it always did.
+// The writer stores no empty block (nor one of only its count of places), never cuts one, and
+// stores the sums of every sampled place: anything else is damage, also where the blob itself
+// reads as well formed. (Halving these blocks cuts each inside a place; every block the queries
+// read holds more than one place.) A block of the third format, which did not end with its number
+// of places, cut where a place ends reads as a shorter block, as it always did.
 TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
 {
     const MetricQuery byAddress{GB_ADDRESS, {add()}, 0, {}, {}};
@@ -124,6 +124,25 @@ TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
     for (const auto& [table, query] : {std::pair{"place_sums", byAddress}, std::pair{"line_sums", byFile}}) {
         SCOPED_TRACE(std::string("another number of places in ") + table);
         const auto result = changed(std::string("UPDATE ") + table + " SET places = " + otherCount);
+        ASSERT_TRUE(result);
+        GroupedMetrics answer;
+        EXPECT_EQ(result->queryMetrics(query, answer), TN_INVALID_DATA);
+        EXPECT_TRUE(answer.rows.empty());
+    }
+
+    // A block of only its count of places (none), among whole blocks: the answer holds the places
+    // of the others, so only the block itself can tell.
+    const int bits = tnb_1_18::schema::kPlaceBlockBits;
+    const std::uint64_t addBlock = tiny::kAddStart >> bits;
+    const MetricQuery byTwoBlocks{GB_ADDRESS, {{m_ids.module, tiny::kAddStart, (addBlock + 2) << bits}}, 0, {}, {}};
+    const std::string countOnly = ", x'0000000000000000')";
+    const std::string besideAdd =
+        "INSERT INTO place_sums VALUES (0, " + std::to_string(m_ids.module) + ", " + std::to_string(addBlock + 1);
+    const std::string besideLines = "INSERT INTO line_sums VALUES (0, " + std::to_string(m_ids.sourceFile) + ", 1";
+    for (const auto& [sql, query] :
+         {std::pair{besideAdd + countOnly, byTwoBlocks}, std::pair{besideLines + countOnly, byFile}}) {
+        SCOPED_TRACE(sql);
+        const auto result = changed(sql);
         ASSERT_TRUE(result);
         GroupedMetrics answer;
         EXPECT_EQ(result->queryMetrics(query, answer), TN_INVALID_DATA);
