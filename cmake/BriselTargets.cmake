@@ -22,12 +22,14 @@ endfunction()
 #   One test binary per area. GUI binaries start wx through tests/support/wx_test_main.cpp and are
 #   labelled "gui"; the others use GoogleTest's own main. Every test gets a timeout and the
 #   sanitizer settings of the build. LABEL gives another label instead ("tbb": tests that drive
-#   oneTBB's parallel loops, left out of the ThreadSanitizer run). SERIAL tests run with no other
-#   test beside them (those that simulate input on the shared display).
+#   oneTBB's parallel loops, left out of the ThreadSanitizer run; ctest counts each for the
+#   BRISEL_TEST_TBB_THREADS threads that oneTBB has in a test process). SERIAL tests run with no
+#   other test beside them (those that simulate input on the shared display).
 function(brisel_add_test name)
   cmake_parse_arguments(A "GUI;SERIAL" "RESOURCE_LOCK;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE brisel_test_tbb_workers)
   if(A_GUI)
     target_link_libraries(${name} PRIVATE ${A_LIBS} brisel_test_support_wx GTest::gtest GTest::gmock)
     set(labels gui)
@@ -52,6 +54,9 @@ function(brisel_add_test name)
   endif()
   if(A_SERIAL)
     list(APPEND lock RUN_SERIAL TRUE)
+  endif()
+  if(A_LABEL STREQUAL "tbb")
+    list(APPEND lock PROCESSORS ${BRISEL_TEST_TBB_THREADS})
   endif()
   # The environment goes in through the emulator slot, which CMake uses for the discovery run and
   # for every test run alike (a list-valued ENVIRONMENT does not survive gtest_discover_tests).
