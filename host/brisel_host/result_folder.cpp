@@ -81,8 +81,8 @@ std::wstring describeResultOpenFailure(const std::wstring& directory, tarn_1_18:
         return std::wstring(tarn_1_18::describeStatus(status)) + L" (not a result of this version); " + kRemake;
     case tarn_1_18::TN_UNREADABLE_LOG:
         return L"result.db-wal beside result.db holds changes that can only be read by making result.db-shm beside "
-               L"them, and you may not write in the folder; open a copy of the folder made where you can write "
-               L"(the files were left as they are)";
+               L"them, and you may not write in the folder (or may not read result.db-wal); open a copy of the folder "
+               L"made where you can write (the files were left as they are)";
     case tarn_1_18::TN_STRAY_LOG:
         return L"result.db-wal beside result.db holds changes, but result.db is not in write-ahead-log mode, so "
                L"the log is most likely left from an earlier result in the folder and reading it could mix the "

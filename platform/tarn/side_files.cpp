@@ -69,9 +69,14 @@ bool logHoldsFrames(const std::filesystem::path& database)
     // SQLite reads frames from the first on while their salts are the log header's: a log that
     // was restarted after a checkpoint keeps the older frames, with older salts, behind a new
     // header. Anything past the header that could be a frame counts, so that no log SQLite would
-    // read is taken for an empty one.
+    // read is taken for an empty one; so does a log that cannot be read.
+    const std::filesystem::path log = beside(database, "-wal");
     std::array<unsigned char, 32 + 24> start{};
-    if (readStart(beside(database, "-wal"), start) < start.size())
+    const std::size_t read = readStart(log, start);
+    struct stat info {};
+    if (read == 0 && ::stat(log.c_str(), &info) == 0 && info.st_size > 0)
+        return true;
+    if (read < start.size())
         return false;
     const std::uint32_t magic = bigEndian32(start.data());
     if (magic != 0x377f0682 && magic != 0x377f0683)

@@ -161,7 +161,8 @@ TEST_F(OpenErrors, ALogIsReadOnlyWhereItHoldsChangesOfTheFile)
 // A result in write-ahead-log mode in a folder its reader may not write, as a shared result or
 // another user's is once its last writer has checkpointed the log away: SQLite cannot make the
 // log's index (result.db-shm) there, and the result opens without one, under any folder name.
-// Where the log still holds changes, they cannot be read without the index: that is said.
+// Where the log still holds changes (or may hold them: it cannot be read), they cannot be read
+// without the index: that is said.
 TEST_F(OpenErrors, AResultInAFolderItsReaderMayNotWriteOpensUnlessItsLogHoldsChanges)
 {
     m_result.reset();
@@ -183,6 +184,10 @@ TEST_F(OpenErrors, AResultInAFolderItsReaderMayNotWriteOpensUnlessItsLogHoldsCha
     cases.push_back({"empty-log", written});
     ASSERT_EQ(copyWithLogFrames(m_resultDir, m_dir.file("scratch"), m_dir.file("logged")), "");
     cases.push_back({"logged", std::to_string(int(TN_UNREADABLE_LOG))});
+    // A log its reader may not read could hold anything.
+    ASSERT_EQ(copyWithLogFrames(m_resultDir, m_dir.file("scratch2"), m_dir.file("unreadable-log")), "");
+    fs::permissions(m_dir.file("unreadable-log") / "result.db-wal", fs::perms(0600));
+    cases.push_back({"unreadable-log", std::to_string(int(TN_UNREADABLE_LOG))});
     // Not even their owner may write the folders, whoever runs the tests.
     for (const Case& c : cases)
         fs::permissions(m_dir.file(c.folder), fs::perms(0555));
