@@ -1,5 +1,7 @@
 #include "tarn/database.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -106,8 +108,10 @@ status_t Database::open(const std::wstring& directory, std::unique_ptr<Database>
     if (connection)
         status = db->checkFormat(*connection);
     // Frames that could not be read for want of result.db-shm (the folder is not the reader's to
-    // write) are no fault of the file.
-    if (frames && (status == TN_CANNOT_OPEN || status == TN_DB_ERROR))
+    // write) or of the log itself are no fault of the file.
+    const std::string log = db->m_filePath + "-wal";
+    if (frames && (status == TN_CANNOT_OPEN || status == TN_DB_ERROR) &&
+        (::access(dirUtf8.c_str(), W_OK) != 0 || ::access(log.c_str(), R_OK) != 0))
         return TN_UNREADABLE_LOG;
     if (status != TN_OK)
         return status;
