@@ -21,10 +21,10 @@ endfunction()
 #                 [RESOURCE_LOCK name] [LABEL label])
 #   One test binary per area. GUI binaries start wx through tests/support/wx_test_main.cpp and are
 #   labelled "gui"; the others use GoogleTest's own main. Every test gets a timeout and the
-#   sanitizer settings of the build. LABEL gives another label instead ("tbb": tests that drive
-#   oneTBB's parallel loops, left out of the ThreadSanitizer run; ctest counts each for the
-#   BRISEL_TEST_TBB_THREADS threads that oneTBB has in a test process). SERIAL tests run with no
-#   other test beside them (those that simulate input on the shared display).
+#   sanitizer settings of the build, and oneTBB a few threads (tests/support/tbb_workers.cpp).
+#   LABEL gives another label instead ("tbb": tests that drive oneTBB's parallel loops, left out
+#   of the ThreadSanitizer run). SERIAL tests run with no other test beside them (those that
+#   simulate input on the shared display).
 function(brisel_add_test name)
   cmake_parse_arguments(A "GUI;SERIAL" "RESOURCE_LOCK;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -54,9 +54,6 @@ function(brisel_add_test name)
   endif()
   if(A_SERIAL)
     list(APPEND lock RUN_SERIAL TRUE)
-  endif()
-  if(A_LABEL STREQUAL "tbb")
-    list(APPEND lock PROCESSORS ${BRISEL_TEST_TBB_THREADS})
   endif()
   # The environment goes in through the emulator slot, which CMake uses for the discovery run and
   # for every test run alike (a list-valued ENVIRONMENT does not survive gtest_discover_tests).

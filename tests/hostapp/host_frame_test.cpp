@@ -418,7 +418,7 @@ struct HostCase {
 
 // Targets that name no line of the file or a source file by another path than the recorded one,
 // and results that a tool left in another journal mode or half written, tried through the program.
-// The cases share their results; each half runs in a test of its own to keep every test short.
+// The cases share their results; each kind runs in a test of its own to keep every test short.
 class HostTargetTest : public HostFrameTest {
 protected:
     void SetUp() override
@@ -495,7 +495,27 @@ TEST_F(HostTargetTest, TheProgramSaysWhenALineIsNotInTheFile)
     });
 }
 
-TEST_F(HostTargetTest, TheProgramMatchesSourcePathsAndOpensResultsOtherToolsLeft)
+TEST_F(HostTargetTest, TheProgramMatchesSourcePaths)
+{
+    brisel_test::writeBytes(m_dir.file("relative.ini"), "[briselPane]\ndataCallsitePath=source:../demo/kernels.c:3\n");
+    const std::string session = "--session";
+    runCases({
+        // A path is matched by its canonical form, then by its tail; else the closest are named.
+        {{m_local.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
+        {{m_dotted.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
+        {{m_local.string(), "--source", (m_sources / "kernels.c").string() + ":3"}, 0, "pane state"},
+        {{m_result.string(), "--source", "../demo/kernels.c:3"}, 0, "pane state"},
+        {{m_result.string(), session, m_dir.file("relative.ini").string()}, 0, "pane state"},
+        {{m_result.string(), "--source", "/elsewhere/demo/kernels.c:3"},
+         1,
+         "records no source file \"/elsewhere/demo/kernels.c\"; the recorded files closest to it: /src/demo/kernels.c"},
+        {{m_result.string(), "--source", "lib/other.c:3"},
+         1,
+         "records no source file \"lib/other.c\" nor one of that name; it records /src/demo/kernels.c"},
+    });
+}
+
+TEST_F(HostTargetTest, TheProgramOpensResultsOtherToolsLeft)
 {
     namespace fs = std::filesystem;
     const fs::path wal = m_dir.file("wal");
@@ -517,21 +537,7 @@ TEST_F(HostTargetTest, TheProgramMatchesSourcePathsAndOpensResultsOtherToolsLeft
     ASSERT_EQ(brisel_test::copyWithLogFrames(m_result, m_dir.file("log-scratch"), logged), "");
     fs::copy(m_result, stray, fs::copy_options::recursive);
     fs::copy_file(logged / "result.db-wal", stray / "result.db-wal");
-    brisel_test::writeBytes(m_dir.file("relative.ini"), "[briselPane]\ndataCallsitePath=source:../demo/kernels.c:3\n");
-    const std::string session = "--session";
     runCases({
-        // A path is matched by its canonical form, then by its tail; else the closest are named.
-        {{m_local.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
-        {{m_dotted.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
-        {{m_local.string(), "--source", (m_sources / "kernels.c").string() + ":3"}, 0, "pane state"},
-        {{m_result.string(), "--source", "../demo/kernels.c:3"}, 0, "pane state"},
-        {{m_result.string(), session, m_dir.file("relative.ini").string()}, 0, "pane state"},
-        {{m_result.string(), "--source", "/elsewhere/demo/kernels.c:3"},
-         1,
-         "records no source file \"/elsewhere/demo/kernels.c\"; the recorded files closest to it: /src/demo/kernels.c"},
-        {{m_result.string(), "--source", "lib/other.c:3"},
-         1,
-         "records no source file \"lib/other.c\" nor one of that name; it records /src/demo/kernels.c"},
         // Left in write-ahead-log mode by some tool, or with the journal of a write that never ended.
         {{wal.string(), "--function", "add"}, 0, "pane state"},
         {{unfinished.string(), "--function", "add"},
