@@ -21,13 +21,15 @@ endfunction()
 #                 [RESOURCE_LOCK name] [LABEL label])
 #   One test binary per area. GUI binaries start wx through tests/support/wx_test_main.cpp and are
 #   labelled "gui"; the others use GoogleTest's own main. Every test gets a timeout and the
-#   sanitizer settings of the build. LABEL gives another label instead ("tbb": tests that drive
-#   oneTBB's parallel loops, left out of the ThreadSanitizer run). SERIAL tests run with no other
-#   test beside them (those that simulate input on the shared display).
+#   sanitizer settings of the build, and oneTBB a few threads (tests/support/tbb_workers.cpp).
+#   LABEL gives another label instead ("tbb": tests that drive oneTBB's parallel loops, left out
+#   of the ThreadSanitizer run). SERIAL tests run with no other test beside them (those that
+#   simulate input on the shared display).
 function(brisel_add_test name)
   cmake_parse_arguments(A "GUI;SERIAL" "RESOURCE_LOCK;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE brisel_test_tbb_workers)
   if(A_GUI)
     target_link_libraries(${name} PRIVATE ${A_LIBS} brisel_test_support_wx GTest::gtest GTest::gmock)
     set(labels gui)

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sova/strings.h"
+#include "tarn/side_files.h"
 
 namespace brisel_host {
 namespace {
@@ -64,12 +65,11 @@ bool checkResultFolder(const std::wstring& directory, std::wstring& why)
 
 std::wstring describeResultOpenFailure(const std::wstring& directory, tarn_1_18::status_t status)
 {
-    // A journal that holds anything is a write that never finished: SQLite would roll it back on
-    // the next open, which a reader may not do (and the user's files are not ours to change).
-    const std::string journal = utf16_to_utf8(directory) + "/result.db-journal";
-    struct stat info {};
-    if (status != tarn_1_18::TN_OK && ::stat(journal.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        info.st_size > 0)
+    // A journal SQLite would roll back is a write that never finished: a reader may not roll it
+    // back (and the user's files are not ours to change), so the open fails for it. Any other
+    // journal (one kept for reuse, with its header zeroed) tells nothing about the failure.
+    const std::string file = utf16_to_utf8(directory) + "/result.db";
+    if (status != tarn_1_18::TN_OK && tnb_1_18::side_files::hasHotJournal(file))
         return L"result.db-journal beside result.db is left from a write that did not finish, so the result may "
                L"be incomplete; if a program is still writing it, wait until it ends, else " +
                kRemake + L" (the files were left as they are)";
@@ -79,6 +79,15 @@ std::wstring describeResultOpenFailure(const std::wstring& directory, tarn_1_18:
     case tarn_1_18::TN_UNKNOWN_FORMAT:
     case tarn_1_18::TN_MISSING_TABLE:
         return std::wstring(tarn_1_18::describeStatus(status)) + L" (not a result of this version); " + kRemake;
+    case tarn_1_18::TN_UNREADABLE_LOG:
+        return L"result.db-wal beside result.db holds changes that can only be read by making result.db-shm beside "
+               L"them, and you may not write in the folder (or may not read result.db-wal); open a copy of the folder "
+               L"made where you can write (the files were left as they are)";
+    case tarn_1_18::TN_STRAY_LOG:
+        return L"result.db-wal beside result.db holds changes, but result.db is not in write-ahead-log mode, so "
+               L"the log is most likely left from an earlier result in the folder and reading it could mix the "
+               L"two; if so, remove result.db-wal and result.db-shm, else " +
+               kRemake + L" (the files were left as they are)";
     default:
         return tarn_1_18::describeStatus(status);
     }

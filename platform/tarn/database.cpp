@@ -1,7 +1,8 @@
 #include "tarn/database.h"
 
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "sova/strings.h"
 #include "tarn/schema.h"
+#include "tarn/side_files.h"
 #include "tarn/sqlite_util.h"
 
 namespace tnb_1_18 {
@@ -34,13 +36,27 @@ const char* tableColumnsSql()
 }
 const char* const kFormatVersionSql = "SELECT value FROM meta WHERE key = 'format_version'";
 
-// Whether the file is in write-ahead-log mode: bytes 18 and 19 of an SQLite header (the versions
-// that write and read it) are 2 then. Any tool that wrote to a result may have left it so.
-bool usesWriteAheadLog(const std::filesystem::path& file)
+// file:///... with every byte but the unreserved ones and '/' written as %XX, so that no '?',
+// '#' or '%' of a folder name is read as a part of the URI. Three slashes (an empty authority)
+// keep a path that starts with "//" a path.
+std::string fileUri(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    char header[20] = {};
-    return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
+    static const char* const hex = "0123456789ABCDEF";
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    std::string uri = "file://";
+    for (const unsigned char c : (ec ? file : absolute).string()) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
 }
 
 } // namespace
@@ -65,12 +81,38 @@ status_t Database::open(const std::wstring& directory, std::unique_ptr<Database>
         return TN_CANNOT_OPEN;
 
     std::unique_ptr<Database> db(new Database(directory, file.string()));
-    db->m_writeAheadLog = usesWriteAheadLog(file);
+    // SQLite reads a file through its log whenever result.db-wal is there, whatever the header
+    // says, and a reader of a log must share its index in result.db-shm, which it makes beside
+    // the file. A log without frames adds nothing to the file: the file is then read as it
+    // stands, as immutable, so that a result in a folder its reader cannot write (shared, or the
+    // last writer's after a checkpoint) opens; a hot journal is never passed over that way.
+    namespace side = tnb_1_18::side_files;
+    const bool headerSaysLog = side::headerSaysWriteAheadLog(file);
+    const bool frames = side::logHoldsFrames(file);
+    // The frames of a log beside a file that is not in that mode are no change of this file that
+    // SQLite left (it checkpoints and removes the log before it leaves the mode): most likely
+    // another result's, left in the folder. Reading them into this file could mix the two.
+    if (frames && !headerSaysLog)
+        return TN_STRAY_LOG;
+    db->m_openName = db->m_filePath;
+    // NOMUTEX: each connection serves a single thread, so SQLite's own per-connection lock
+    // would only cost time.
+    db->m_openFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    db->m_writeAheadLog = frames;
+    if (!frames && (headerSaysLog || side::logIsThere(file)) && !side::hasHotJournal(file)) {
+        db->m_openName = fileUri(file) + "?immutable=1";
+        db->m_openFlags |= SQLITE_OPEN_URI;
+    }
     status_t status = TN_OK;
     Connection* connection = db->connection(status);
-    if (!connection)
-        return status;
-    status = db->checkFormat(*connection);
+    if (connection)
+        status = db->checkFormat(*connection);
+    // Frames that could not be read for want of result.db-shm (the folder is not the reader's to
+    // write) or of the log itself are no fault of the file.
+    const std::string log = db->m_filePath + "-wal";
+    if (frames && (status == TN_CANNOT_OPEN || status == TN_DB_ERROR) &&
+        (::access(dirUtf8.c_str(), W_OK) != 0 || ::access(log.c_str(), R_OK) != 0))
+        return TN_UNREADABLE_LOG;
     if (status != TN_OK)
         return status;
     out = std::move(db);
@@ -131,9 +173,7 @@ Connection* Database::connection(status_t& status)
     auto& slot = m_connections[std::this_thread::get_id()];
     if (!slot) {
         auto connection = std::make_unique<Connection>();
-        // NOMUTEX: each connection serves a single thread, so SQLite's own per-connection lock
-        // would only cost time.
-        status = connection->open(m_filePath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        status = connection->open(m_openName, m_openFlags);
         // Pages are read with a read() call each into the connection's page cache, not through a
         // memory map: the first touch of a mapped page costs a page fault, dearer than reading it,
         // and a connection is new with every opened result and with every worker thread, so most
@@ -142,8 +182,8 @@ Connection* Database::connection(status_t& status)
         // The shared lock is taken at the first read and kept, instead of taken and given back with
         // a file-lock call (and a look for a hot journal) around every statement: a result is
         // written once, under another name, and only read after. A writer of the file in place
-        // would be told it is busy. A file in write-ahead-log mode keeps SQLite's usual locks:
-        // a read-only connection cannot read such a file in exclusive mode.
+        // would be told it is busy. A file read through its log keeps SQLite's usual locks:
+        // a read-only connection cannot read a log in exclusive mode.
         if (status == TN_OK && !m_writeAheadLog)
             status = connection->exec("PRAGMA locking_mode = EXCLUSIVE");
         if (status != TN_OK) {

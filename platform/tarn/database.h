@@ -44,8 +44,11 @@ private:
     std::wstring m_directory;
     std::string m_filePath;
     int m_formatVersion = 0; // set by open, then never changed
-    bool m_writeAheadLog = false; // the file is in write-ahead-log mode; set by open
-    std::mutex m_lock;       // guards m_connections
+    // How every connection opens the file, set by open: the file's path, or an immutable URI of it.
+    std::string m_openName;
+    int m_openFlags = 0;
+    bool m_writeAheadLog = false; // read through a log that holds frames; set by open
+    std::mutex m_lock;            // guards m_connections
     std::map<std::thread::id, std::unique_ptr<detail::Connection>> m_connections;
 };
 

@@ -87,17 +87,15 @@ const char* const kLastLineBlockSql = "SELECT block, length(places) FROM line_su
 const char* const kStoredByModuleSql = "SELECT module_id, 0, sums FROM module_sums WHERE thread_id = ?1";
 // The samples of a code range, of its instructions that have a line, and of a file's lines: asked
 // only when the stored sums answer nothing, to tell a place without samples from sums whose rows
-// are gone. Each reads the samples_by_place index in order and stops at the first sample that
-// counts.
-const char* const kSampledInRangeSql = "SELECT metric_id, thread_id FROM samples "
-                                       "WHERE module_id = ?1 AND insn_rva >= ?2 AND insn_rva < ?3";
-const char* const kSampledLineInRangeSql =
-    "SELECT s.metric_id, s.thread_id FROM samples s JOIN instructions i ON i.module_id = s.module_id "
-    "AND i.rva = s.insn_rva WHERE s.module_id = ?1 AND s.insn_rva >= ?2 AND s.insn_rva < ?3 "
-    "AND i.source_file_id IS NOT NULL AND i.line IS NOT NULL";
-const char* const kSampledLineInFileSql = "SELECT s.metric_id, s.thread_id FROM instructions i JOIN samples s "
-                                          "ON s.module_id = i.module_id AND s.insn_rva = i.rva "
-                                          "WHERE i.source_file_id = ?1 AND i.line IS NOT NULL";
+// are gone. The first sample of the samples_by_place index at or after a place (address, metric,
+// thread) and below an end address: one seek of the index, past runs of samples that do not count.
+const char* const kNextSampleSql = "SELECT insn_rva, metric_id, thread_id FROM samples WHERE module_id = ?1 "
+                                   "AND (insn_rva, metric_id, thread_id) >= (?2, ?3, ?4) AND insn_rva < ?5 "
+                                   "ORDER BY insn_rva, metric_id, thread_id LIMIT 1";
+const char* const kHasLineAtSql = "SELECT EXISTS (SELECT 1 FROM instructions WHERE module_id = ?1 AND rva = ?2 "
+                                  "AND source_file_id IS NOT NULL AND line IS NOT NULL)";
+const char* const kInstructionsOfFileSql =
+    "SELECT module_id, rva FROM instructions WHERE source_file_id = ?1 AND line IS NOT NULL";
 const char* const kLinesOfRangeSql = "SELECT rva, source_file_id, line FROM instructions WHERE module_id = ?1 "
                                      "AND rva >= ?2 AND rva < ?3 AND source_file_id IS NOT NULL AND line IS NOT NULL "
                                      "ORDER BY rva";
@@ -202,6 +200,9 @@ public:
             m_useDirect = true;
         }
     }
+
+    // The leaf metrics that feed some column, ascending; valid after finish.
+    const std::vector<std::int64_t>& leafIds() const { return m_ids; }
 
     // The columns the metric feeds, as [first, last); empty for a metric no column asks for.
     // integerLeaf: whether the metric's values are integers.
@@ -1492,45 +1493,106 @@ struct Result::SumsReader {
 
     // Whether a sample that the query would add up lies where it looks: in its code ranges (at an
     // instruction with a line, for lines), or at the lines of its file. Asked when the stored sums
-    // answer nothing, where it costs a probe of the samples' index: the writer stores the sums of
-    // every sampled place, so samples there mean the rows of their sums are gone.
+    // answer nothing: the writer stores the sums of every sampled place, so samples there mean the
+    // rows of their sums are gone. The query's metrics and threads are sought in the index, so a
+    // filter that matches none of the samples costs seeks per sampled place, not a read of every
+    // sample.
     status_t sampledBehind(const MetricQuery& query, const std::vector<CodeRange>& ranges, bool& found) const
     {
         found = false;
+        std::vector<std::int64_t> threads = query.threadIds;
+        std::sort(threads.begin(), threads.end());
+        threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+        const Statement next(*this, kNextSampleSql);
+        if (next.status != TN_OK)
+            return next.status;
         const bool byFile = query.groupBy == GB_LINE && query.ranges.empty();
-        const Statement statement(*this, byFile                        ? kSampledLineInFileSql
-                                         : query.groupBy == GB_LINE ? kSampledLineInRangeSql
-                                                                    : kSampledInRangeSql);
-        if (statement.status != TN_OK)
-            return statement.status;
-        auto counts = [&](std::int64_t metricId, std::int64_t thread) {
-            bool integerLeaf = false;
-            const auto [first, last] = feeds.find(metricId, integerLeaf);
-            return first != last && (query.threadIds.empty() || std::find(query.threadIds.begin(),
-                                                                          query.threadIds.end(),
-                                                                          thread) != query.threadIds.end());
-        };
-        auto probe = [&](const CodeRange* range) {
-            Cursor cursor(statement.stmt);
-            if (range) {
-                cursor.bind(1, range->moduleId);
-                cursor.bind(2, range->start);
-                cursor.bind(3, range->end);
-            } else {
-                cursor.bind(1, query.sourceFileId);
+        const bool lines = query.groupBy == GB_LINE;
+        const Statement places(*this, byFile ? kInstructionsOfFileSql : kHasLineAtSql);
+        if (places.status != TN_OK)
+            return places.status;
+        if (byFile) {
+            Cursor instruction(places.stmt);
+            instruction.bind(1, query.sourceFileId);
+            while (!found && instruction.next()) {
+                const std::uint64_t rva = instruction.uint64At(1);
+                std::optional<std::uint64_t> at;
+                const status_t status = firstSample(next.stmt, instruction.int64At(0), rva, rva + 1, threads, at);
+                if (status != TN_OK)
+                    return status;
+                found = at.has_value();
             }
-            while (!found && cursor.next())
-                found = counts(cursor.int64At(0), cursor.int64At(1));
-            return cursor.status();
-        };
-        if (byFile)
-            return probe(nullptr);
+            return instruction.status();
+        }
         for (const CodeRange& range : ranges) {
-            const status_t status = probe(&range);
-            if (status != TN_OK || found)
-                return status;
+            for (std::uint64_t from = range.start; !found && from < range.end;) {
+                std::optional<std::uint64_t> at;
+                status_t status = firstSample(next.stmt, range.moduleId, from, range.end, threads, at);
+                if (status != TN_OK || !at)
+                    return status;
+                if (!lines) {
+                    found = true;
+                    break;
+                }
+                Cursor hasLine(places.stmt);
+                hasLine.bind(1, range.moduleId);
+                hasLine.bind(2, *at);
+                found = hasLine.next() && hasLine.int64At(0) != 0;
+                if ((status = hasLine.status()) != TN_OK)
+                    return status;
+                from = *at + 1;
+            }
+            if (found)
+                break;
         }
         return TN_OK;
+    }
+
+    // The first address in [start, end) of the module that holds a sample of a metric the query
+    // adds up and, unless threads (ascending) is empty, of one of its threads; none in at when no
+    // address does. Walks the samples_by_place index (address, metric, thread) by seeks: from a
+    // sample that does not count, on to the next metric or thread that could, or the next address.
+    status_t firstSample(sqlite3_stmt* next, std::int64_t module, std::uint64_t start, std::uint64_t end,
+                         const std::vector<std::int64_t>& threads, std::optional<std::uint64_t>& at) const
+    {
+        at.reset();
+        const std::vector<std::int64_t>& metrics = feeds.leafIds();
+        if (metrics.empty() || start >= end)
+            return TN_OK;
+        const std::int64_t firstThread = threads.empty() ? std::numeric_limits<std::int64_t>::min() : threads.front();
+        std::uint64_t rva = start;
+        std::int64_t metric = metrics.front(), thread = firstThread;
+        for (;;) {
+            Cursor cursor(next);
+            cursor.bind(1, module);
+            cursor.bind(2, rva);
+            cursor.bind(3, metric);
+            cursor.bind(4, thread);
+            cursor.bind(5, end);
+            if (!cursor.next())
+                return cursor.status();
+            const std::uint64_t sampleRva = cursor.uint64At(0);
+            const std::int64_t sampleMetric = cursor.int64At(1), sampleThread = cursor.int64At(2);
+            auto m = std::lower_bound(metrics.begin(), metrics.end(), sampleMetric);
+            if (m != metrics.end() && *m == sampleMetric) {
+                const auto t = std::lower_bound(threads.begin(), threads.end(), sampleThread);
+                if (threads.empty() || (t != threads.end() && *t == sampleThread)) {
+                    at = sampleRva;
+                    return TN_OK;
+                }
+                if (t != threads.end()) {
+                    rva = sampleRva;
+                    metric = sampleMetric;
+                    thread = *t;
+                    continue;
+                }
+                ++m;
+            }
+            // Addresses lie below 2^63 (their column is a signed integer), so the next one fits.
+            rva = m != metrics.end() ? sampleRva : sampleRva + 1;
+            metric = m != metrics.end() ? *m : metrics.front();
+            thread = firstThread;
+        }
     }
 
     // How the pieces of a query are read, and what decides it.

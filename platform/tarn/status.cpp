@@ -29,6 +29,10 @@ const wchar_t* describeStatus(status_t status) noexcept
         return L"a result already exists there";
     case TN_DB_ERROR:
         return L"database error";
+    case TN_UNREADABLE_LOG:
+        return L"result.db-wal holds changes that cannot be read without making result.db-shm beside it";
+    case TN_STRAY_LOG:
+        return L"result.db-wal holds changes, but result.db is not in write-ahead-log mode";
     }
     return L"unknown error";
 }

@@ -8,6 +8,7 @@
 #include "engine/both_formats.h"
 #include "engine/tiny_result_test.h"
 #include "support/first_format.h"
+#include "support/sums_result.h"
 #include "tarn/schema.h"
 
 using namespace tarn_1_18;
@@ -49,11 +50,11 @@ protected:
 
 } // namespace
 
-// The writer stores no empty block, never cuts one, and stores the sums of every sampled place:
-// anything else is damage, also where the blob itself reads as well formed. (Halving these blocks
-// cuts each inside a place; every block the queries read holds more than one place.) A block of
-// the third format, which did not end with its number of places, cut where a place ends reads as
-// a shorter block, as it always did.
+// The writer stores no empty block (nor one of only its count of places), never cuts one, and
+// stores the sums of every sampled place: anything else is damage, also where the blob itself
+// reads as well formed. (Halving these blocks cuts each inside a place; every block the queries
+// read holds more than one place.) A block of the third format, which did not end with its number
+// of places, cut where a place ends reads as a shorter block, as it always did.
 TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
 {
     const MetricQuery byAddress{GB_ADDRESS, {add()}, 0, {}, {}};
@@ -123,6 +124,25 @@ TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
     for (const auto& [table, query] : {std::pair{"place_sums", byAddress}, std::pair{"line_sums", byFile}}) {
         SCOPED_TRACE(std::string("another number of places in ") + table);
         const auto result = changed(std::string("UPDATE ") + table + " SET places = " + otherCount);
+        ASSERT_TRUE(result);
+        GroupedMetrics answer;
+        EXPECT_EQ(result->queryMetrics(query, answer), TN_INVALID_DATA);
+        EXPECT_TRUE(answer.rows.empty());
+    }
+
+    // A block of only its count of places (none), among whole blocks: the answer holds the places
+    // of the others, so only the block itself can tell.
+    const int bits = tnb_1_18::schema::kPlaceBlockBits;
+    const std::uint64_t addBlock = tiny::kAddStart >> bits;
+    const MetricQuery byTwoBlocks{GB_ADDRESS, {{m_ids.module, tiny::kAddStart, (addBlock + 2) << bits}}, 0, {}, {}};
+    const std::string countOnly = ", x'0000000000000000')";
+    const std::string besideAdd =
+        "INSERT INTO place_sums VALUES (0, " + std::to_string(m_ids.module) + ", " + std::to_string(addBlock + 1);
+    const std::string besideLines = "INSERT INTO line_sums VALUES (0, " + std::to_string(m_ids.sourceFile) + ", 1";
+    for (const auto& [sql, query] :
+         {std::pair{besideAdd + countOnly, byTwoBlocks}, std::pair{besideLines + countOnly, byFile}}) {
+        SCOPED_TRACE(sql);
+        const auto result = changed(sql);
         ASSERT_TRUE(result);
         GroupedMetrics answer;
         EXPECT_EQ(result->queryMetrics(query, answer), TN_INVALID_DATA);
@@ -240,4 +260,54 @@ TEST_F(CraftedResult, ASourceTextIsReadByTheFilesIdWhateverItsRowIs)
     std::wstring text;
     ASSERT_EQ(result->getSourceText(m_ids.sourceFile + 100, text), TN_OK);
     EXPECT_EQ(text, L"int other;");
+}
+
+// With the rows of the stored sums gone, a query that finds nothing tells damage (samples lie where
+// it looks: refused) from a place without samples of its metrics and threads (an empty answer).
+// The samples of binary "one": at 0x10 Loads of both threads, Stores of the first, Time of both;
+// at 0x24 Stores of the second; at 0x14, past the end of an instruction, Loads of the first. A
+// range holds its start address and not its end.
+TEST(CraftedSums, AQueryThatFindsNothingIsRefusedOnlyWhereItsSamplesLie)
+{
+    TempDir dir;
+    sums::Ids ids;
+    ASSERT_EQ(sums::write(dir.path() / "written", ids), TN_OK);
+    ASSERT_EQ(changedCopy(dir.path() / "written", dir.path() / "gone", "DELETE FROM place_sums; DELETE FROM line_sums"),
+              "");
+    const auto gone = openResult(dir.path() / "gone");
+    ASSERT_TRUE(gone);
+    const std::vector<std::int64_t> all, first{ids.first}, second{ids.second}, both{ids.first, ids.second},
+        nobody{99};
+    const struct {
+        const char* what;
+        std::uint64_t start, end;
+        std::vector<std::int64_t> threads, metrics;
+        bool sampled;
+    } cases[] = {
+        {"the range's start", 0x24, 0x25, all, {}, true},
+        {"the range's end", 0x20, 0x24, all, {}, false},
+        {"past the start, up to the end", 0x11, 0x24, all, {}, false},
+        {"the thread sampled there", 0x24, 0x26, second, {}, true},
+        {"another thread", 0x24, 0x26, first, {}, false},
+        {"a thread that sampled nothing", 0x10, 0x30, nobody, {}, false},
+        {"two threads, one sampled there", 0x24, 0x26, both, {}, true},
+        {"the metric sampled there", 0x24, 0x26, all, {ids.stores}, true},
+        {"a parent of the metric sampled there", 0x24, 0x26, all, {ids.events}, true},
+        {"another metric", 0x24, 0x26, all, {ids.loads, ids.time}, false},
+        {"a metric the thread did not sample there", 0x10, 0x11, second, {ids.stores}, false},
+        {"a metric the thread sampled there", 0x10, 0x11, second, {ids.time}, true},
+        {"two metrics the thread sampled there", 0x10, 0x12, first, {ids.time, ids.stores}, true},
+        {"past the end of an instruction", 0x14, 0x20, first, {ids.loads}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const MetricQuery& query : {MetricQuery{GB_ADDRESS, {{ids.one, c.start, c.end}}, 0, c.threads, c.metrics},
+                                         // The instructions have no line: nothing the lines add up.
+                                         MetricQuery{GB_LINE, {{ids.one, c.start, c.end}}, 0, c.threads, c.metrics}}) {
+            GroupedMetrics answer;
+            const bool sampled = c.sampled && query.groupBy == GB_ADDRESS;
+            EXPECT_EQ(gone->queryMetrics(query, answer), sampled ? TN_INVALID_DATA : TN_OK) << query.groupBy;
+            EXPECT_TRUE(answer.rows.empty());
+        }
+    }
 }

@@ -1,10 +1,16 @@
 #include "engine/tiny_result_test.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "support/as_other_user.h"
+#include "support/first_format.h"
 #include "tarn/schema.h"
+#include "tarn/side_files.h"
 
 using namespace tarn_1_18;
 using namespace brisel_test;
@@ -90,4 +96,165 @@ TEST_F(OpenErrors, MissingOrForeignFilesGiveTheirCode)
     // SQLite takes an empty file for an empty database: it lacks every table.
     writeBytes(dbFile(), "");
     EXPECT_EQ(reopen(), TN_MISSING_TABLE);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a reader sees of the result in directory: the open's code, then the result's name and
+// how many binaries hold samples.
+std::string seen(const fs::path& directory)
+{
+    std::unique_ptr<Result> result;
+    const status_t status = Result::open(SOVA_2_9::strings::utf8_to_utf16(directory.string()), result);
+    std::string text = std::to_string(int(status));
+    if (result) {
+        GroupedMetrics answer;
+        const status_t read = result->queryMetrics({GB_MODULE, {}, 0, {}, {}}, answer);
+        text += " \"" + utf8(result->getDisplayName()) + "\" " + std::to_string(int(read)) + " " +
+                std::to_string(answer.rows.size());
+    }
+    return text;
+}
+
+} // namespace
+
+// Files that SQLite keeps beside result.db, as writers leave them. A log only counts where it holds
+// frames and the file is in that mode; the frames are then read.
+TEST_F(OpenErrors, ALogIsReadOnlyWhereItHoldsChangesOfTheFile)
+{
+    m_result.reset();
+    const fs::path logged = m_dir.file("logged"), stray = m_dir.file("stray"), headerOnly = m_dir.file("header-only"),
+                   emptyLog = m_dir.file("empty-log");
+    ASSERT_EQ(copyWithLogFrames(m_resultDir, m_dir.file("scratch"), logged), "");
+    const std::string log = readBytes(logged / "result.db-wal");
+    ASSERT_GT(log.size(), 32u + 24u);
+    for (const fs::path& copy : {stray, headerOnly, emptyLog})
+        fs::copy(m_resultDir, copy, fs::copy_options::recursive);
+    writeBytes(stray / "result.db-wal", log);
+    writeBytes(headerOnly / "result.db-wal", log.substr(0, 32));
+    writeBytes(emptyLog / "result.db-wal", "");
+    const std::string written = seen(m_resultDir);
+    ASSERT_EQ(written.substr(0, 2), "0 ");
+    const std::string changed = "0 \"Changed in the log\"" + written.substr(written.rfind('"') + 1);
+    struct Case {
+        const char* what;
+        fs::path directory;
+        std::string expected;
+    } const cases[] = {
+        {"a log of changes beside a file in that mode", logged, changed},
+        // Most likely another result's log, left in the folder.
+        {"a log of changes beside a file in rollback mode", stray, std::to_string(int(TN_STRAY_LOG))},
+        {"a log of no frames beside a file in rollback mode", headerOnly, written},
+        {"an empty log beside a file in rollback mode", emptyLog, written},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(seen(c.directory), c.expected);
+        EXPECT_FALSE(fs::exists(c.directory / "result.db-journal"));
+    }
+    // The reader changed none of the files.
+    EXPECT_EQ(readBytes(stray / "result.db-wal"), log);
+}
+
+// A result in write-ahead-log mode in a folder its reader may not write, as a shared result or
+// another user's is once its last writer has checkpointed the log away: SQLite cannot make the
+// log's index (result.db-shm) there, and the result opens without one, under any folder name.
+// Where the log still holds changes (or may hold them: it cannot be read), they cannot be read
+// without the index: that is said.
+TEST_F(OpenErrors, AResultInAFolderItsReaderMayNotWriteOpensUnlessItsLogHoldsChanges)
+{
+    m_result.reset();
+    const std::string written = seen(m_resultDir);
+    ASSERT_EQ(written.substr(0, 2), "0 ");
+    fs::permissions(m_dir.path(), fs::perms(0755));
+    struct Case {
+        std::string folder;
+        std::string expected;
+    };
+    std::vector<Case> cases;
+    for (const char* name : {"shared", "100% sure", "what?", "#1", "%41", "r\xC3\xA9sultat", "a?b=c#d%2"}) {
+        ASSERT_EQ(changedCopy(m_resultDir, m_dir.file(name), "PRAGMA journal_mode = WAL"), "") << name;
+        ASSERT_FALSE(fs::exists(m_dir.file(name) / "result.db-wal")) << name;
+        cases.push_back({name, written});
+    }
+    ASSERT_EQ(changedCopy(m_resultDir, m_dir.file("empty-log"), "PRAGMA journal_mode = WAL"), "");
+    writeBytes(m_dir.file("empty-log") / "result.db-wal", "");
+    cases.push_back({"empty-log", written});
+    ASSERT_EQ(copyWithLogFrames(m_resultDir, m_dir.file("scratch"), m_dir.file("logged")), "");
+    cases.push_back({"logged", std::to_string(int(TN_UNREADABLE_LOG))});
+    // A log its reader may not read could hold anything.
+    ASSERT_EQ(copyWithLogFrames(m_resultDir, m_dir.file("scratch2"), m_dir.file("unreadable-log")), "");
+    fs::permissions(m_dir.file("unreadable-log") / "result.db-wal", fs::perms(0600));
+    cases.push_back({"unreadable-log", std::to_string(int(TN_UNREADABLE_LOG))});
+    // Not even their owner may write the folders, whoever runs the tests.
+    for (const Case& c : cases)
+        fs::permissions(m_dir.file(c.folder), fs::perms(0555));
+    const OtherUserRun run = runAsOtherUser([&] {
+        std::string text;
+        for (const Case& c : cases)
+            text += c.folder + ": " + seen(m_dir.file(c.folder)) + "\n";
+        return text;
+    });
+    for (const Case& c : cases)
+        fs::permissions(m_dir.file(c.folder), fs::perms(0755));
+    ASSERT_TRUE(run.ran) << run.whyNot;
+    std::string expected;
+    for (const Case& c : cases)
+        expected += c.folder + ": " + c.expected + "\n";
+    EXPECT_EQ(run.answer, expected);
+    for (const Case& c : cases)
+        EXPECT_FALSE(fs::exists(m_dir.file(c.folder) / "result.db-shm")) << c.folder;
+}
+
+// A journal is a write that did not finish only where SQLite would roll it back: it starts with
+// the journal's header, the file has pages, and no program still holds the writer's lock.
+TEST(SideFiles, AJournalIsHotOnlyWhereSQLiteWouldRollItBack)
+{
+    TempDir dir;
+    const std::string magic = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    const std::string page(4096, 'p');
+    struct Case {
+        const char* what;
+        std::string database, journal;
+        bool hot;
+    } const cases[] = {
+        {"a journal with its header", page, magic + std::string(504, '\0'), true},
+        {"a journal kept for reuse, its header zeroed", page, std::string(512, '\0'), false},
+        {"a journal of other bytes", page, std::string(512, 'j'), false},
+        {"a journal shorter than its header", page, magic.substr(0, 4), false},
+        {"an empty journal", page, "", false},
+        {"a journal beside an empty file", "", magic + std::string(504, '\0'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir.file("result.db"), c.database);
+        writeBytes(dir.file("result.db-journal"), c.journal);
+        EXPECT_EQ(tnb_1_18::side_files::hasHotJournal(dir.file("result.db")), c.hot);
+    }
+    std::filesystem::remove(dir.file("result.db-journal"));
+    EXPECT_FALSE(tnb_1_18::side_files::hasHotJournal(dir.file("result.db")));
+
+    // A writer still at work holds the lock after the pending byte: its journal is not left over.
+    // (Another process asks: a process never sees its own locks.)
+    writeBytes(dir.file("result.db"), page);
+    writeBytes(dir.file("result.db-journal"), magic + std::string(504, '\0'));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    auto askOtherProcess = [&] {
+        const OtherUserRun run = runAsOtherUser(
+            [&] { return tnb_1_18::side_files::hasHotJournal(dir.file("result.db")) ? "hot" : "not hot"; });
+        return run.ran ? run.answer : run.whyNot;
+    };
+    EXPECT_EQ(askOtherProcess(), "hot");
+    const int fd = ::open(dir.file("result.db").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000001;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+    EXPECT_EQ(askOtherProcess(), "not hot");
+    ::close(fd);
 }

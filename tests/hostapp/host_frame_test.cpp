@@ -21,6 +21,7 @@
 #include "pane/pane_impl.h"
 #include "subpane/sub_pane_source.h"
 #include "pindar/inplace_static_text.h"
+#include "support/as_other_user.h"
 #include "support/damaged_table.h"
 #include "support/first_format.h"
 #include "support/fake_layout.h"
@@ -419,7 +420,7 @@ struct HostCase {
 
 // Targets that name no line of the file or a source file by another path than the recorded one,
 // and results that a tool left in another journal mode or half written, tried through the program.
-// The cases share their results; each half runs in a test of its own to keep every test short.
+// The cases share their results; each kind runs in a test of its own to keep every test short.
 class HostTargetTest : public HostFrameTest {
 protected:
     void SetUp() override
@@ -496,15 +497,8 @@ TEST_F(HostTargetTest, TheProgramSaysWhenALineIsNotInTheFile)
     });
 }
 
-TEST_F(HostTargetTest, TheProgramMatchesSourcePathsAndOpensResultsOtherToolsLeft)
+TEST_F(HostTargetTest, TheProgramMatchesSourcePaths)
 {
-    namespace fs = std::filesystem;
-    const fs::path wal = m_dir.file("wal");
-    ASSERT_EQ(brisel_test::changedCopy(m_result, wal, "PRAGMA journal_mode = WAL"), "");
-    const fs::path unfinished = m_dir.file("unfinished");
-    copyWithUnfinishedWrite(m_result, m_dir.file("scratch"), unfinished);
-    const std::string journal = brisel_test::readBytes(unfinished / "result.db-journal");
-    const std::string database = brisel_test::readBytes(unfinished / "result.db");
     brisel_test::writeBytes(m_dir.file("relative.ini"), "[briselPane]\ndataCallsitePath=source:../demo/kernels.c:3\n");
     const std::string session = "--session";
     runCases({
@@ -520,12 +514,48 @@ TEST_F(HostTargetTest, TheProgramMatchesSourcePathsAndOpensResultsOtherToolsLeft
         {{m_result.string(), "--source", "lib/other.c:3"},
          1,
          "records no source file \"lib/other.c\" nor one of that name; it records /src/demo/kernels.c"},
+    });
+}
+
+TEST_F(HostTargetTest, TheProgramOpensResultsOtherToolsLeft)
+{
+    namespace fs = std::filesystem;
+    const fs::path wal = m_dir.file("wal");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, wal, "PRAGMA journal_mode = WAL"), "");
+    const fs::path unfinished = m_dir.file("unfinished");
+    copyWithUnfinishedWrite(m_result, m_dir.file("scratch"), unfinished);
+    const std::string journal = brisel_test::readBytes(unfinished / "result.db-journal");
+    const std::string database = brisel_test::readBytes(unfinished / "result.db");
+    // A journal kept for reuse (its header zeroed once the write ended) beside a result that is
+    // refused for another reason; a write whose changes are still in the log; that log beside
+    // another result in rollback mode, as an earlier result in the folder may leave it.
+    const fs::path kept = m_dir.file("kept-journal");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, kept,
+                                       "PRAGMA journal_mode = PERSIST; "
+                                       "UPDATE meta SET value = '99' WHERE key = 'format_version'"),
+              "");
+    ASSERT_GT(fs::file_size(kept / "result.db-journal"), 0u);
+    const fs::path logged = m_dir.file("logged"), stray = m_dir.file("stray-log");
+    ASSERT_EQ(brisel_test::copyWithLogFrames(m_result, m_dir.file("log-scratch"), logged), "");
+    fs::copy(m_result, stray, fs::copy_options::recursive);
+    fs::copy_file(logged / "result.db-wal", stray / "result.db-wal");
+    runCases({
         // Left in write-ahead-log mode by some tool, or with the journal of a write that never ended.
         {{wal.string(), "--function", "add"}, 0, "pane state"},
         {{unfinished.string(), "--function", "add"},
          1,
          "cannot open the result " + unfinished.string() +
              ": result.db-journal beside result.db is left from a write that did not finish"},
+        {{kept.string(), "--function", "add"},
+         1,
+         "cannot open the result " + kept.string() +
+             ": result.db has an unknown format version (not a result of this version)"},
+        {{logged.string(), "--function", "add"}, 0, "pane state"},
+        {{stray.string(), "--function", "add"},
+         1,
+         "cannot open the result " + stray.string() +
+             ": result.db-wal beside result.db holds changes, but result.db is not in write-ahead-log mode, so the "
+             "log is most likely left from an earlier result in the folder"},
     });
     // The half-written result was left as it was.
     EXPECT_EQ(brisel_test::readBytes(unfinished / "result.db-journal"), journal);
@@ -765,4 +795,49 @@ TEST_F(HostTargetTest, TheProgramShowsAOneLineTextAndOneWithANulByte)
             EXPECT_EQ(saved.find("add eax, 2") != std::string::npos, assembly) << saved;
         }
     }
+}
+
+// A result in write-ahead-log mode in a folder the user may not write (a shared result, or another
+// user's once its writer has checkpointed the log away) opens as any other; one whose log still
+// holds changes is refused with what stands in the way. The program runs as another user, on a
+// display of its own.
+TEST_F(HostFrameTest, TheProgramOpensAResultInAFolderTheUserMayNotWrite)
+{
+    namespace fs = std::filesystem;
+    const fs::path result = m_dir.file("result");
+    const fs::path shared = m_dir.file("shared #1?"), logged = m_dir.file("logged");
+    ASSERT_EQ(brisel_test::changedCopy(result, shared, "PRAGMA journal_mode = WAL"), "");
+    ASSERT_EQ(brisel_test::copyWithLogFrames(result, m_dir.file("log-scratch"), logged), "");
+    const fs::path scratch = m_dir.file("other-user");
+    fs::create_directory(scratch);
+    fs::permissions(scratch, fs::perms::all);
+    fs::permissions(m_dir.path(), fs::perms(0755));
+    const HostCase cases[] = {
+        {{shared.string(), "--function", "add"}, 0, "pane state"},
+        {{logged.string(), "--function", "add"},
+         1,
+         "cannot open the result " + logged.string() +
+             ": result.db-wal beside result.db holds changes that can only be read by making result.db-shm"},
+    };
+    // Not even their owner may write the folders, whoever runs the tests.
+    for (const fs::path& folder : {shared, logged})
+        fs::permissions(folder, fs::perms(0555));
+    const brisel_test::OtherUserRun run = brisel_test::runAsOtherUser([&] {
+        std::string text;
+        for (const HostCase& c : cases) {
+            std::vector<std::string> arguments = c.arguments;
+            arguments.push_back("--exit-after-load");
+            const brisel_test::HostRun host =
+                brisel_test::runHost(arguments, scratch, "timeout 60 xvfb-run -a -s '-screen 0 1280x1024x24'");
+            text += host.exitCode == c.exitCode && host.output.find(c.text) != std::string::npos
+                        ? "as expected\n"
+                        : "exit code " + std::to_string(host.exitCode) + ", said: " + host.output + "\n";
+        }
+        return text;
+    });
+    for (const fs::path& folder : {shared, logged})
+        fs::permissions(folder, fs::perms(0755));
+    ASSERT_TRUE(run.ran) << run.whyNot;
+    EXPECT_EQ(run.answer, "as expected\nas expected\n");
+    EXPECT_FALSE(fs::exists(shared / "result.db-shm"));
 }

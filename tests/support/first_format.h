@@ -1,6 +1,7 @@
 // Results as an older writer left them: a copy of a written result turned into the first format
 // of result.db, which had no stored sums, or into the third, whose blocks of places did not end
-// with their number of places, and raw changes to a result's database behind the engine's back.
+// with their number of places, raw changes to a result's database behind the engine's back, and a
+// result whose last change a writer left in its log.
 // The engine and provider tests compare answers from the formats.
 #pragma once
 
@@ -39,6 +40,32 @@ inline std::string changedCopy(const std::filesystem::path& from, const std::fil
     if (ec)
         return ec.message();
     return changeResultDatabase(to, sql);
+}
+
+// A copy of the result in write-ahead-log mode whose last change (a new display name) is still in
+// result.db-wal, as a writer that was ended before its checkpoint left it: the files are copied
+// while the writer holds them, and no result.db-shm comes along. Answers the error, empty on
+// success.
+inline std::string copyWithLogFrames(const std::filesystem::path& from, const std::filesystem::path& scratch,
+                                     const std::filesystem::path& to)
+{
+    namespace fs = std::filesystem;
+    std::string error = changedCopy(from, scratch, "PRAGMA journal_mode = WAL");
+    if (!error.empty())
+        return error;
+    sqlite3* db = nullptr;
+    if (sqlite3_open((scratch / "result.db").c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db,
+                     "PRAGMA wal_autocheckpoint = 0; "
+                     "UPDATE meta SET value = 'Changed in the log' WHERE key = 'display_name'",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        error = db ? sqlite3_errmsg(db) : "cannot open";
+    std::error_code ec;
+    if (error.empty() && !(fs::create_directory(to, ec) && fs::copy_file(scratch / "result.db", to / "result.db", ec) &&
+                           fs::copy_file(scratch / "result.db-wal", to / "result.db-wal", ec)))
+        error = "cannot copy: " + ec.message();
+    sqlite3_close(db);
+    return error;
 }
 
 // Copies the result in from into the folder to (which must not exist) in the first format.
