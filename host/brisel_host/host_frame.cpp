@@ -481,6 +481,12 @@ void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
     if (!m_pane || pane != m_pane || m_closing)
         return;
     showPane();
+    // A question for a missing file ends the load in a message; the view comes once the user has
+    // answered, and only then is the file it shows known.
+    if (m_pane->getState() == brisel_2_9::PANE_STATE_READY && !m_sourceChecked) {
+        m_sourceChecked = true;
+        checkShownSource();
+    }
     if (m_loaded || !isFinalState(m_pane->getState()))
         return;
     m_loaded = true;
@@ -489,8 +495,6 @@ void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
         const std::wstring message = paneMessageText(m_pane);
         if (!message.empty())
             std::cerr << "brisel-host: the pane shows: " << utf16_to_utf8(message) << std::endl;
-    } else if (m_pane->getState() == brisel_2_9::PANE_STATE_READY) {
-        checkShownSource();
     }
     if (m_options.isUnattended())
         settleThenFinish();

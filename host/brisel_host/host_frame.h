@@ -109,6 +109,7 @@ private:
     brisel_2_9::sptr_t<brisel_2_9::Pane> m_pane;
     std::wstring m_target; // the call-site path the pane was opened on
     bool m_loaded = false;
+    bool m_sourceChecked = false; // the first view shown was checked against the file it shows
     bool m_closing = false;
     bool m_unattendedDone = false;
     bool m_errorShown = false;

@@ -252,9 +252,10 @@ void checkResultLines(const tarn_1_18::Result& result, const std::wstring& calls
               L" was made (it stores the file with " + lineCountText(countLines(storedText)) + L")";
         if (out.changed.empty())
             out.changed = why;
-    } else if (fromResult && !onDisk && hasStored && stored.empty()) {
+    } else if (fromResult && hasStored && stored.empty()) {
         why = L"the result stores the file empty, as it was when the result was made";
-    } else if (fromResult && !onDisk) {
+    } else if (fromResult && (!onDisk || hasStored)) {
+        // The view shows the result's own text, from the result or unchanged on disk.
         why = L"the result is damaged or was made from another version of the file";
     }
     if (found.empty())

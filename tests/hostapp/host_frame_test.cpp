@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -15,6 +16,7 @@
 
 #include "configuration/configuration_quintor.h"
 #include "core/messages.h"
+#include "filesearch/task_file_search.h"
 #include "host/brisel_host/host_frame.h"
 #include "hostapp/run_host.h"
 #include "pane/pane.h"
@@ -106,6 +108,17 @@ protected:
     bool waitForTheLoad()
     {
         return brisel_test::waitFor([&] { return !m_frame || !m_frame->hasPendingTasks(); }, kTimeoutMs);
+    }
+
+    // A folder the file finder is given to search, holding one source file: the copy a user keeps
+    // of a file that is no longer where the result records it. Without it the view would ask for
+    // the file, and an unattended run would end at the question.
+    std::filesystem::path searchFolderWith(const std::string& folder, const std::string& name, const std::string& bytes)
+    {
+        const std::filesystem::path dir = m_dir.file(folder);
+        std::filesystem::create_directories(dir);
+        brisel_test::writeBytes(dir / name, bytes);
+        return dir;
     }
 
     bool closeFrame()
@@ -317,6 +330,7 @@ TEST_F(HostFrameTest, TheProgramSaysWhatIsWrongWithWhatItWasGiven)
     const fs::path result = m_dir.file("result");
     const fs::path accented = m_dir.file("r\xC3\xA9sultat \xE6\x97\xA5");
     fs::copy(result, accented, fs::copy_options::recursive);
+    const fs::path sources = searchFolderWith("sources", "kernels.c", narrow(brisel_test::tiny::kSourceText));
     const fs::path empty = m_dir.file("empty");
     fs::create_directory(empty);
     brisel_test::writeBytes(empty / "result.db", "");
@@ -340,7 +354,7 @@ TEST_F(HostFrameTest, TheProgramSaysWhatIsWrongWithWhatItWasGiven)
         int exitCode;
         std::string text;
     } cases[] = {
-        {{accented.string(), "--function", "add"}, 0, "pane state"},
+        {{accented.string(), "--function", "add", "--search-dir", sources.string()}, 0, "pane state 0"},
         {{empty.string(), "--function", "add"},
          1,
          "cannot open the result " + empty.string() + ": result.db is empty (0 bytes), so it holds no result"},
@@ -444,13 +458,21 @@ protected:
         program.sourcePath = (m_dir.file("work") / ".." / "src" / "kernels.c").wstring();
         m_dotted = m_dir.file("dotted");
         ASSERT_EQ(brisel_test::tiny::write(m_dotted, ids, program), tarn_1_18::TN_OK);
+        // Where the program finds the file of the results that record it in no folder of this
+        // machine (/src/demo/kernels.c), as the results store it.
+        m_found = searchFolderWith("found", "kernels.c", narrow(brisel_test::tiny::kSourceText));
+        m_foundFile = (m_found / "kernels.c").string();
     }
 
-    void runCases(const std::vector<HostCase>& cases)
+    // Without searchFound, a view that needs the source file of a result that records it in no
+    // folder here stops at the question for it.
+    void runCases(const std::vector<HostCase>& cases, bool searchFound = true)
     {
         const std::string inWork = "cd " + brisel_test::shellQuoted(m_dir.file("work").string()) + " && timeout 60";
         for (const HostCase& c : cases) {
             std::vector<std::string> arguments = c.arguments;
+            if (searchFound)
+                arguments.insert(arguments.end(), {"--search-dir", m_found.string()});
             arguments.push_back("--exit-after-load");
             const brisel_test::HostRun run = brisel_test::runHost(arguments, m_dir.path(), inWork);
             EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
@@ -458,7 +480,8 @@ protected:
         }
     }
 
-    std::filesystem::path m_result, m_sources, m_local, m_dotted;
+    std::filesystem::path m_result, m_sources, m_local, m_dotted, m_found;
+    std::string m_foundFile;
 };
 
 TEST_F(HostTargetTest, TheProgramSaysWhenALineIsNotInTheFile)
@@ -479,17 +502,17 @@ TEST_F(HostTargetTest, TheProgramSaysWhenALineIsNotInTheFile)
         // A line past the end of the file, by the command line or by the result.
         {{m_result.string(), "--source", "kernels.c:99999999"},
          1,
-         "line 99999999 lies past the end of /src/demo/kernels.c, which has 10 lines"},
-        {{m_result.string(), "--source", "kernels.c:11"}, 1, "line 11 lies past the end of /src/demo/kernels.c"},
-        {{m_result.string(), "--source", "kernels.c:10"}, 0, "pane state"},
+         "line 99999999 lies past the end of " + m_foundFile + ", which has 10 lines"},
+        {{m_result.string(), "--source", "kernels.c:11"}, 1, "line 11 lies past the end of " + m_foundFile},
+        {{m_result.string(), "--source", "kernels.c:10"}, 0, "pane state 0"},
         {{localNoText.string(), "--source", "kernels.c:99"},
          1,
          "line 99 lies past the end of " + (m_sources / "kernels.c").string() + ", which has 10 lines"},
-        {{localNoText.string(), "--source", "kernels.c:10"}, 0, "pane state"},
+        {{localNoText.string(), "--source", "kernels.c:10"}, 0, "pane state 0"},
         {{farLines.string(), "--function", "add"},
          1,
-         "puts function \"add\" at line 5000 of /src/demo/kernels.c, which has 10 lines: the result is damaged"},
-        {{negativeLines.string(), "--function", "add"}, 1, "puts function \"add\" at line -3 of /src/demo/kernels.c"},
+         "puts function \"add\" at line 5000 of " + m_foundFile + ", which has 10 lines: the result is damaged"},
+        {{negativeLines.string(), "--function", "add"}, 1, "puts function \"add\" at line -3 of " + m_foundFile},
         // Line 0 is refused from a session file as on the command line.
         {{m_result.string(), session, m_dir.file("line0.ini").string()},
          1,
@@ -503,11 +526,11 @@ TEST_F(HostTargetTest, TheProgramMatchesSourcePaths)
     const std::string session = "--session";
     runCases({
         // A path is matched by its canonical form, then by its tail; else the closest are named.
-        {{m_local.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
-        {{m_dotted.string(), "--source", "../link/kernels.c:3"}, 0, "pane state"},
-        {{m_local.string(), "--source", (m_sources / "kernels.c").string() + ":3"}, 0, "pane state"},
-        {{m_result.string(), "--source", "../demo/kernels.c:3"}, 0, "pane state"},
-        {{m_result.string(), session, m_dir.file("relative.ini").string()}, 0, "pane state"},
+        {{m_local.string(), "--source", "../link/kernels.c:3"}, 0, "pane state 0"},
+        {{m_dotted.string(), "--source", "../link/kernels.c:3"}, 0, "pane state 0"},
+        {{m_local.string(), "--source", (m_sources / "kernels.c").string() + ":3"}, 0, "pane state 0"},
+        {{m_result.string(), "--source", "../demo/kernels.c:3"}, 0, "pane state 0"},
+        {{m_result.string(), session, m_dir.file("relative.ini").string()}, 0, "pane state 0"},
         {{m_result.string(), "--source", "/elsewhere/demo/kernels.c:3"},
          1,
          "records no source file \"/elsewhere/demo/kernels.c\"; the recorded files closest to it: /src/demo/kernels.c"},
@@ -541,7 +564,7 @@ TEST_F(HostTargetTest, TheProgramOpensResultsOtherToolsLeft)
     fs::copy_file(logged / "result.db-wal", stray / "result.db-wal");
     runCases({
         // Left in write-ahead-log mode by some tool, or with the journal of a write that never ended.
-        {{wal.string(), "--function", "add"}, 0, "pane state"},
+        {{wal.string(), "--function", "add"}, 0, "pane state 0"},
         {{unfinished.string(), "--function", "add"},
          1,
          "cannot open the result " + unfinished.string() +
@@ -625,8 +648,10 @@ TEST_F(HostFrameTest, TheProgramShowsTheLargestStoredCountExactly)
     const std::filesystem::path result = m_dir.file("largest");
     ASSERT_EQ(writeLargestCount(result), tarn_1_18::TN_OK);
     const std::string csv = m_dir.file("largest.csv").string();
-    const brisel_test::HostRun run =
-        brisel_test::runHost({result.string(), "--function", "add", "--export", csv}, m_dir.path(), "timeout 60");
+    const std::string sources =
+        searchFolderWith("sources", "kernels.c", narrow(brisel_test::tiny::kSourceText)).string();
+    const brisel_test::HostRun run = brisel_test::runHost(
+        {result.string(), "--function", "add", "--search-dir", sources, "--export", csv}, m_dir.path(), "timeout 60");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string saved = brisel_test::readBytes(csv);
     EXPECT_NE(saved.find("\"9,223,372,036,854,775,807\",\"    return a + b;\",\"3\""), std::string::npos) << saved;
@@ -658,12 +683,18 @@ tarn_1_18::status_t writeKernel(const std::filesystem::path& directory, const st
 
 // A 120-line file whose function spans lines 10-40, hottest on line 20: a target that a window of
 // the default size shows at first.
+std::string longFileText()
+{
+    std::string text;
+    for (int line = 1; line <= 120; ++line)
+        text += "int line" + std::to_string(line) + ";\n";
+    return text;
+}
+
 tarn_1_18::status_t writeLongFile(const std::filesystem::path& directory)
 {
-    std::wstring text;
-    for (int line = 1; line <= 120; ++line)
-        text += L"int line" + std::to_wstring(line) + L";\n";
-    return writeKernel(directory, text, 10, 31, 20, 21);
+    const std::string text = longFileText();
+    return writeKernel(directory, std::wstring(text.begin(), text.end()), 10, 31, 20, 21);
 }
 
 } // namespace
@@ -674,6 +705,7 @@ TEST_F(HostFrameTest, TheViewOpensWithItsTargetInTheMiddle)
 {
     ASSERT_EQ(writeLongFile(m_dir.file("long")), tarn_1_18::TN_OK);
     m_options.resultDirs = {m_dir.file("long").wstring()};
+    m_options.searchDirs = {searchFolderWith("sources", "long.c", longFileText()).wstring()};
     for (const wchar_t* target : {L"source:long.c:20", L"function:kernel"}) {
         SCOPED_TRACE(narrow(target));
         m_options.callsitePath = target;
@@ -697,9 +729,9 @@ TEST_F(HostFrameTest, TheViewOpensWithItsTargetInTheMiddle)
 }
 
 // The source view reads the file on disk, which need not be the file the samples belong to, or
-// the text the result stores, which may be empty. The lines of the function and those with samples
-// that lie past the end of what it shows have no row: the program says so, and why, rather than
-// show a view without their numbers.
+// the text the result stores, which may be empty (the next test). The lines of the function and
+// those with samples that lie past the end of what it shows have no row: the program says so, and
+// why, rather than show a view without their numbers.
 TEST_F(HostTargetTest, TheProgramSaysWhichLinesOfTheFunctionTheShownFileLacks)
 {
     namespace fs = std::filesystem;
@@ -717,11 +749,6 @@ TEST_F(HostTargetTest, TheProgramSaysWhichLinesOfTheFunctionTheShownFileLacks)
     ASSERT_EQ(brisel_test::tiny::write(shortened, ids, program), tarn_1_18::TN_OK);
     program.sourcePath = (longerSources / "kernels.c").wstring();
     ASSERT_EQ(brisel_test::tiny::write(longer, ids, program), tarn_1_18::TN_OK);
-    // The text the result stores, with no file on disk: empty, or of one line.
-    const fs::path empty = m_dir.file("empty-text"), oneLine = m_dir.file("one-line-text");
-    ASSERT_EQ(brisel_test::changedCopy(m_result, empty, "UPDATE source_files SET text = ''"), "");
-    ASSERT_EQ(brisel_test::changedCopy(m_result, oneLine, "UPDATE source_files SET text = 'int add(int a, int b);'"),
-              "");
 
     const std::string cut = (shortSources / "kernels.c").string();
     const std::string changed =
@@ -740,15 +767,60 @@ TEST_F(HostTargetTest, TheProgramSaysWhichLinesOfTheFunctionTheShownFileLacks)
         {{longer.string(), "--function", "add"},
          0,
          (longerSources / "kernels.c").string() + " changed since the result " + longer.string() + " was made"},
-        {{empty.string(), "--function", "add"},
-         1,
+    });
+}
+
+// The file is on no disk, and the user gives none at the question: the view shows the text the
+// result stores, empty, of one line, or shorter than the result's own line numbers. The window
+// says which lines that text lacks, and why, once the view is there.
+TEST_F(HostTargetTest, TheWindowSaysWhichLinesTheStoredTextLacksOnceTheUserGivesNoFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path empty = m_dir.file("empty-text"), oneLine = m_dir.file("one-line-text"),
+                   farLines = m_dir.file("far-lines");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, empty, "UPDATE source_files SET text = ''"), "");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, oneLine, "UPDATE source_files SET text = 'int add(int a, int b);'"),
+              "");
+    ASSERT_EQ(brisel_test::changedCopy(m_result, farLines, "UPDATE functions SET start_line = 5000 WHERE name = 'add'"),
+              "");
+    const struct {
+        fs::path result;
+        std::string text;
+    } cases[] = {
+        {empty,
          "puts function \"add\" at line 1 of /src/demo/kernels.c, which has 0 lines; lines 2, 3, which have samples, "
          "lie past the end of /src/demo/kernels.c, which has 0 lines: the result stores the file empty"},
-        {{oneLine.string(), "--function", "add"},
-         1,
+        {oneLine,
          "line 2 of function \"add\" (lines 1-4) lies past the end of /src/demo/kernels.c, which has 1 line; lines 2, "
          "3, which have samples, lie past the end of /src/demo/kernels.c, which has 1 line: the result is damaged"},
-    });
+        {farLines,
+         "puts function \"add\" at line 5000 of /src/demo/kernels.c, which has 10 lines: the result is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result.filename().string());
+        m_options.resultDirs = {c.result.wstring()};
+        ASSERT_TRUE(openFrame()) << narrow(m_error);
+        brisel_2_9::sptr_t<brisel_2_9::TaskFileSearch> question;
+        ASSERT_TRUE(brisel_test::waitFor(
+            [&] {
+                const auto impl = m_frame ? brisel_2_9::toPaneImpl(m_frame->getPane()) : nullptr;
+                question =
+                    impl ? olmix2::static_sptr_cast<brisel_2_9::TaskFileSearch>(impl->getFileSearchTask()) : nullptr;
+                return question && m_frame->getPaneState() == brisel_2_9::PANE_STATE_MESSAGE;
+            },
+            kTimeoutMs))
+            << "no question";
+        // The answer with no file and no assembly view, as the question takes it: the panel of a
+        // source file offers no button that gives it.
+        question->applyUserChoice();
+        ASSERT_TRUE(brisel_test::waitFor(
+            [&] { return !m_frame || m_frame->getPaneState() == brisel_2_9::PANE_STATE_READY; }, kTimeoutMs));
+        ASSERT_TRUE(m_frame);
+        ASSERT_TRUE(waitForTheLoad());
+        EXPECT_NE(m_frame->getMessageText().utf8_string().find(c.text), std::string::npos)
+            << m_frame->getMessageText().utf8_string();
+        EXPECT_TRUE(closeFrame());
+    }
 }
 
 // The assembly view needs no source text: it opens whatever the result stores. The line a target
@@ -760,13 +832,18 @@ TEST_F(HostTargetTest, TheProgramOpensTheAssemblyViewWhateverTheTextAndReadsTheT
     ASSERT_EQ(brisel_test::changedCopy(m_result, empty, "UPDATE source_files SET text = ''"), "");
     ASSERT_EQ(brisel_test::changedCopy(m_result, oneLine, "UPDATE source_files SET text = 'int add(int a, int b);'"),
               "");
+    // Nor does it ask for the file, which no folder here holds.
+    runCases(
+        {
+            {{oneLine.string(), "--function", "spin", "--assembly"}, 0, "pane state 0"},
+            {{empty.string(), "--function", "spin", "--assembly"}, 0, "pane state 0"},
+        },
+        false);
     runCases({
-        {{oneLine.string(), "--function", "spin", "--assembly"}, 0, "pane state 0"},
-        {{empty.string(), "--function", "spin", "--assembly"}, 0, "pane state 0"},
         {{m_result.string(), "--source", "kernels.c:0000000000000000003"}, 0, "pane state 0"},
         {{m_result.string(), "--source", "kernels.c:000000000000000000011"},
          1,
-         "line 11 lies past the end of /src/demo/kernels.c, which has 10 lines"},
+         "line 11 lies past the end of " + m_foundFile + ", which has 10 lines"},
     });
 }
 
@@ -775,15 +852,20 @@ TEST_F(HostTargetTest, TheProgramShowsAOneLineTextAndOneWithANulByte)
 {
     namespace fs = std::filesystem;
     const fs::path plain = m_dir.file("one-line"), withNul = m_dir.file("with-nul");
-    ASSERT_EQ(writeKernel(plain, L"int kernel(int a) { return a + 1; }", 1, 1, 1, 1), tarn_1_18::TN_OK);
-    ASSERT_EQ(
-        writeKernel(withNul, L"int kernel(int a) {\n  return a" + std::wstring(1, L'\0') + L" + 1;\n}\n", 1, 3, 2, 2),
-        tarn_1_18::TN_OK);
+    const std::string plainText = "int kernel(int a) { return a + 1; }";
+    const std::string nulText = std::string("int kernel(int a) {\n  return a") + '\0' + " + 1;\n}\n";
+    ASSERT_EQ(writeKernel(plain, std::wstring(plainText.begin(), plainText.end()), 1, 1, 1, 1), tarn_1_18::TN_OK);
+    ASSERT_EQ(writeKernel(withNul, std::wstring(nulText.begin(), nulText.end()), 1, 3, 2, 2), tarn_1_18::TN_OK);
+    // Each file on disk as its result stores it, in a folder of its own: both are long.c.
+    const std::map<fs::path, std::string> sources = {
+        {plain, searchFolderWith("one-line-src", "long.c", plainText).string()},
+        {withNul, searchFolderWith("with-nul-src", "long.c", nulText).string()}};
     for (const bool assembly : {false, true}) {
         for (const fs::path& result : {plain, withNul}) {
             SCOPED_TRACE(result.filename().string() + (assembly ? " assembly" : " source"));
             const std::string csv = m_dir.file("kernel.csv").string();
-            std::vector<std::string> arguments = {result.string(), "--function", "kernel", "--export", csv};
+            std::vector<std::string> arguments = {result.string(),    "--function", "kernel", "--search-dir",
+                                                  sources.at(result), "--export",   csv};
             if (assembly)
                 arguments.push_back("--assembly");
             const brisel_test::HostRun run = brisel_test::runHost(arguments, m_dir.path(), "timeout 60");
