@@ -573,7 +573,7 @@ TEST_F(HostTargetTest, TheProgramOpensResultsOtherToolsLeft)
          1,
          "cannot open the result " + kept.string() +
              ": result.db has an unknown format version (not a result of this version)"},
-        {{logged.string(), "--function", "add"}, 0, "pane state"},
+        {{logged.string(), "--function", "add"}, 0, "pane state 0"},
         {{stray.string(), "--function", "add"},
          1,
          "cannot open the result " + stray.string() +
@@ -894,8 +894,10 @@ TEST_F(HostFrameTest, TheProgramOpensAResultInAFolderTheUserMayNotWrite)
     fs::create_directory(scratch);
     fs::permissions(scratch, fs::perms::all);
     fs::permissions(m_dir.path(), fs::perms(0755));
+    const std::string sources =
+        searchFolderWith("sources", "kernels.c", narrow(brisel_test::tiny::kSourceText)).string();
     const HostCase cases[] = {
-        {{shared.string(), "--function", "add"}, 0, "pane state"},
+        {{shared.string(), "--function", "add", "--search-dir", sources}, 0, "pane state 0"},
         {{logged.string(), "--function", "add"},
          1,
          "cannot open the result " + logged.string() +
