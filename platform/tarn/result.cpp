@@ -92,6 +92,20 @@ const char* const kStoredByModuleSql = "SELECT module_id, 0, sums FROM module_su
 const char* const kNextSampleSql = "SELECT insn_rva, metric_id, thread_id FROM samples WHERE module_id = ?1 "
                                    "AND (insn_rva, metric_id, thread_id) >= (?2, ?3, ?4) AND insn_rva < ?5 "
                                    "ORDER BY insn_rva, metric_id, thread_id LIMIT 1";
+// The same question as a walk over every sample of the span, with the metrics and threads (JSON
+// arrays of ids; a null thread list takes every thread) checked inside SQLite: one step of a
+// statement, at the index's own pace, where the seeks of kNextSampleSql would be one per sampled
+// place.
+const char* const kFirstSampleInSpanSql =
+    "SELECT insn_rva FROM samples WHERE module_id = ?1 AND insn_rva >= ?2 AND insn_rva < ?3 "
+    "AND metric_id IN (SELECT value FROM json_each(?4)) "
+    "AND (?5 IS NULL OR thread_id IN (SELECT value FROM json_each(?5))) ORDER BY insn_rva LIMIT 1";
+const char* const kSampledLineOfFileSql =
+    "SELECT EXISTS (SELECT 1 FROM samples s WHERE s.module_id IN (SELECT DISTINCT module_id FROM instructions "
+    "WHERE source_file_id = ?1) AND s.metric_id IN (SELECT value FROM json_each(?2)) "
+    "AND (?3 IS NULL OR s.thread_id IN (SELECT value FROM json_each(?3))) "
+    "AND EXISTS (SELECT 1 FROM instructions i WHERE i.module_id = s.module_id AND i.rva = s.insn_rva "
+    "AND i.source_file_id = ?1 AND i.line IS NOT NULL))";
 const char* const kHasLineAtSql = "SELECT EXISTS (SELECT 1 FROM instructions WHERE module_id = ?1 AND rva = ?2 "
                                   "AND source_file_id IS NOT NULL AND line IS NOT NULL)";
 const char* const kInstructionsOfFileSql =
@@ -1511,13 +1525,20 @@ struct Result::SumsReader {
         const Statement places(*this, byFile ? kInstructionsOfFileSql : kHasLineAtSql);
         if (places.status != TN_OK)
             return places.status;
+        // Seeks cost a sampled place each; where they would be many (a span sampled at nearly
+        // every instruction) one walk over the samples is cheaper, so past a budget the rest of
+        // the question is asked that way.
+        SeekBudget budget;
         if (byFile) {
             Cursor instruction(places.stmt);
             instruction.bind(1, query.sourceFileId);
             while (!found && instruction.next()) {
+                if (budget.spent())
+                    return sampledLineOfFile(query.sourceFileId, threads, found);
                 const std::uint64_t rva = instruction.uint64At(1);
                 std::optional<std::uint64_t> at;
-                const status_t status = firstSample(next.stmt, instruction.int64At(0), rva, rva + 1, threads, at);
+                const status_t status =
+                    firstSample(next.stmt, instruction.int64At(0), rva, rva + 1, threads, budget, at);
                 if (status != TN_OK)
                     return status;
                 found = at.has_value();
@@ -1527,7 +1548,7 @@ struct Result::SumsReader {
         for (const CodeRange& range : ranges) {
             for (std::uint64_t from = range.start; !found && from < range.end;) {
                 std::optional<std::uint64_t> at;
-                status_t status = firstSample(next.stmt, range.moduleId, from, range.end, threads, at);
+                status_t status = firstSample(next.stmt, range.moduleId, from, range.end, threads, budget, at);
                 if (status != TN_OK || !at)
                     return status;
                 if (!lines) {
@@ -1548,12 +1569,56 @@ struct Result::SumsReader {
         return TN_OK;
     }
 
+    // The seeks one empty-answer check may take before it walks the samples instead: a few
+    // milliseconds' worth, far more than a function sampled at a few hundred places needs.
+    struct SeekBudget {
+        static constexpr std::size_t kSeeks = 4096;
+        std::size_t used = 0;
+        bool spent() { return ++used > kSeeks; }
+    };
+
+    // The ids as a JSON array, as the walking statements take their lists.
+    static std::wstring jsonIds(const std::vector<std::int64_t>& ids)
+    {
+        std::wstring json = L"[";
+        for (std::int64_t id : ids)
+            json += (json.size() > 1 ? L"," : L"") + std::to_wstring(id);
+        return json + L"]";
+    }
+
+    void bindFilters(Cursor& cursor, int metricsAt, const std::vector<std::int64_t>& threads) const
+    {
+        cursor.bind(metricsAt, jsonIds(feeds.leafIds()));
+        if (threads.empty())
+            cursor.bindNull(metricsAt + 1);
+        else
+            cursor.bind(metricsAt + 1, jsonIds(threads));
+    }
+
+    // Whether a sample of the query's metrics and threads lies at an instruction of the file
+    // that has a line, by one walk over the samples of the file's modules.
+    status_t sampledLineOfFile(std::int64_t sourceFileId, const std::vector<std::int64_t>& threads,
+                               bool& found) const
+    {
+        found = false;
+        const Statement walk(*this, kSampledLineOfFileSql);
+        if (walk.status != TN_OK)
+            return walk.status;
+        Cursor cursor(walk.stmt);
+        cursor.bind(1, sourceFileId);
+        bindFilters(cursor, 2, threads);
+        found = cursor.next() && cursor.int64At(0) != 0;
+        return cursor.status();
+    }
+
     // The first address in [start, end) of the module that holds a sample of a metric the query
     // adds up and, unless threads (ascending) is empty, of one of its threads; none in at when no
     // address does. Walks the samples_by_place index (address, metric, thread) by seeks: from a
-    // sample that does not count, on to the next metric or thread that could, or the next address.
+    // sample that does not count, on to the next metric or thread that could, or the next address;
+    // once the budget is spent, the rest of the span in one walk over its samples.
     status_t firstSample(sqlite3_stmt* next, std::int64_t module, std::uint64_t start, std::uint64_t end,
-                         const std::vector<std::int64_t>& threads, std::optional<std::uint64_t>& at) const
+                         const std::vector<std::int64_t>& threads, SeekBudget& budget,
+                         std::optional<std::uint64_t>& at) const
     {
         at.reset();
         const std::vector<std::int64_t>& metrics = feeds.leafIds();
@@ -1563,6 +1628,8 @@ struct Result::SumsReader {
         std::uint64_t rva = start;
         std::int64_t metric = metrics.front(), thread = firstThread;
         for (;;) {
+            if (budget.spent())
+                return firstSampleByWalk(module, rva, end, threads, at);
             Cursor cursor(next);
             cursor.bind(1, module);
             cursor.bind(2, rva);
@@ -1593,6 +1660,22 @@ struct Result::SumsReader {
             metric = m != metrics.end() ? *m : metrics.front();
             thread = firstThread;
         }
+    }
+
+    status_t firstSampleByWalk(std::int64_t module, std::uint64_t start, std::uint64_t end,
+                               const std::vector<std::int64_t>& threads, std::optional<std::uint64_t>& at) const
+    {
+        const Statement walk(*this, kFirstSampleInSpanSql);
+        if (walk.status != TN_OK)
+            return walk.status;
+        Cursor cursor(walk.stmt);
+        cursor.bind(1, module);
+        cursor.bind(2, start);
+        cursor.bind(3, end);
+        bindFilters(cursor, 4, threads);
+        if (cursor.next())
+            at = cursor.uint64At(0);
+        return cursor.status();
     }
 
     // How the pieces of a query are read, and what decides it.

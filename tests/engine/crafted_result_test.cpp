@@ -9,6 +9,7 @@
 #include "engine/tiny_result_test.h"
 #include "support/first_format.h"
 #include "support/sums_result.h"
+#include "tarn/result_writer.h"
 #include "tarn/schema.h"
 
 using namespace tarn_1_18;
@@ -310,4 +311,56 @@ TEST(CraftedSums, AQueryThatFindsNothingIsRefusedOnlyWhereItsSamplesLie)
             EXPECT_TRUE(answer.rows.empty());
         }
     }
+}
+
+// The same question where the span is sampled at thousands of places by another thread: past a
+// few thousand seeks the check walks the samples instead, and still finds a sample of the thread
+// asked for at the span's last place (and not one at its end), by address, by the lines of the
+// function and by the lines of the file.
+TEST(CraftedSums, AQueryOverManySampledPlacesFindsTheOneSampleThatCounts)
+{
+    TempDir dir;
+    constexpr std::uint64_t kPlaces = 6000, kStart = 0x1000, kEnd = kStart + 4 * kPlaces;
+    ResultWriter w;
+    ASSERT_EQ(w.create((dir.path() / "written").wstring(), L"Many places"), TN_OK);
+    const std::int64_t time = w.addMetric({L"CPUTime", L"CPU Time", HT_TIME, VT_REAL, 0, std::nullopt});
+    const std::int64_t module = w.addModule(L"wide", L"/opt/wide/bin/wide");
+    const std::int64_t file = w.addSourceFile(L"wide.c", L"/src/wide/wide.c", std::nullopt);
+    const std::int64_t function = w.addFunction(L"wide", file, 1, static_cast<std::int64_t>(kPlaces) + 1);
+    w.addCodeRange(w.addFunctionInstance(function, module), {module, kStart, kEnd + 4});
+    const std::int64_t busy = w.addThread(1, L"busy"), rare = w.addThread(2, L"rare"), idle = w.addThread(3, L"idle");
+    for (std::uint64_t i = 0; i <= kPlaces; ++i) {
+        const std::uint64_t rva = kStart + 4 * i;
+        w.addInstruction({module, rva, 4, L"nop", L"", std::nullopt, file, i + 1});
+        if (i < kPlaces)
+            w.addSample(busy, module, rva, time, 1.0);
+    }
+    w.addSample(rare, module, kEnd - 4, time, 1.0); // the span's last place
+    w.addSample(idle, module, kEnd, time, 1.0);     // its end
+    ASSERT_EQ(w.commit(), TN_OK);
+    ASSERT_EQ(changedCopy(dir.path() / "written", dir.path() / "gone", "DELETE FROM place_sums; DELETE FROM line_sums"),
+              "");
+    const auto gone = openResult(dir.path() / "gone");
+    ASSERT_TRUE(gone);
+    const struct {
+        std::int64_t thread;
+        bool sampled;
+    } cases[] = {{rare, true}, {idle, false}, {99, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thread);
+        for (const MetricQuery& query : {MetricQuery{GB_ADDRESS, {{module, kStart, kEnd}}, 0, {c.thread}, {}},
+                                         MetricQuery{GB_LINE, {{module, kStart, kEnd}}, 0, {c.thread}, {}}}) {
+            GroupedMetrics answer;
+            EXPECT_EQ(gone->queryMetrics(query, answer), c.sampled ? TN_INVALID_DATA : TN_OK) << query.groupBy;
+            EXPECT_TRUE(answer.rows.empty());
+        }
+    }
+    // By the file's lines: its every instruction has a line, so the thread that sampled the end
+    // counts there too.
+    for (std::int64_t thread : {rare, idle}) {
+        GroupedMetrics answer;
+        EXPECT_EQ(gone->queryMetrics(MetricQuery{GB_LINE, {}, file, {thread}, {}}, answer), TN_INVALID_DATA) << thread;
+    }
+    GroupedMetrics answer;
+    EXPECT_EQ(gone->queryMetrics(MetricQuery{GB_LINE, {}, file, {99}, {}}, answer), TN_OK);
 }
