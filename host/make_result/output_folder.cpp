@@ -2,10 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <iterator>
+#include <fstream>
+#include <sstream>
 
 #include "make_result/stop_cleanup.h"
 
@@ -20,6 +25,65 @@ const std::string kResultFile = "result.db";
 // What SQLite keeps beside a database: the journal of an unfinished write and the write-ahead log
 // with its index. SQLite applies them to whatever file has the database's name.
 const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// The run's scratch folder in the output folder is <prefix>-XXXXXX.
+const std::string kScratchPrefix = ".brisel-make-result";
+// In the scratch folder: "PID BOOT HOST" of the run that made it, for a later run to tell
+// whether that run is gone.
+const std::string kRunNote = "run";
+
+// The stop records hold the new folders and the run's scratch folders (one in the output
+// folder, one for a debug file) at once.
+constexpr std::size_t kMaxNewFolders = stop_cleanup::kRecords - 4;
+
+std::string bootId()
+{
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    return std::getline(in, id) && !id.empty() ? id : "-";
+}
+
+std::string hostName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    return gethostname(name, sizeof name - 1) == 0 && name[0] ? name : "-";
+}
+
+std::string thisRun()
+{
+    return std::to_string(getpid()) + " " + bootId() + " " + hostName() + "\n";
+}
+
+// Whether the run a note names has ended: it ran on this machine, and the machine has been
+// started again since or no process has its id any more. A note that cannot be read says
+// nothing.
+bool hasEnded(const fs::path& note)
+{
+    std::ifstream in(note);
+    std::string line, boot, host;
+    long pid = 0;
+    if (!std::getline(in, line) || in.eof())
+        return false; // not written whole
+    std::istringstream fields(line);
+    if (!(fields >> pid >> boot >> host) || pid <= 0 || host != hostName())
+        return false;
+    return boot != bootId() || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+}
+
+// Moves from to to, without replace never over a file that is there, also where the file
+// system refuses to be asked so (NFS and 9p refuse RENAME_NOREPLACE): there the file gets its
+// new name as a second one, which fails when the name is taken, and loses the old.
+bool putInPlace(const fs::path& from, const fs::path& to, bool replace)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE) == 0)
+        return true;
+    if (replace || (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+        return false;
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
+}
 
 } // namespace
 
@@ -39,54 +103,103 @@ bool OutputFolder::prepare(const std::string& directory, bool force, std::string
     }
     m_output = directory;
     m_force = force;
+    // On failure the destructor removes what was made.
+    if (!makeFolders(error))
+        return false;
     std::error_code ec;
-    const fs::file_status status = fs::status(m_output, ec);
-    if (!fs::exists(status)) {
-        stop_cleanup::SignalsHeld held;
-        fs::path folder = m_output.lexically_normal();
-        if (!folder.has_filename())
-            folder = folder.parent_path();
-        m_made.push_back(folder);
-        for (folder = folder.parent_path(); !folder.empty() && folder != folder.parent_path();
-             folder = folder.parent_path()) {
-            if (fs::exists(folder, ec) || ec)
-                break;
-            m_made.push_back(folder);
-        }
-        // The outermost first, so that on a stop the output goes first, then its parents.
-        for (auto made = m_made.rbegin(); made != m_made.rend(); ++made)
-            m_records.push_back(stop_cleanup::remember(
-                *made, made == std::prev(m_made.rend()) ? stop_cleanup::REMOVE_TREE : stop_cleanup::REMOVE_IF_EMPTY));
-        const bool made = fs::create_directories(m_output, ec);
-        if (ec) {
-            error = "cannot create the output folder " + m_output.string() + ": " + ec.message();
-            removeMadeFolders();
-            forgetMadeFolders();
-            return false;
-        }
-        if (made) {
-            m_target = m_output;
-            return true;
-        }
-        // Someone else made it meanwhile: it is theirs, and a folder that exists.
-        forgetMadeFolders();
-        m_made.clear();
-    }
     if (!fs::is_directory(m_output, ec)) {
         error = m_output.string() + " exists and is not a folder";
         return false;
     }
+    removeLeftovers();
     if (!force && !fs::is_empty(m_output, ec)) {
         error = m_output.string() + " already exists and is not empty; pass --force to replace the result in it";
         return false;
     }
-    if (!m_scratch.emplace().create(m_output / ".brisel-make-result")) {
+    if (!m_scratch.emplace().create(m_output / kScratchPrefix)) {
         m_scratch.reset();
         error = "cannot create a scratch folder in " + m_output.string();
         return false;
     }
+    std::ofstream(m_scratch->path() / kRunNote) << thisRun();
     m_target = m_scratch->path();
     return true;
+}
+
+bool OutputFolder::makeFolders(std::string& error)
+{
+    // One folder at a time along the path as given (a ".." in it goes through the folder before
+    // it), each recorded once this run made it: one that was there, or that another run made
+    // meanwhile, is not the run's to remove. A symbolic link is there, whether it leads anywhere
+    // or not.
+    const std::string cannot = "cannot create the output folder " + m_output.string() + ": ";
+    fs::path folder;
+    for (const fs::path& part : m_output) {
+        if (part.empty())
+            continue; // after a trailing slash
+        folder /= part;
+        struct stat status;
+        if (lstat(folder.c_str(), &status) == 0) {
+            if (S_ISLNK(status.st_mode) && stat(folder.c_str(), &status) != 0 && errno == ENOENT) {
+                std::error_code ec;
+                error = folder.string() + " is a symbolic link to " + fs::read_symlink(folder, ec).string() +
+                        ", which is not there";
+                return false;
+            }
+            continue;
+        }
+        if (errno != ENOENT) {
+            error = cannot + strerror(errno);
+            return false;
+        }
+        stop_cleanup::SignalsHeld held;
+        if (mkdir(folder.c_str(), 0777) != 0) {
+            if (errno == EEXIST)
+                continue;
+            error = cannot + strerror(errno);
+            return false;
+        }
+        const int record =
+            m_made.size() < kMaxNewFolders ? stop_cleanup::remember(folder, stop_cleanup::REMOVE_IF_EMPTY) : -1;
+        if (record < 0) {
+            rmdir(folder.c_str());
+            error = cannot + "it needs more than " + std::to_string(kMaxNewFolders) +
+                    " new folders; make some of them first";
+            return false;
+        }
+        m_made.push_back(folder);
+        m_records.push_back(record);
+    }
+    return true;
+}
+
+void OutputFolder::removeLeftovers()
+{
+    // A run that was killed (SIGKILL leaves it no time) leaves its scratch folder with the result
+    // it was writing. Such a folder goes once the run that made it is gone; one that holds the
+    // journal or log of the result in the output folder (the run was killed while it moved them)
+    // stays: they are the result's.
+    std::vector<fs::path> leftovers;
+    std::error_code ec;
+    for (fs::directory_iterator entry(m_output, ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code typeError;
+        // mkdtemp's name: the prefix, '-' and six characters.
+        if (name.size() == kScratchPrefix.size() + 7 && name.rfind(kScratchPrefix + "-", 0) == 0 &&
+            entry->symlink_status(typeError).type() == fs::file_type::directory)
+            leftovers.push_back(entry->path());
+    }
+    for (const fs::path& leftover : leftovers) {
+        bool holdsSideFiles = false;
+        for (const char* suffix : kSideFileSuffixes)
+            holdsSideFiles = holdsSideFiles || fs::exists(fs::symlink_status(leftover / (kResultFile + suffix), ec));
+        if (holdsSideFiles || !hasEnded(leftover / kRunNote))
+            continue;
+        fs::remove_all(leftover, ec);
+        if (!ec)
+            fprintf(stderr, "brisel-make-result: removed %s, left by an earlier run that did not finish\n",
+                    leftover.c_str());
+    }
 }
 
 bool OutputFolder::finish(std::string& error)
@@ -119,8 +232,7 @@ bool OutputFolder::finish(std::string& error)
             moved.push_back(name);
         }
         // Without force the folder was empty: a result that another run put there meanwhile stays.
-        if (renameat2(AT_FDCWD, (m_scratch->path() / kResultFile).c_str(), AT_FDCWD, (m_output / kResultFile).c_str(),
-                      m_force ? 0 : RENAME_NOREPLACE) != 0) {
+        if (!putInPlace(m_scratch->path() / kResultFile, m_output / kResultFile, m_force)) {
             error = "cannot move the new result into " + m_output.string() + ": " + strerror(errno);
             putBack();
             return false;
@@ -134,9 +246,8 @@ bool OutputFolder::finish(std::string& error)
 void OutputFolder::removeMadeFolders()
 {
     // Each only when empty, the output first, then the parents made for it.
-    std::error_code ec;
-    for (const fs::path& folder : m_made)
-        fs::remove(folder, ec);
+    for (auto folder = m_made.rbegin(); folder != m_made.rend(); ++folder)
+        rmdir(folder->c_str());
 }
 
 void OutputFolder::forgetMadeFolders()

@@ -22,12 +22,13 @@ public:
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     // Makes the folder (and the parents it needs) when it does not exist. A folder that exists
-    // must be empty, or force given to replace the result in it. On failure error says why and
-    // nothing is left that was not there before.
+    // must be empty, or force given to replace the result in it; scratch folders in it that an
+    // earlier run left when it was killed go first, once that run is gone. On failure error
+    // says why and nothing is left that was not there before.
     bool prepare(const std::string& directory, bool force, std::string& error);
 
-    // Where the result is written: the output folder when it was made here, else a scratch
-    // folder in it, so that the new result.db arrives whole in a single rename.
+    // Where the result is written: a scratch folder in the output folder, so that the new
+    // result.db arrives whole in a single rename, and a stop removes only what the run wrote.
     const std::filesystem::path& target() const { return m_target; }
 
     // Moves the result written into target() to its place, with whatever the replaced result
@@ -35,6 +36,8 @@ public:
     bool finish(std::string& error);
 
 private:
+    bool makeFolders(std::string& error);
+    void removeLeftovers();
     void removeMadeFolders();
     void forgetMadeFolders();
 
@@ -42,7 +45,7 @@ private:
     std::filesystem::path m_target;
     bool m_force = false;
     std::optional<ScratchFolder> m_scratch;
-    std::vector<std::filesystem::path> m_made; // made for the output: the output first, then its parents
+    std::vector<std::filesystem::path> m_made; // made for the output, in the order made: the output last
     std::vector<int> m_records;                // of m_made, for a stop signal
     bool m_finished = false;
 };

@@ -15,9 +15,6 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A run holds a handful of folders at once: the output folder and the parents it made, a scratch
-// folder in it, a scratch folder for a debug file.
-constexpr int kRecords = 16;
 // Deeper than any folder the run makes; a limit keeps the handler's stack use bounded.
 constexpr int kMaxDepth = 8;
 
@@ -139,7 +136,7 @@ int remember(const std::filesystem::path& folder, removal_t removal)
 {
     std::error_code ec;
     // The handler may not ask where the working folder is.
-    const std::string path = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    const std::string path = std::filesystem::absolute(folder, ec).string();
     if (ec || path.size() >= PATH_MAX)
         return -1;
     for (int i = 0; i < kRecords; ++i) {

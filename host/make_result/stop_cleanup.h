@@ -32,9 +32,15 @@ private:
 
 enum removal_t { REMOVE_TREE, REMOVE_IF_EMPTY };
 
+// How many folders can be recorded at once: a handful are (the output folder and the parents
+// made for it, a scratch folder in it, a scratch folder for a debug file); a fixed table keeps
+// the handler to system calls.
+constexpr int kRecords = 16;
+
 // Records a folder to remove on a stop, with all it holds or only when empty; folders recorded
-// later go first. Answers the record for forget(), or -1 when the path cannot be recorded (then
-// a stop leaves the folder). Call with the signals held.
+// later go first. The path is taken as given (a ".." in it goes through the folder before it).
+// Answers the record for forget(), or -1 when the path cannot be recorded (then a stop leaves
+// the folder). Call with the signals held.
 int remember(const std::filesystem::path& folder, removal_t removal);
 void forget(int record);
 

@@ -441,12 +441,8 @@ TEST_F(MakeResultOnBinaries, AStopSignalRemovesWhatTheRunMadeAndEndsTheRunAsItAs
 {
     ASSERT_TRUE(buildLibrary());
     ASSERT_FALSE(placeDebugFile().empty());
-    // This objdump says who it is and stands still, so the stop comes while the copy of the debug
-    // file waits in the run's scratch folder, in the run's own temporary folder.
-    const fs::path objdump = m_dir.file("still-objdump");
-    const fs::path objdumpId = m_dir.file("still-objdump.pid");
-    writeBytes(objdump, "#!/bin/sh\necho $$ > \"$0.pid.new\"\nmv \"$0.pid.new\" \"$0.pid\"\nexec sleep 60\n");
-    fs::permissions(objdump, fs::perms::owner_all);
+    // The run stands still in its objdump, so the stop comes while the copy of the debug file
+    // waits in the run's scratch folder, in the run's own temporary folder.
     const fs::path samples = m_dir.file("stripped.samples");
     writeBytes(samples, "samples 1\nmodule 0 " + m_stripped.string() + "\nthread 1 main\n");
     const fs::path temp = m_dir.file("tmp");
@@ -468,33 +464,26 @@ TEST_F(MakeResultOnBinaries, AStopSignalRemovesWhatTheRunMadeAndEndsTheRunAsItAs
     for (const Case& c :
          {Case{SIGINT, made / "result", made}, Case{SIGTERM, made / "result", made}, Case{SIGHUP, existing, {}}}) {
         SCOPED_TRACE(strsignal(c.signal));
-        const pid_t tool =
-            startTool(BRISEL_MAKE_RESULT_TOOL,
-                      {"--program", m_stripped.string(), "--objdump", objdump.string(), "--debug-dir",
-                       m_debugFolder.string(), "--samples", samples.string(), "--force", c.output.string()},
-                      m_dir.path(), {"TMPDIR=" + temp.string()});
-        ASSERT_GT(tool, 0);
-        const bool working = waitUntil([&] { return fs::exists(objdumpId); });
+        const StalledRun tool =
+            startStalledRun({"--program", m_stripped.string(), "--debug-dir", m_debugFolder.string(), "--samples",
+                             samples.string(), "--force", c.output.string()},
+                            m_dir.path(), {"TMPDIR=" + temp.string()});
+        ASSERT_GT(tool.tool, 0);
+        const bool working = tool.objdump > 0;
         EXPECT_TRUE(working) << readBytes(m_dir.file("tool-output.txt"));
-        const pid_t still = working ? std::stoi(readBytes(objdumpId)) : 0;
-        fs::remove(objdumpId);
         if (working) {
             EXPECT_FALSE(fs::is_empty(temp)) << "the scratch folder";
-            EXPECT_EQ(entriesOf(c.output).size(), c.madeByTheRun.empty() ? 2u : 0u)
+            // Its own scratch folder, beside the result it replaces.
+            EXPECT_EQ(entriesOf(c.output).size(), c.madeByTheRun.empty() ? 2u : 1u)
                 << "the output folder, in the making";
         }
-        kill(tool, working ? c.signal : SIGKILL);
-        int status = 0;
-        if (!waitUntil([&] { return waitpid(tool, &status, WNOHANG) == tool; })) {
-            kill(tool, SIGKILL);
-            waitpid(tool, &status, 0);
-            FAIL() << "the stopped run does not end";
-        }
+        const int status = stopRun(tool.tool, working ? c.signal : SIGKILL);
+        ASSERT_NE(status, -1) << "the stopped run does not end";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
         EXPECT_TRUE(fs::is_empty(temp));
         // The program it waited for is gone with it.
-        if (still > 0) {
-            EXPECT_EQ(kill(still, 0), -1);
+        if (working) {
+            EXPECT_EQ(kill(tool.objdump, 0), -1);
             EXPECT_EQ(errno, ESRCH);
         }
         if (c.madeByTheRun.empty()) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/tiny_result_test.h"
+#include "support/bounded_wait.h"
 #include "support/test_files.h"
 #include "tarn/result.h"
 
@@ -70,12 +71,13 @@ inline pid_t startTool(const std::string& program, const std::vector<std::string
     return error == 0 ? child : -1;
 }
 
-// Runs program with arguments; its output goes through a file in scratch.
+// Runs program with arguments (and environment, as startTool takes it); its output goes through
+// a file in scratch.
 inline ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::filesystem::path& scratch)
+                       const std::filesystem::path& scratch, const std::vector<std::string>& environment = {})
 {
     ToolRun run;
-    const pid_t child = startTool(program, arguments, scratch);
+    const pid_t child = startTool(program, arguments, scratch, environment);
     if (child < 0) {
         run.output = "cannot start " + program;
         return run;
@@ -121,9 +123,46 @@ inline tarn_1_18::FunctionInstance onlyInstance(const tarn_1_18::Result& result,
     return instances.empty() ? tarn_1_18::FunctionInstance{} : instances.front();
 }
 
-inline ToolRun runMakeResult(const std::vector<std::string>& arguments, const std::filesystem::path& scratch)
+inline ToolRun runMakeResult(const std::vector<std::string>& arguments, const std::filesystem::path& scratch,
+                             const std::vector<std::string>& environment = {})
 {
-    return runTool(BRISEL_MAKE_RESULT_TOOL, arguments, scratch);
+    return runTool(BRISEL_MAKE_RESULT_TOOL, arguments, scratch, environment);
+}
+
+// A run of the tool held still in its objdump, its output folder prepared.
+struct StalledRun {
+    pid_t tool = -1;
+    pid_t objdump = 0; // 0: the objdump did not start in time
+};
+
+// Starts the tool with arguments (with --program) and an objdump that says who it is and stands
+// still, and waits until the objdump stands.
+inline StalledRun startStalledRun(std::vector<std::string> arguments, const std::filesystem::path& scratch,
+                                  const std::vector<std::string>& environment = {})
+{
+    const std::filesystem::path objdump = scratch / "still-objdump", objdumpId = scratch / "still-objdump.pid";
+    writeBytes(objdump, "#!/bin/sh\necho $$ > \"$0.pid.new\"\nmv \"$0.pid.new\" \"$0.pid\"\nexec sleep 60\n");
+    std::filesystem::permissions(objdump, std::filesystem::perms::owner_all);
+    std::filesystem::remove(objdumpId);
+    arguments.insert(arguments.begin(), {"--objdump", objdump.string()});
+    StalledRun run;
+    run.tool = startTool(BRISEL_MAKE_RESULT_TOOL, arguments, scratch, environment);
+    if (run.tool > 0 && waitUntil([&] { return std::filesystem::exists(objdumpId); }))
+        run.objdump = std::stoi(readBytes(objdumpId));
+    return run;
+}
+
+// Sends signal to the run and waits, bounded, for its end; answers its wait status, or -1 when
+// it had to be killed.
+inline int stopRun(pid_t tool, int signal)
+{
+    kill(tool, signal);
+    int status = 0;
+    if (waitUntil([&] { return waitpid(tool, &status, WNOHANG) == tool; }))
+        return status;
+    kill(tool, SIGKILL);
+    waitpid(tool, &status, 0);
+    return -1;
 }
 
 } // namespace brisel_test
