@@ -50,13 +50,6 @@ std::optional<ElfFile> findDebugFile(const ElfFile& binary, const std::string& d
     return debug;
 }
 
-std::string hexNumber(std::uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::string placeOf(const ElfSection& section)
 {
     return hexNumber(section.size) + " bytes at " + hexNumber(section.address);

@@ -258,9 +258,9 @@ int main(int argc, char** argv)
     if (!listingPath.empty()) {
         if (!parseListing(listingText, listing, error))
             return failure(listingPath + ": " + error);
-        if (!checkSamplesOfListing(samples, listing, error))
+        if (!checkSamplesOfListing(samples, samplesPath, listing, listingPath, error))
             return failure(error);
-    } else if (!checkSamplesOfProgram(samples, programPath, error) ||
+    } else if (!checkSamplesOfProgram(samples, samplesPath, programPath, error) ||
                !listBinary(programPath, tools, listing, debugFile, error)) {
         return failure(error);
     }
