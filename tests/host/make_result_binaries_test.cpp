@@ -115,8 +115,8 @@ protected:
     }
 
     // A run of the program with the stripped library as module 1 and a sample at the start of
-    // each of its functions.
-    ToolRun makeResult(const std::vector<std::string>& extra = {}) const
+    // each of its functions; environment as startTool takes it.
+    ToolRun makeResult(const std::vector<std::string>& extra = {}, const std::vector<std::string>& environment = {}) const
     {
         const fs::path samples = m_dir.file("run.samples");
         std::string text =
@@ -127,7 +127,7 @@ protected:
         std::vector<std::string> arguments{"--program", m_program.string(), "--samples", samples.string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(m_output.string());
-        return runMakeResult(arguments, m_dir.path());
+        return runMakeResult(arguments, m_dir.path(), environment);
     }
 
     // The function of the library at the start of the symbol name.
@@ -595,5 +595,63 @@ TEST_F(MakeResultOnBinaries, TheProgramAndAListingAreComparedOnlyWithTheFileThat
                   c.message.empty() ? "brisel-make-result: wrote " : c.message)
             << tool.output;
         EXPECT_EQ(fs::exists(m_output), c.exitCode == 0) << tool.output;
+    }
+}
+
+TEST_F(MakeResultOnBinaries, WarningsAboutTheRunsOwnCopyOfALibraryAreLeftOutUnlessTheToolFails)
+{
+    ASSERT_TRUE(buildLibrary());
+    const fs::path debugFile = placeDebugFile();
+    ASSERT_FALSE(debugFile.empty());
+    // objcopy and objdump as the real ones, that first warn about the file they work on (the last
+    // argument) and, where the run asks, fail on the run's copy in its scratch folder.
+    const fs::path tools = m_dir.file("tools"), temp = m_dir.file("tmp");
+    fs::create_directories(tools);
+    fs::create_directories(temp);
+    const std::string scratch = (temp / "brisel-make-result-").string();
+    const auto writeTool = [&](const fs::path& path, const std::string& name, const std::string& real) {
+        writeBytes(path, "#!/bin/sh\nfor last; do :; done\n"
+                         "echo \"" +
+                             name + ": $last: warning: allocated section '.gnu.warning.gets' not in segment\" >&2\n"
+                                    "case \"$last\" in " +
+                             scratch + "*) if [ \"$FAIL\" = " + name + " ]; then echo \"" + name +
+                             ": $last: cannot go on\" >&2; exit 1; fi;; esac\nexec " + real + " \"$@\"\n");
+        fs::permissions(path, fs::perms::owner_all);
+    };
+    writeTool(tools / "objcopy", "objcopy", BRISEL_TEST_OBJCOPY);
+    writeTool(m_dir.file("objdump"), "objdump", "objdump");
+    const std::vector<std::string> arguments{"--debug-dir", m_debugFolder.string(), "--objdump",
+                                             m_dir.file("objdump").string()};
+    const std::string path = std::string("PATH=") + tools.string() + ":" + (getenv("PATH") ? getenv("PATH") : "");
+
+    struct Case {
+        const char* fail; // the tool that fails on the copy, if any
+        bool objcopySaysSo, objdumpSaysSo; // its lines naming the copy reach the user
+        std::string outcome;               // a line of the output starts so
+    };
+    const Case cases[] = {
+        {"", false, false,
+         "brisel-make-result: disassembled " + m_stripped.string() + " for its 3 samples with the debug file " +
+             debugFile.string()},
+        {"objcopy", true, false,
+         "brisel-make-result: note: " + m_stripped.string() + ": the debug file " + debugFile.string() +
+             " is passed over: objcopy failed with exit code 1; listed from the binary alone"},
+        {"objdump", false, true,
+         "brisel-make-result: note: " + m_stripped.string() + " is left out (" + m_dir.file("objdump").string() +
+             " failed with exit code 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.fail ? c.fail : "none fails");
+        fs::remove_all(m_output);
+        const ToolRun tool =
+            makeResult(arguments, {path, "TMPDIR=" + temp.string(), "FAIL=" + std::string(c.fail)});
+        ASSERT_EQ(tool.exitCode, 0) << tool.output;
+        const std::string lines = "\n" + tool.output;
+        EXPECT_NE(lines.find("\n" + c.outcome), std::string::npos) << tool.output;
+        EXPECT_EQ(lines.find("\nobjcopy: " + scratch) != std::string::npos, c.objcopySaysSo) << tool.output;
+        EXPECT_EQ(lines.find("\nobjdump: " + scratch) != std::string::npos, c.objdumpSaysSo) << tool.output;
+        EXPECT_EQ(lines.find(": cannot go on\n") != std::string::npos, *c.fail != '\0') << tool.output;
+        // What a tool says about the user's own files is theirs to read.
+        EXPECT_NE(lines.find("\nobjdump: " + m_program.string() + ": warning: "), std::string::npos) << tool.output;
     }
 }

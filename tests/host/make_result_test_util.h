@@ -70,12 +70,13 @@ inline pid_t startTool(const std::string& program, const std::vector<std::string
     return error == 0 ? child : -1;
 }
 
-// Runs program with arguments; its output goes through a file in scratch.
+// Runs program with arguments (and environment, as startTool takes it); its output goes through a
+// file in scratch.
 inline ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::filesystem::path& scratch)
+                       const std::filesystem::path& scratch, const std::vector<std::string>& environment = {})
 {
     ToolRun run;
-    const pid_t child = startTool(program, arguments, scratch);
+    const pid_t child = startTool(program, arguments, scratch, environment);
     if (child < 0) {
         run.output = "cannot start " + program;
         return run;
@@ -121,9 +122,10 @@ inline tarn_1_18::FunctionInstance onlyInstance(const tarn_1_18::Result& result,
     return instances.empty() ? tarn_1_18::FunctionInstance{} : instances.front();
 }
 
-inline ToolRun runMakeResult(const std::vector<std::string>& arguments, const std::filesystem::path& scratch)
+inline ToolRun runMakeResult(const std::vector<std::string>& arguments, const std::filesystem::path& scratch,
+                             const std::vector<std::string>& environment = {})
 {
-    return runTool(BRISEL_MAKE_RESULT_TOOL, arguments, scratch);
+    return runTool(BRISEL_MAKE_RESULT_TOOL, arguments, scratch, environment);
 }
 
 } // namespace brisel_test
