@@ -6,6 +6,7 @@
 
 #include "engine/tiny_result_test.h"
 #include "host/make_result_test_util.h"
+#include "make_result/disassembly.h"
 #include "tarn/result.h"
 
 using namespace tarn_1_18;
@@ -644,4 +645,19 @@ TEST_F(MakeResultTool, AProgramThatIsAFolderIsCalledOne)
     EXPECT_EQ(tool.exitCode, 1);
     EXPECT_EQ(tool.output,
               "brisel-make-result: cannot read " + m_dir.path().string() + ": it is a folder, not a file\n");
+}
+
+TEST_F(MakeResultTool, HelpGivesTheListingCommandTheToolRunsAndTheSampleFileFormat)
+{
+    const ToolRun help = run({"--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.output;
+    // A listing saved as the help says must be the listing the tool makes itself.
+    std::string command;
+    for (const std::string& argument : brisel_make_result::objdumpArguments("objdump", "BINARY"))
+        command += (command.empty() ? "" : " ") + argument;
+    EXPECT_NE(help.output.find(" " + command + "\n"), std::string::npos) << help.output;
+    // Every record the sample file reader takes, in the form it takes.
+    for (const char* record : {"samples 1 ", "interval-ns N ", "module INDEX PATH ", "thread ID NAME ",
+                               "sample ID MODULE 0xADDRESS NS\n"})
+        EXPECT_NE(help.output.find(std::string("\n  ") + record), std::string::npos) << record;
 }
