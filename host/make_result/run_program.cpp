@@ -34,8 +34,7 @@ std::string readAll(int fd)
 
 } // namespace
 
-bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error,
-                std::string* errors)
+bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error, std::string* errors)
 {
     output.clear();
     if (errors)

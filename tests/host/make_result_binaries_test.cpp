@@ -116,7 +116,8 @@ protected:
 
     // A run of the program with the stripped library as module 1 and a sample at the start of
     // each of its functions; environment as startTool takes it.
-    ToolRun makeResult(const std::vector<std::string>& extra = {}, const std::vector<std::string>& environment = {}) const
+    ToolRun makeResult(const std::vector<std::string>& extra = {},
+                       const std::vector<std::string>& environment = {}) const
     {
         const fs::path samples = m_dir.file("run.samples");
         std::string text =
@@ -544,8 +545,8 @@ TEST_F(MakeResultOnBinaries, TheProgramAndAListingAreComparedOnlyWithTheFileThat
 
     enum AtTheRecordedPath { kTheBuildSampled, kARebuild, kNothing };
     const std::string warning = "brisel-make-result: warning: the samples were taken of " + m_program.string();
-    const std::string changed = warning + ", which changed after they were taken (it is newer than " +
-                                samples.string() + "): whether ";
+    const std::string changed =
+        warning + ", which changed after they were taken (it is newer than " + samples.string() + "): whether ";
     const std::string gone = warning + ", which is no longer there: whether ";
     const std::string unchecked = " the program sampled could not be checked";
     const std::string listingOfSampled =
@@ -566,7 +567,8 @@ TEST_F(MakeResultOnBinaries, TheProgramAndAListingAreComparedOnlyWithTheFileThat
         {"the build sampled, kept, after a rebuild", kARebuild, "--program", saved, 0,
          changed + saved.string() + " is" + unchecked},
         {"the rebuild itself", kARebuild, "--program", m_program, 0, changed + m_program.string() + " is" + unchecked},
-        {"the program renamed after its run", kNothing, "--program", saved, 0, gone + saved.string() + " is" + unchecked},
+        {"the program renamed after its run", kNothing, "--program", saved, 0,
+         gone + saved.string() + " is" + unchecked},
         {"a listing of the build sampled", kTheBuildSampled, "--listing", sampledListing, 0, ""},
         {"a listing of another build of the same name", kTheBuildSampled, "--listing", rebuiltListing, 1,
          "brisel-make-result: the listing " + rebuiltListing.string() + " is not of " + m_program.string() +
@@ -604,28 +606,30 @@ TEST_F(MakeResultOnBinaries, WarningsAboutTheRunsOwnCopyOfALibraryAreLeftOutUnle
     const fs::path debugFile = placeDebugFile();
     ASSERT_FALSE(debugFile.empty());
     // objcopy and objdump as the real ones, that first warn about the file they work on (the last
-    // argument) and, where the run asks, fail on the run's copy in its scratch folder.
+    // argument) and fail on the run's copy in its scratch folder where FAIL names them.
     const fs::path tools = m_dir.file("tools"), temp = m_dir.file("tmp");
     fs::create_directories(tools);
     fs::create_directories(temp);
     const std::string scratch = (temp / "brisel-make-result-").string();
-    const auto writeTool = [&](const fs::path& path, const std::string& name, const std::string& real) {
-        writeBytes(path, "#!/bin/sh\nfor last; do :; done\n"
-                         "echo \"" +
-                             name + ": $last: warning: allocated section '.gnu.warning.gets' not in segment\" >&2\n"
-                                    "case \"$last\" in " +
-                             scratch + "*) if [ \"$FAIL\" = " + name + " ]; then echo \"" + name +
-                             ": $last: cannot go on\" >&2; exit 1; fi;; esac\nexec " + real + " \"$@\"\n");
+    const auto writeTool = [&](const fs::path& path, const std::string& real) {
+        writeBytes(path, R"(#!/bin/sh
+for last; do :; done
+tool=$(basename "$0")
+echo "$tool: $last: warning: allocated section '.gnu.warning.gets' not in segment" >&2
+case "$last" in
+    "$SCRATCH"*) if [ "$FAIL" = "$tool" ]; then echo "$tool: $last: cannot go on" >&2; exit 1; fi ;;
+esac
+exec )" + real + " \"$@\"\n");
         fs::permissions(path, fs::perms::owner_all);
     };
-    writeTool(tools / "objcopy", "objcopy", BRISEL_TEST_OBJCOPY);
-    writeTool(m_dir.file("objdump"), "objdump", "objdump");
+    writeTool(tools / "objcopy", BRISEL_TEST_OBJCOPY);
+    writeTool(m_dir.file("objdump"), "objdump");
     const std::vector<std::string> arguments{"--debug-dir", m_debugFolder.string(), "--objdump",
                                              m_dir.file("objdump").string()};
     const std::string path = std::string("PATH=") + tools.string() + ":" + (getenv("PATH") ? getenv("PATH") : "");
 
     struct Case {
-        const char* fail; // the tool that fails on the copy, if any
+        const char* fail;                  // the tool that fails on the copy, if any
         bool objcopySaysSo, objdumpSaysSo; // its lines naming the copy reach the user
         std::string outcome;               // a line of the output starts so
     };
@@ -643,8 +647,8 @@ TEST_F(MakeResultOnBinaries, WarningsAboutTheRunsOwnCopyOfALibraryAreLeftOutUnle
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.fail ? c.fail : "none fails");
         fs::remove_all(m_output);
-        const ToolRun tool =
-            makeResult(arguments, {path, "TMPDIR=" + temp.string(), "FAIL=" + std::string(c.fail)});
+        const ToolRun tool = makeResult(
+            arguments, {path, "TMPDIR=" + temp.string(), "SCRATCH=" + scratch, "FAIL=" + std::string(c.fail)});
         ASSERT_EQ(tool.exitCode, 0) << tool.output;
         const std::string lines = "\n" + tool.output;
         EXPECT_NE(lines.find("\n" + c.outcome), std::string::npos) << tool.output;

@@ -61,8 +61,9 @@ protected:
     {
         return "brisel-make-result: warning: the samples were taken of /opt/demo/bin/kernels, which is no longer "
                "there: whether the listing " +
-               makeResultData("kernels.objdump").string() + " (of kernels) is of the program sampled could not be "
-                                                             "checked\n";
+               makeResultData("kernels.objdump").string() +
+               " (of kernels) is of the program sampled could not be "
+               "checked\n";
     }
 
     ToolRun run(const std::vector<std::string>& arguments) const { return runMakeResult(arguments, m_dir.path()); }
@@ -657,7 +658,7 @@ TEST_F(MakeResultTool, HelpGivesTheListingCommandTheToolRunsAndTheSampleFileForm
         command += (command.empty() ? "" : " ") + argument;
     EXPECT_NE(help.output.find(" " + command + "\n"), std::string::npos) << help.output;
     // Every record the sample file reader takes, in the form it takes.
-    for (const char* record : {"samples 1 ", "interval-ns N ", "module INDEX PATH ", "thread ID NAME ",
-                               "sample ID MODULE 0xADDRESS NS\n"})
+    for (const char* record :
+         {"samples 1 ", "interval-ns N ", "module INDEX PATH ", "thread ID NAME ", "sample ID MODULE 0xADDRESS NS\n"})
         EXPECT_NE(help.output.find(std::string("\n  ") + record), std::string::npos) << record;
 }
