@@ -9,6 +9,7 @@
 #include "make_result/elf_file.h"
 #include "make_result/run_program.h"
 #include "make_result/scratch_folder.h"
+#include "make_result/text_lines.h"
 
 namespace brisel_make_result {
 
@@ -34,6 +35,24 @@ bool copyBytes(const std::string& from, std::uint64_t offset, std::uint64_t size
     return size == 0 && out;
 }
 
+// Runs objcopy or objdump on the run's own copy of a binary in the scratch folder. When it
+// succeeds, what it says about that copy (such as objcopy's "allocated section ... not in segment"
+// for every warning section of libc) names a file the user never made and can do nothing about,
+// and is left out; the rest of its standard error, and all of it when it fails, goes to ours.
+bool runOnScratchCopy(const std::vector<std::string>& arguments, const fs::path& scratch, std::string& output,
+                      std::string& error)
+{
+    std::string errors;
+    const bool ran = runProgram(arguments, output, error, &errors);
+    const std::string folder = scratch.string();
+    forEachLine(errors, [&](std::string_view line, std::size_t) {
+        if (!ran || line.find(folder) == std::string_view::npos)
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        return true;
+    });
+    return ran;
+}
+
 // The separate debug file of a binary, when the debug folder holds one of the same build id.
 std::optional<ElfFile> findDebugFile(const ElfFile& binary, const std::string& debugDirectory, std::string& path)
 {
@@ -48,13 +67,6 @@ std::optional<ElfFile> findDebugFile(const ElfFile& binary, const std::string& d
     if (!fs::is_regular_file(path, ec) || !readElfFile(path, debug, error) || debug.buildId != binary.buildId)
         return std::nullopt;
     return debug;
-}
-
-std::string hexNumber(std::uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(value));
-    return text;
 }
 
 std::string placeOf(const ElfSection& section)
@@ -105,7 +117,7 @@ bool joinCodeWithDebugFile(const std::string& binaryPath, const ElfFile& binary,
     }
     arguments.insert(arguments.end(), {debugPath, joined.string()});
     std::string output;
-    return runProgram(arguments, output, why);
+    return runOnScratchCopy(arguments, joined.parent_path(), output, why);
 }
 
 } // namespace
@@ -161,6 +173,8 @@ bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disas
         }
     }
     out.symbols = CodeSymbols{fs::path(binary).filename().string(), symbols->symbolSizes};
+    if (!out.debugFile.empty())
+        return runOnScratchCopy(objdumpArguments(tools.objdump, listed), scratch.path(), out.text, error);
     return runProgram(objdumpArguments(tools.objdump, listed), out.text, error);
 }
 

@@ -2,6 +2,7 @@
 
 #include <elf.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -166,6 +167,13 @@ template <class Ehdr, class Shdr, class Sym> bool readElf(FileReader& file, ElfF
 }
 
 } // namespace
+
+std::string hexNumber(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
 
 bool readElfFile(const std::string& path, ElfFile& out, std::string& error)
 {

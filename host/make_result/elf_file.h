@@ -37,4 +37,7 @@ struct ElfFile {
 // order). On failure answers false and error says why.
 bool readElfFile(const std::string& path, ElfFile& out, std::string& error);
 
+// An address or a size as messages about sections give it: "0x1c3".
+std::string hexNumber(std::uint64_t value);
+
 } // namespace brisel_make_result

@@ -28,13 +28,15 @@ using namespace brisel_make_result;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// OBJDUMP_COMMAND stands for the command the tool runs (see usage()).
 const char* const kUsage =
     "usage: brisel-make-result [options] --samples FILE (--program BINARY | --listing FILE) OUTPUT_FOLDER\n"
     "Writes OUTPUT_FOLDER/result.db from the samples of one run and the program's disassembly.\n"
-    "  --samples FILE        the sample file of the run (UTF-8, a byte-order mark allowed)\n"
-    "  --program BINARY      disassemble BINARY with objdump -h -d -l --inlines -C --no-show-raw-insn,\n"
-    "                        and every library the samples fall in that objdump can read\n"
-    "  --listing FILE        read a saved listing of that objdump command instead\n"
+    "  --samples FILE        the sample file of the run (its format is below)\n"
+    "  --program BINARY      disassemble BINARY, and every library the samples fall in that objdump\n"
+    "                        can read, with\n"
+    "                          OBJDUMP_COMMAND\n"
+    "  --listing FILE        read FILE, the output of that command saved, instead\n"
     "  --objdump PROGRAM     the objdump to run (default: objdump)\n"
     "  --debug-dir DIR       where separate debug files are found by build id, for binaries\n"
     "                        without a full symbol table or lines (default: /usr/lib/debug);\n"
@@ -49,11 +51,37 @@ const char* const kUsage =
     "  --allow-samples-outside  write the result even when more than half of the samples in listed\n"
     "                        code fall outside every function (without it that fails: the code listed\n"
     "                        is then most likely not the code sampled)\n"
-    "  --help                show this text\n";
+    "  --help                show this text\n"
+    "\n"
+    "The sample file is UTF-8 text (a byte-order mark allowed), a record a line; blank lines and\n"
+    "lines starting with # are comments. Module and thread records come before the samples in them.\n"
+    "  samples 1             the format, the first record\n"
+    "  interval-ns N         the sampling interval in nanoseconds (may be left out)\n"
+    "  module INDEX PATH     a binary the run had loaded, and where from (the rest of the line);\n"
+    "                        INDEX counts 0, 1, 2, ... in order, and module 0 is the program\n"
+    "  thread ID NAME        a thread: its id in the system and its name (the rest of the line)\n"
+    "  sample ID MODULE 0xADDRESS NS\n"
+    "                        a sample of thread ID in module MODULE: the address as objdump shows it,\n"
+    "                        in hexadecimal (the program counter less the module's load bias: the\n"
+    "                        address a library or a PIE program was loaded at, 0 for a program built\n"
+    "                        without PIE), and the CPU time it stands for in nanoseconds (the\n"
+    "                        thread's CPU time since its previous sample)\n";
+
+// The usage text with the objdump command that the tool runs, so that a listing saved as the
+// text says is the listing the tool would make.
+std::string usage()
+{
+    std::string command;
+    for (const std::string& argument : objdumpArguments("objdump", "BINARY"))
+        command += (command.empty() ? "" : " ") + argument;
+    std::string text = kUsage;
+    const std::string_view marker = "OBJDUMP_COMMAND";
+    return text.replace(text.find(marker), marker.size(), command);
+}
 
 int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "brisel-make-result: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "brisel-make-result: %s\n%s", message.c_str(), usage().c_str());
     return kExitUsage;
 }
 
@@ -180,7 +208,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         }
         if (arg == "--force") {
@@ -258,9 +286,9 @@ int main(int argc, char** argv)
     if (!listingPath.empty()) {
         if (!parseListing(listingText, listing, error))
             return failure(listingPath + ": " + error);
-        if (!checkSamplesOfListing(samples, listing, error))
+        if (!checkSamplesOfListing(samples, samplesPath, listing, listingPath, error))
             return failure(error);
-    } else if (!checkSamplesOfProgram(samples, programPath, error) ||
+    } else if (!checkSamplesOfProgram(samples, samplesPath, programPath, error) ||
                !listBinary(programPath, tools, listing, debugFile, error)) {
         return failure(error);
     }

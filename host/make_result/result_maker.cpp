@@ -239,11 +239,61 @@ private:
     std::map<std::string, std::int64_t> m_sourceFiles;
 };
 
+// Why the file at the program's recorded path says nothing about the run: it is gone, or it
+// changed after the samples were written (a new build at the same path); empty while it may still
+// be the file that was sampled.
+std::string whyNotTheFileSampled(const std::string& sampled, const std::string& samplesPath)
+{
+    std::error_code ec;
+    const fs::file_time_type sampledTime = fs::last_write_time(sampled, ec);
+    if (ec == std::errc::no_such_file_or_directory)
+        return "is no longer there";
+    if (ec)
+        return "cannot be read (" + ec.message() + ")";
+    const fs::file_time_type samplesTime = fs::last_write_time(samplesPath, ec);
+    if (!ec && sampledTime > samplesTime)
+        return "changed after they were taken (it is newer than " + samplesPath + ")";
+    return {};
+}
+
+void warnUnchecked(const std::string& sampled, const std::string& why, const std::string& given)
+{
+    std::fprintf(stderr,
+                 "brisel-make-result: warning: the samples were taken of %s, which %s: whether %s the program "
+                 "sampled could not be checked\n",
+                 sampled.c_str(), why.c_str(), given.c_str());
+}
+
+// The first code section of the listing that does not lie in file as it does in the listing;
+// empty when every one does.
+std::string codeSectionMismatch(const Listing& listing, const ElfFile& file)
+{
+    for (const ListedSection& listed : listing.sections) {
+        if (!listed.code)
+            continue;
+        const auto same = std::find_if(file.sections.begin(), file.sections.end(),
+                                       [&](const ElfSection& section) { return section.name == listed.name; });
+        if (same != file.sections.end() && same->size == listed.size && same->address == listed.address)
+            continue;
+        return "its code section " + listed.name + " (" + hexNumber(listed.size) + " bytes at " +
+               hexNumber(listed.address) + ") is " +
+               (same == file.sections.end() ? std::string("missing")
+                                            : hexNumber(same->size) + " bytes at " + hexNumber(same->address)) +
+               " there";
+    }
+    return {};
+}
+
 } // namespace
 
-bool checkSamplesOfProgram(const SampleFile& samples, const std::string& programPath, std::string& error)
+bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samplesPath, const std::string& programPath,
+                           std::string& error)
 {
     const std::string& sampled = samples.modules.front().path;
+    if (const std::string why = whyNotTheFileSampled(sampled, samplesPath); !why.empty()) {
+        warnUnchecked(sampled, why, programPath + " is");
+        return true;
+    }
     std::error_code ec;
     if (fs::equivalent(sampled, programPath, ec))
         return true;
@@ -264,9 +314,27 @@ bool checkSamplesOfProgram(const SampleFile& samples, const std::string& program
     return false;
 }
 
-bool checkSamplesOfListing(const SampleFile& samples, const Listing& listing, std::string& error)
+bool checkSamplesOfListing(const SampleFile& samples, const std::string& samplesPath, const Listing& listing,
+                           const std::string& listingPath, std::string& error)
 {
     const std::string& sampled = samples.modules.front().path;
+    if (const std::string why = whyNotTheFileSampled(sampled, samplesPath); !why.empty()) {
+        warnUnchecked(sampled, why,
+                      "the listing " + listingPath +
+                          (listing.programPath.empty() ? std::string() : " (of " + listing.programPath + ")") +
+                          " is of");
+        return true;
+    }
+    // The section table is objdump's own account of the file it listed.
+    ElfFile sampledFile;
+    std::string elfError;
+    if (!listing.sections.empty() && readElfFile(sampled, sampledFile, elfError)) {
+        const std::string mismatch = codeSectionMismatch(listing, sampledFile);
+        if (mismatch.empty())
+            return true;
+        error = "the listing " + listingPath + " is not of " + sampled + ", the program sampled: " + mismatch;
+        return false;
+    }
     if (listing.programPath.empty() || fs::path(sampled).filename() == fs::path(listing.programPath).filename())
         return true;
     error = "the listing is of " + listing.programPath + ", but the samples were taken of " + sampled;

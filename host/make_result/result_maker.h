@@ -55,14 +55,21 @@ struct LibraryListing {
 
 class OutputFolder;
 
-// Checks that the samples were taken of the program given: their module 0 is the same file, a
-// file of the same build id or, where no build id tells, a file of the same name. On failure
-// error names both.
-bool checkSamplesOfProgram(const SampleFile& samples, const std::string& programPath, std::string& error);
+// Checks that the samples (read from samplesPath) were taken of the program given: their module 0
+// is the same file, a file of the same build id or, where no build id tells, a file of the same
+// name. The file at module 0's path tells only while it is the file that was sampled: where it is
+// gone or changed after the samples were written (it is newer than samplesPath), nothing can be
+// checked, and a warning on standard error names both files. On failure error names both.
+bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samplesPath, const std::string& programPath,
+                           std::string& error);
 
-// The same for a saved listing, by the name of the file its first line says objdump listed;
-// a listing without that line passes.
-bool checkSamplesOfListing(const SampleFile& samples, const Listing& listing, std::string& error);
+// The same for the saved listing at listingPath: its code sections must lie in module 0's file
+// as they do there (name, size and address); a listing without a section table, or of a file
+// that is no ELF file, is checked by the name of the file its first line says objdump listed
+// (a listing without that line passes). Where module 0's file is gone or changed, a warning says
+// that the listing could not be checked.
+bool checkSamplesOfListing(const SampleFile& samples, const std::string& samplesPath, const Listing& listing,
+                           const std::string& listingPath, std::string& error);
 
 // Writes the result into output (prepared for options.outputDirectory): the program's code from
 // listing, each library's from its listing as a module of its own. On failure answers false,

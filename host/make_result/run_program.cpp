@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,21 +14,54 @@ extern char** environ;
 
 namespace brisel_make_result {
 
-bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error)
+namespace {
+
+// Everything in the file from its start.
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof(buffer), offset);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+            offset += n;
+        } else if (n == 0 || errno != EINTR) {
+            return text;
+        }
+    }
+}
+
+} // namespace
+
+bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error, std::string* errors)
 {
     output.clear();
+    if (errors)
+        errors->clear();
     if (arguments.empty()) {
         error = "no program to run";
+        return false;
+    }
+    // Its standard error goes to a file in memory, read once it ended: a second pipe would have
+    // to be read beside the first.
+    const int errorFile = errors ? memfd_create("stderr", MFD_CLOEXEC) : -1;
+    if (errors && errorFile < 0) {
+        error = std::string("cannot create a file for the messages of ") + arguments[0] + ": " + strerror(errno);
         return false;
     }
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         error = std::string("cannot create a pipe: ") + strerror(errno);
+        if (errorFile >= 0)
+            close(errorFile);
         return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    if (errorFile >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errorFile, STDERR_FILENO);
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -50,6 +84,8 @@ bool runProgram(const std::vector<std::string>& arguments, std::string& output, 
     close(pipeEnds[1]);
     if (spawnError != 0) {
         close(pipeEnds[0]);
+        if (errorFile >= 0)
+            close(errorFile);
         error = "cannot run " + arguments[0] + ": " + strerror(spawnError);
         return false;
     }
@@ -82,6 +118,10 @@ bool runProgram(const std::vector<std::string>& arguments, std::string& output, 
                 break;
             }
         }
+    }
+    if (errorFile >= 0) {
+        *errors = readAll(errorFile);
+        close(errorFile);
     }
     if (waitError != 0) {
         error = "cannot wait for " + arguments[0] + ": " + strerror(waitError);

@@ -1,5 +1,6 @@
 // Runs a program with an argument vector (no shell) and collects what it writes to its standard
-// output; brisel-make-result runs objdump this way. Its standard error goes to ours.
+// output; brisel-make-result runs objdump this way. Its standard error goes to ours, or is
+// collected too where the caller asks.
 #pragma once
 
 #include <string>
@@ -8,7 +9,9 @@
 namespace brisel_make_result {
 
 // arguments[0] is the program, looked up on PATH when it holds no "/". Answers false when the
-// program cannot be started or does not exit with 0; error says which.
-bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error);
+// program cannot be started or does not exit with 0; error says which. With errors, what it
+// writes to its standard error is collected there (also when it fails) instead.
+bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error,
+                std::string* errors = nullptr);
 
 } // namespace brisel_make_result

@@ -9,12 +9,16 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "host/make_result_test_util.h"
+#include "make_result/disassembly.h"
+#include "make_result/run_program.h"
 #include "support/as_other_user.h"
 #include "support/bounded_wait.h"
 
@@ -111,8 +115,9 @@ protected:
     }
 
     // A run of the program with the stripped library as module 1 and a sample at the start of
-    // each of its functions.
-    ToolRun makeResult(const std::vector<std::string>& extra = {}) const
+    // each of its functions; environment as startTool takes it.
+    ToolRun makeResult(const std::vector<std::string>& extra = {},
+                       const std::vector<std::string>& environment = {}) const
     {
         const fs::path samples = m_dir.file("run.samples");
         std::string text =
@@ -123,7 +128,7 @@ protected:
         std::vector<std::string> arguments{"--program", m_program.string(), "--samples", samples.string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(m_output.string());
-        return runMakeResult(arguments, m_dir.path());
+        return runMakeResult(arguments, m_dir.path(), environment);
     }
 
     // The function of the library at the start of the symbol name.
@@ -420,7 +425,7 @@ TEST_F(MakeResultOnBinaries, ADebugFolderThatCannotBeReadIsNamedWithItsReason)
     const ToolRun quiet =
         runMakeResult(kernelsArguments(m_dir.file("quiet"), {"--debug-dir", m_dir.path().string()}), m_dir.path());
     EXPECT_EQ(quiet.exitCode, 0);
-    EXPECT_EQ(quiet.output.find("warning"), std::string::npos) << quiet.output;
+    EXPECT_EQ(quiet.output.find("debug folder"), std::string::npos) << quiet.output;
 
     // A folder its owner keeps to itself, as seen by someone else.
     const fs::path shared = m_dir.file("shared"), closed = m_dir.file("closed");
@@ -492,5 +497,154 @@ TEST_F(MakeResultOnBinaries, AStopSignalRemovesWhatTheRunMadeAndEndsTheRunAsItAs
         } else {
             EXPECT_FALSE(fs::exists(c.madeByTheRun));
         }
+    }
+}
+
+TEST_F(MakeResultOnBinaries, TheProgramAndAListingAreComparedOnlyWithTheFileThatWasSampled)
+{
+    // The usual loop of edit, build and profile: the build that was sampled, also kept under
+    // another name, and a build after an edit of one line and one new function. Both are built as
+    // "program", so that listings of either name the same file.
+    const fs::path source = m_dir.file("program.c"), edited = m_dir.file("edited.c");
+    writeBytes(source, "int work(int n) { int s = 0; for (int i = 0; i < n; ++i) s += i * i; return s; }\n"
+                       "int main(int argc, char** argv) { (void)argv; return work(argc); }\n");
+    writeBytes(edited, "int twice(int n) { return 2 * n; }\n"
+                       "int work(int n) { int s = 0; for (int i = 0; i < n; ++i) s += twice(i) * i; return s; }\n"
+                       "int main(int argc, char** argv) { (void)argv; return work(argc); }\n");
+    const fs::path sampledBuild = m_dir.file("sampled") / "program", rebuilt = m_dir.file("rebuilt") / "program";
+    const fs::path sampledListing = m_dir.file("sampled.objdump"), rebuiltListing = m_dir.file("rebuilt.objdump");
+    for (const auto& [from, binary, listing] :
+         {std::tuple{source, sampledBuild, sampledListing}, std::tuple{edited, rebuilt, rebuiltListing}}) {
+        fs::create_directories(binary.parent_path());
+        ASSERT_TRUE(build(BRISEL_TEST_CXX_COMPILER,
+                          {"-x", "c", "-O1", "-Wl,--build-id", "-o", binary.string(), from.string()}));
+        std::string text, error;
+        ASSERT_TRUE(brisel_make_result::runProgram(brisel_make_result::objdumpArguments("objdump", binary.string()),
+                                                   text, error))
+            << error;
+        writeBytes(listing, text);
+    }
+    const fs::path saved = m_dir.file("saved-program");
+    fs::copy_file(sampledBuild, saved);
+    // The run, an hour ago: its samples name the program at m_program.
+    const fs::path samples = m_dir.file("run.samples");
+    writeBytes(samples, "samples 1\nmodule 0 " + m_program.string() + "\nthread 1 main\n");
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    fs::last_write_time(samples, now - std::chrono::hours(1));
+
+    enum AtTheRecordedPath { kTheBuildSampled, kARebuild, kNothing };
+    const std::string warning = "brisel-make-result: warning: the samples were taken of " + m_program.string();
+    const std::string changed =
+        warning + ", which changed after they were taken (it is newer than " + samples.string() + "): whether ";
+    const std::string gone = warning + ", which is no longer there: whether ";
+    const std::string unchecked = " the program sampled could not be checked";
+    const std::string listingOfSampled =
+        "the listing " + sampledListing.string() + " (of " + sampledBuild.string() + ") is of";
+    struct Case {
+        const char* what;
+        AtTheRecordedPath atPath;
+        std::string option;
+        fs::path given;
+        int exitCode;
+        std::string message; // how the first line of the output starts; empty: the result is written in silence
+    };
+    const Case cases[] = {
+        {"the build kept under another name", kTheBuildSampled, "--program", saved, 0, ""},
+        {"another build", kTheBuildSampled, "--program", rebuilt, 1,
+         "brisel-make-result: the samples were taken of " + m_program.string() + ", not of " + rebuilt.string() +
+             " (their build ids differ)"},
+        {"the build sampled, kept, after a rebuild", kARebuild, "--program", saved, 0,
+         changed + saved.string() + " is" + unchecked},
+        {"the rebuild itself", kARebuild, "--program", m_program, 0, changed + m_program.string() + " is" + unchecked},
+        {"the program renamed after its run", kNothing, "--program", saved, 0,
+         gone + saved.string() + " is" + unchecked},
+        {"a listing of the build sampled", kTheBuildSampled, "--listing", sampledListing, 0, ""},
+        {"a listing of another build of the same name", kTheBuildSampled, "--listing", rebuiltListing, 1,
+         "brisel-make-result: the listing " + rebuiltListing.string() + " is not of " + m_program.string() +
+             ", the program sampled: its code section .text ("},
+        {"a listing of the build sampled, after a rebuild", kARebuild, "--listing", sampledListing, 0,
+         changed + listingOfSampled + unchecked},
+        {"a listing, the program gone", kNothing, "--listing", sampledListing, 0, gone + listingOfSampled + unchecked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(m_program);
+        // The build sampled was made before the run, the rebuild after it.
+        if (c.atPath == kTheBuildSampled) {
+            fs::copy_file(sampledBuild, m_program);
+            fs::last_write_time(m_program, now - std::chrono::hours(2));
+        } else if (c.atPath == kARebuild) {
+            fs::copy_file(rebuilt, m_program);
+            fs::last_write_time(m_program, now);
+        }
+        fs::remove_all(m_output);
+        const ToolRun tool =
+            runMakeResult({c.option, c.given.string(), "--samples", samples.string(), m_output.string()}, m_dir.path());
+        EXPECT_EQ(tool.exitCode, c.exitCode) << tool.output;
+        const std::string firstLine = tool.output.substr(0, tool.output.find('\n'));
+        EXPECT_EQ(firstLine.substr(0, c.message.empty() ? 26 : c.message.size()),
+                  c.message.empty() ? "brisel-make-result: wrote " : c.message)
+            << tool.output;
+        EXPECT_EQ(fs::exists(m_output), c.exitCode == 0) << tool.output;
+    }
+}
+
+TEST_F(MakeResultOnBinaries, WarningsAboutTheRunsOwnCopyOfALibraryAreLeftOutUnlessTheToolFails)
+{
+    ASSERT_TRUE(buildLibrary());
+    const fs::path debugFile = placeDebugFile();
+    ASSERT_FALSE(debugFile.empty());
+    // objcopy and objdump as the real ones, that first warn about the file they work on (the last
+    // argument) and fail on the run's copy in its scratch folder where FAIL names them.
+    const fs::path tools = m_dir.file("tools"), temp = m_dir.file("tmp");
+    fs::create_directories(tools);
+    fs::create_directories(temp);
+    const std::string scratch = (temp / "brisel-make-result-").string();
+    const auto writeTool = [&](const fs::path& path, const std::string& real) {
+        writeBytes(path, R"(#!/bin/sh
+for last; do :; done
+tool=$(basename "$0")
+echo "$tool: $last: warning: allocated section '.gnu.warning.gets' not in segment" >&2
+case "$last" in
+    "$SCRATCH"*) if [ "$FAIL" = "$tool" ]; then echo "$tool: $last: cannot go on" >&2; exit 1; fi ;;
+esac
+exec )" + real + " \"$@\"\n");
+        fs::permissions(path, fs::perms::owner_all);
+    };
+    writeTool(tools / "objcopy", BRISEL_TEST_OBJCOPY);
+    writeTool(m_dir.file("objdump"), "objdump");
+    const std::vector<std::string> arguments{"--debug-dir", m_debugFolder.string(), "--objdump",
+                                             m_dir.file("objdump").string()};
+    const std::string path = std::string("PATH=") + tools.string() + ":" + (getenv("PATH") ? getenv("PATH") : "");
+
+    struct Case {
+        const char* fail;                  // the tool that fails on the copy, if any
+        bool objcopySaysSo, objdumpSaysSo; // its lines naming the copy reach the user
+        std::string outcome;               // a line of the output starts so
+    };
+    const Case cases[] = {
+        {"", false, false,
+         "brisel-make-result: disassembled " + m_stripped.string() + " for its 3 samples with the debug file " +
+             debugFile.string()},
+        {"objcopy", true, false,
+         "brisel-make-result: note: " + m_stripped.string() + ": the debug file " + debugFile.string() +
+             " is passed over: objcopy failed with exit code 1; listed from the binary alone"},
+        {"objdump", false, true,
+         "brisel-make-result: note: " + m_stripped.string() + " is left out (" + m_dir.file("objdump").string() +
+             " failed with exit code 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.fail ? c.fail : "none fails");
+        fs::remove_all(m_output);
+        const ToolRun tool = makeResult(
+            arguments, {path, "TMPDIR=" + temp.string(), "SCRATCH=" + scratch, "FAIL=" + std::string(c.fail)});
+        ASSERT_EQ(tool.exitCode, 0) << tool.output;
+        const std::string lines = "\n" + tool.output;
+        EXPECT_NE(lines.find("\n" + c.outcome), std::string::npos) << tool.output;
+        EXPECT_EQ(lines.find("\nobjcopy: " + scratch) != std::string::npos, c.objcopySaysSo) << tool.output;
+        EXPECT_EQ(lines.find("\nobjdump: " + scratch) != std::string::npos, c.objdumpSaysSo) << tool.output;
+        EXPECT_EQ(lines.find(": cannot go on\n") != std::string::npos, *c.fail != '\0') << tool.output;
+        // What a tool says about the user's own files is theirs to read.
+        EXPECT_NE(lines.find("\nobjdump: " + m_program.string() + ": warning: "), std::string::npos) << tool.output;
     }
 }

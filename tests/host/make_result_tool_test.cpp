@@ -6,6 +6,7 @@
 
 #include "engine/tiny_result_test.h"
 #include "host/make_result_test_util.h"
+#include "make_result/disassembly.h"
 #include "tarn/result.h"
 
 using namespace tarn_1_18;
@@ -54,6 +55,17 @@ protected:
         return arguments;
     }
 
+    // kernels.samples were taken of a file that is not on this machine: the listing cannot be
+    // checked against it.
+    static std::string kernelsUnchecked()
+    {
+        return "brisel-make-result: warning: the samples were taken of /opt/demo/bin/kernels, which is no longer "
+               "there: whether the listing " +
+               makeResultData("kernels.objdump").string() +
+               " (of kernels) is of the program sampled could not be "
+               "checked\n";
+    }
+
     ToolRun run(const std::vector<std::string>& arguments) const { return runMakeResult(arguments, m_dir.path()); }
 
     TempDir m_dir;
@@ -66,7 +78,7 @@ TEST_F(MakeResultTool, WritesTheCodeOfASavedListing)
     const fs::path output = m_dir.file("kernels");
     const ToolRun tool = run(kernelsArguments(output));
     ASSERT_EQ(tool.exitCode, 0) << tool.output;
-    EXPECT_EQ(tool.output, "brisel-make-result: wrote " + output.string() +
+    EXPECT_EQ(tool.output, kernelsUnchecked() + "brisel-make-result: wrote " + output.string() +
                                ": 7 functions, 47 instructions, 1 source files (1 with text), 3 threads, 9 samples "
                                "(3 spinning, 2 outside the program's functions), CPU time 0.027 s, "
                                "spin time 0.010 s\n");
@@ -189,7 +201,7 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
-        std::string message; // the first line of the output
+        std::string message; // a line of the output
     };
     const Case cases[] = {
         {{"--listing", listing, "--samples", m_dir.file("missing.samples").string(), output.string()},
@@ -231,7 +243,7 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
     for (const Case& c : cases) {
         const ToolRun tool = run(c.arguments);
         EXPECT_EQ(tool.exitCode, c.exitCode) << tool.output;
-        EXPECT_EQ(tool.output.substr(0, tool.output.find('\n')), c.message);
+        EXPECT_NE(("\n" + tool.output).find("\n" + c.message + "\n"), std::string::npos) << tool.output;
         EXPECT_FALSE(fs::exists(output)) << tool.output;
     }
 }
@@ -261,17 +273,23 @@ TEST_F(MakeResultTool, SamplesOfOtherCodeFailWithTheMismatchNamed)
         std::vector<std::string> arguments;
         std::string samples;
         int exitCode;
-        std::string message; // how the first line of the output starts
+        std::string message; // how a line of the output starts
     };
+    // The sampled file is no longer there to be compared with (renamed, or taken elsewhere): only
+    // a warning.
     const Case cases[] = {
         {{"--listing", listing},
          samplesOf("/opt/demo/bin/other", ""),
-         1,
-         "brisel-make-result: the listing is of kernels, but the samples were taken of /opt/demo/bin/other"},
+         0,
+         "brisel-make-result: warning: the samples were taken of /opt/demo/bin/other, which is no longer there: "
+         "whether the listing " +
+             listing + " (of kernels) is of the program sampled could not be checked"},
         {{"--program", hotspots},
          samplesOf("/opt/demo/bin/kernels", ""),
-         1,
-         "brisel-make-result: the samples were taken of /opt/demo/bin/kernels, not of " + hotspots},
+         0,
+         "brisel-make-result: warning: the samples were taken of /opt/demo/bin/kernels, which is no longer there: "
+         "whether " +
+             hotspots + " is the program sampled could not be checked"},
         {{"--program", hotspots},
          samplesOf(impostor.string(), ""),
          1,
@@ -297,8 +315,7 @@ TEST_F(MakeResultTool, SamplesOfOtherCodeFailWithTheMismatchNamed)
         arguments.insert(arguments.end(), {"--samples", samples.string(), output.string()});
         const ToolRun tool = run(arguments);
         EXPECT_EQ(tool.exitCode, c.exitCode) << tool.output;
-        const std::string firstLine = tool.output.substr(0, tool.output.find('\n'));
-        EXPECT_EQ(firstLine.substr(0, c.message.size()), c.message);
+        EXPECT_NE(("\n" + tool.output).find("\n" + c.message), std::string::npos) << tool.output;
         EXPECT_EQ(fs::exists(output), c.exitCode == 0) << tool.output;
         fs::remove_all(output);
     }
@@ -434,8 +451,8 @@ TEST_F(MakeResultTool, SideFilesStayWhenTheNewResultCannotTakeTheOldOnesPlace)
     writeBytes(output / "result.db-wal", "log");
     const ToolRun tool = run(kernelsArguments(output, {"--force"}));
     EXPECT_EQ(tool.exitCode, 1);
-    EXPECT_EQ(tool.output,
-              "brisel-make-result: cannot move the new result into " + output.string() + ": Is a directory\n");
+    EXPECT_EQ(tool.output, kernelsUnchecked() + "brisel-make-result: cannot move the new result into " +
+                               output.string() + ": Is a directory\n");
     EXPECT_EQ(entriesOf(output), (std::vector<std::string>{"result.db", "result.db-journal", "result.db-wal"}));
     EXPECT_EQ(readBytes(output / "result.db-journal"), "journal");
     EXPECT_EQ(readBytes(output / "result.db-wal"), "log");
@@ -629,4 +646,19 @@ TEST_F(MakeResultTool, AProgramThatIsAFolderIsCalledOne)
     EXPECT_EQ(tool.exitCode, 1);
     EXPECT_EQ(tool.output,
               "brisel-make-result: cannot read " + m_dir.path().string() + ": it is a folder, not a file\n");
+}
+
+TEST_F(MakeResultTool, HelpGivesTheListingCommandTheToolRunsAndTheSampleFileFormat)
+{
+    const ToolRun help = run({"--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.output;
+    // A listing saved as the help says must be the listing the tool makes itself.
+    std::string command;
+    for (const std::string& argument : brisel_make_result::objdumpArguments("objdump", "BINARY"))
+        command += (command.empty() ? "" : " ") + argument;
+    EXPECT_NE(help.output.find(" " + command + "\n"), std::string::npos) << help.output;
+    // Every record the sample file reader takes, in the form it takes.
+    for (const char* record :
+         {"samples 1 ", "interval-ns N ", "module INDEX PATH ", "thread ID NAME ", "sample ID MODULE 0xADDRESS NS\n"})
+        EXPECT_NE(help.output.find(std::string("\n  ") + record), std::string::npos) << record;
 }
