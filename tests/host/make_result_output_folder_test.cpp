@@ -97,10 +97,9 @@ TEST_F(MakeResultOutput, AFailedRunRemovesTheFoldersItMadeAndNoOther)
         // The run fails once its output folder is made.
         const ToolRun tool = run(folder / c.output, {"--spin-function", "nothing"});
         EXPECT_EQ(tool.exitCode, 1);
-        EXPECT_EQ(tool.output.substr(0, tool.output.find('\n')),
-                  "brisel-make-result: --spin-function nothing names no function (it must be a function's whole name "
-                  "or the part before its parameters)")
-            << tool.output;
+        EXPECT_EQ(tool.output, kernelsUnchecked() +
+                                   "brisel-make-result: --spin-function nothing names no function (it must be a "
+                                   "function's whole name or the part before its parameters)\n");
         EXPECT_EQ(treeOf(folder), before);
     }
 }
@@ -174,7 +173,8 @@ TEST_F(MakeResultOutput, WhereTheFileSystemRefusesNoReplaceTheResultTakesItsPlac
     arriving.push_back("BRISEL_TEST_NAME_TAKEN=another run's result");
     const ToolRun tool = run(taken, {}, arriving);
     EXPECT_EQ(tool.exitCode, 1);
-    EXPECT_EQ(tool.output, "brisel-make-result: cannot move the new result into " + taken.string() + ": File exists\n");
+    EXPECT_EQ(tool.output, kernelsUnchecked() + "brisel-make-result: cannot move the new result into " +
+                               taken.string() + ": File exists\n");
     EXPECT_EQ(entriesOf(taken), Lines{"result.db"});
     EXPECT_EQ(readBytes(taken / "result.db"), "another run's result");
     const ToolRun forced = run(taken, {"--force"}, refusing);

@@ -129,6 +129,16 @@ inline ToolRun runMakeResult(const std::vector<std::string>& arguments, const st
     return runTool(BRISEL_MAKE_RESULT_TOOL, arguments, scratch, environment);
 }
 
+// kernels.samples were taken of a file that is not on this machine: a run on them and the saved
+// listing says first that the listing cannot be checked against it.
+inline std::string kernelsUnchecked()
+{
+    return "brisel-make-result: warning: the samples were taken of /opt/demo/bin/kernels, which is no longer "
+           "there: whether the listing " +
+           makeResultData("kernels.objdump").string() +
+           " (of kernels) is of the program sampled could not be checked\n";
+}
+
 // A run of the tool held still in its objdump, its output folder prepared.
 struct StalledRun {
     pid_t tool = -1;

@@ -55,17 +55,6 @@ protected:
         return arguments;
     }
 
-    // kernels.samples were taken of a file that is not on this machine: the listing cannot be
-    // checked against it.
-    static std::string kernelsUnchecked()
-    {
-        return "brisel-make-result: warning: the samples were taken of /opt/demo/bin/kernels, which is no longer "
-               "there: whether the listing " +
-               makeResultData("kernels.objdump").string() +
-               " (of kernels) is of the program sampled could not be "
-               "checked\n";
-    }
-
     ToolRun run(const std::vector<std::string>& arguments) const { return runMakeResult(arguments, m_dir.path()); }
 
     TempDir m_dir;
