@@ -21,6 +21,7 @@
 
 #include "configuration/configuration_quintor.h"
 #include "core/text_file.h"
+#include "filesearch/task_file_search.h"
 #include "host_session.h"
 #include "pane/pane_impl.h"
 #include "pindar/inplace_static_text.h"
@@ -481,10 +482,15 @@ void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
     if (!m_pane || pane != m_pane || m_closing)
         return;
     showPane();
+    if (m_options.isUnattended() && answerSourceQuestion())
+        return;
     // A question for a missing file ends the load in a message; the view comes once the user has
     // answered, and only then is the file it shows known.
     if (m_pane->getState() == brisel_2_9::PANE_STATE_READY && !m_sourceChecked) {
         m_sourceChecked = true;
+        if (!m_sourceNotFound.empty())
+            showMessage("Note: ", toWx(m_sourceNotFound + L" is not on this machine nor in a --search-dir folder: "
+                                                          L"the view shows the text the result stores"));
         checkShownSource();
     }
     if (m_loaded || !isFinalState(m_pane->getState()))
@@ -498,6 +504,25 @@ void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
     }
     if (m_options.isUnattended())
         settleThenFinish();
+}
+
+bool HostFrame::answerSourceQuestion()
+{
+    const sptr_t<brisel_2_9::PaneImpl> impl = brisel_2_9::toPaneImpl(m_pane);
+    const sptr_t<vantri_1_4::IGUITask> task =
+        impl && impl->getState() == brisel_2_9::PANE_STATE_MESSAGE ? impl->getFileSearchTask() : nullptr;
+    const sptr_t<brisel_2_9::TaskFileSearch> question(dynamic_cast<brisel_2_9::TaskFileSearch*>(task.get()));
+    if (!question || question->getKind() != brisel_2_9::FILE_KIND_SOURCE || !question->getPanel() ||
+        question->isAnswered())
+        return false;
+    // Not inside the signal of the pane that has just shown the question.
+    CallAfter([this, question] {
+        if (m_closing || question->isAnswered())
+            return;
+        m_sourceNotFound = question->getFileName();
+        question->applyUserChoice(); // no file, no assembly view
+    });
+    return true;
 }
 
 void HostFrame::checkShownSource()

@@ -145,6 +145,12 @@ std::uint64_t countLines(std::string_view text)
     return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + (text.back() == '\n' ? 0 : 1);
 }
 
+// The text as a result stores a file of these bytes: bytes that are no UTF-8 put as U+FFFD.
+std::string asStored(const std::string& bytes)
+{
+    return SOVA_2_9::strings::is_valid_utf8(bytes) ? bytes : utf16_to_utf8(utf8_to_utf16(bytes));
+}
+
 // The bytes of a regular file, as the source view reads it; nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::wstring& path)
 {
@@ -242,20 +248,27 @@ void checkResultLines(const tarn_1_18::Result& result, const std::wstring& calls
     }
 
     // What the shown file is to the text the result stores: the same text, another version of
-    // the file, or nothing to compare with.
+    // the file, or nothing to compare with. The result stores the text as its writer read it, a
+    // byte that is no UTF-8 put as U+FFFD: the file is read the same way before they are compared.
     tarn_1_18::Array<char> stored;
     const bool hasStored = result.getSourceText(file->getId(), stored) == tarn_1_18::TN_OK;
     const std::string_view storedText(stored.data(), stored.size());
+    const std::uint64_t storedLines = countLines(storedText);
+    const bool changedSince = hasStored && onDisk && asStored(*onDisk) != storedText;
+    const std::wstring changed = changedSince
+                                     ? shown.path + L" changed since the result " + result.getDirectory() +
+                                           L" was made (it stores the file with " + lineCountText(storedLines) + L")"
+                                     : std::wstring();
+    if (changedSince && out.changed.empty())
+        out.changed = changed;
     std::wstring why;
-    if (hasStored && onDisk && *onDisk != storedText) {
-        why = shown.path + L" changed since the result " + result.getDirectory() +
-              L" was made (it stores the file with " + lineCountText(countLines(storedText)) + L")";
-        if (out.changed.empty())
-            out.changed = why;
+    // A change explains lines past the end only where the result's own text has more lines.
+    if (changedSince && storedLines > lines) {
+        why = changed;
     } else if (fromResult && hasStored && stored.empty()) {
         why = L"the result stores the file empty, as it was when the result was made";
     } else if (fromResult && (!onDisk || hasStored)) {
-        // The view shows the result's own text, from the result or unchanged on disk.
+        // The result's own text lacks those lines as well.
         why = L"the result is damaged or was made from another version of the file";
     }
     if (found.empty())

@@ -391,9 +391,15 @@ private:
             if (!hasLines)
                 return QR_NO_LINE_INFORMATION;
         }
+        // The text the result stores stands in only where no file was found or given: a file
+        // that was (the user's pick, say) but cannot be read now, gone or too large, is not shown
+        // by its name with another text.
         tarn_1_18::Array<char> utf8;
-        if (!readTextFile(sourceOnDisk(), utf8) && !readStoredText(info, utf8) &&
-            !(m_pairedTarget && readStoredText(m_pairedTarget->info(), utf8)))
+        const std::wstring file = sourceOnDisk();
+        const bool read = file.empty() ? readStoredText(info, utf8) ||
+                                             (m_pairedTarget && readStoredText(m_pairedTarget->info(), utf8))
+                                       : readTextFile(file, utf8);
+        if (!read)
             return QR_SOURCE_UNAVAILABLE;
         view = new SourceView(std::move(utf8));
         return QR_OK;

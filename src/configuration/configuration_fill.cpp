@@ -69,6 +69,7 @@ void ConfigurationQuintor::fillPaneData(vantri_1_4::ICancelable& task)
     m_fileSearchCallback.m_showAssembly = true;
     m_fileSearchCallback.m_sourceSkipped = false;
     m_fileSearchCallback.m_chosenSourceFile.clear();
+    m_fileSearchCallback.m_assemblyInsteadOfSource = false;
 
     const bool differenceMode = getManager().isDifferenceMode() && input.target1 && input.target2;
     const auto runLayout = [&](sptr_t<LayoutQuintor> layout) {

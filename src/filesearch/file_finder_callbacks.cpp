@@ -68,9 +68,9 @@ FileSearchCallback::FileSearchCallback() = default;
 
 FileSearchCallback::FileSearchCallback(const FileSearchCallback& other)
     : INoFilesFoundCallback(other), m_showAssembly(other.m_showAssembly), m_sourceSkipped(other.m_sourceSkipped),
-      m_chosenSourceFile(other.m_chosenSourceFile), m_configuration(other.m_configuration),
-      m_searchDirectories(other.m_searchDirectories), m_searchHistory(other.m_searchHistory),
-      m_dialogParent(other.m_dialogParent)
+      m_chosenSourceFile(other.m_chosenSourceFile), m_assemblyInsteadOfSource(other.m_assemblyInsteadOfSource),
+      m_configuration(other.m_configuration), m_searchDirectories(other.m_searchDirectories),
+      m_searchHistory(other.m_searchHistory), m_dialogParent(other.m_dialogParent)
 {
 }
 
@@ -82,6 +82,7 @@ FileSearchCallback& FileSearchCallback::operator=(const FileSearchCallback& othe
     m_showAssembly = other.m_showAssembly;
     m_sourceSkipped = other.m_sourceSkipped;
     m_chosenSourceFile = other.m_chosenSourceFile;
+    m_assemblyInsteadOfSource = other.m_assemblyInsteadOfSource;
     m_configuration = other.m_configuration;
     m_searchDirectories = other.m_searchDirectories;
     m_searchHistory = other.m_searchHistory;
@@ -150,6 +151,7 @@ ObjectPtr<TV_2_8::IValidFile> FileSearchCallback::askAndRecord(const wchar_t* na
         m_chosenSourceFile = path ? path : L"";
         // A cancelled question was not skipped: nobody answered it.
         m_sourceSkipped = !chosen && !m_showAssembly && !(m_configuration && m_configuration->isCanceled());
+        m_assemblyInsteadOfSource = !chosen && m_showAssembly;
     }
     if (!m_searchHistory || !chosen)
         return chosen;

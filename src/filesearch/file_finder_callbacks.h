@@ -84,6 +84,9 @@ public:
     // which of them it was.
     bool m_sourceSkipped = false;
     std::wstring m_chosenSourceFile;
+    // The user asked for the assembly view at the question for the source file: the source view
+    // is not shown then, not even from the text the result stores.
+    bool m_assemblyInsteadOfSource = false;
 
 private:
     // Asks for a missing file of the finder's type and records the user's choice in the history.

@@ -84,6 +84,10 @@ init_result_t LayoutQuintor::init()
     const int created = derived->provider->createView(view, traits.granularityPath);
     if (traits.isNotAvailable(created))
         return init_not_available;
+    // Asked for the source file while the view was made, the user chose the assembly view: the
+    // view the provider made in the file's place (of the text the result stores) is not shown.
+    if (traits.mode == MODE_SOURCE && configuration->getFileSearchCallback().m_assemblyInsteadOfSource)
+        return init_not_available;
     if (!isSuccessCode(created) || !view) {
         if (g_debugLog.isOn())
             log(std::wstring(L": creating ") + traits.name + L" query failed");

@@ -14,6 +14,7 @@
 #include "configuration/configuration_quintor.h"
 #include "core/messages.h"
 #include "fake_finder.h"
+#include "layout/layout_quintor_assembly.h"
 #include "layout/layout_quintor_source.h"
 #include "search_harness.h"
 #include "sova/strings.h"
@@ -98,6 +99,36 @@ protected:
         m_gui.pumpUntil([&] { return (question = questionOf(m_pane)) && m_pane->getState() == PANE_STATE_MESSAGE; },
                         kBound);
         return question;
+    }
+
+    // A new pane and configuration in place of the test's own, for a case after the first.
+    void startOver()
+    {
+        if (m_pane)
+            m_manager->deletePane(sptr_t<Pane>(m_pane));
+        m_pane = toPaneImpl(m_manager->createPane(m_frame, nullptr, L"add"));
+        m_configuration = m_manager->createConfigurationQuintor();
+        ASSERT_EQ(m_configuration->init(m_tiny->session(), L"hotspots", false, DoiDescriptor(), {}, nullptr),
+                  init_success);
+    }
+
+    // The user picks a file that cannot be read once the load goes on: the view is not shown, and
+    // the pane names the chosen file as unreadable (windows only).
+    void expectChosenFileNamedUnreadable(const std::wstring& chosen)
+    {
+        const sptr_t<TaskFileSearch> question = loadUntilAsked();
+        ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+        question->setValidFile(brisel_test::validFile(chosen));
+        question->applyUserChoice();
+        ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
+        EXPECT_EQ(base().getDataDerived()->fillStatus, init_not_available);
+        EXPECT_EQ(m_pane->getState(), PANE_STATE_MESSAGE);
+#ifdef BRISEL_TEST_WINDOWS
+        const std::pair<std::wstring, std::wstring> note = {getMessage(L"errorHeaderText"),
+                                                            getMessage(L"chosenSourceFileUnreadableText", chosen)};
+        EXPECT_EQ(lastMessage(), note);
+        EXPECT_NE(note.second.find(chosen), std::wstring::npos) << "the text names the file";
+#endif
     }
 
     ConfigurationBase& base()
@@ -245,6 +276,67 @@ TEST_F(StoredText, AFileTheUserPicksWins)
     EXPECT_EQ(firstLineOf(*base().getDataDerived()->layout), L"int add(int a, int b) // picked");
 }
 
+// The user asks for the assembly view at the question: the view is the assembly view, though the
+// result stores the text the source view could show; also where another pane shows the assembly
+// already and the load moves there.
+TEST_F(StoredText, GivesWayToTheAssemblyViewTheUserAsksFor)
+{
+    for (const bool otherPane : {false, true}) {
+        SCOPED_TRACE(otherPane ? "another pane shows the assembly" : "the asking pane");
+        sptr_t<PaneImpl> assemblyPane;
+        if (otherPane) {
+            // Made before the asking pane, so that it is the pane the manager finds for the content.
+            m_manager->deletePane(sptr_t<Pane>(m_pane));
+            m_pane.reset();
+            assemblyPane = toPaneImpl(m_manager->createPane(m_frame, nullptr, L"assembly"));
+            ConfigurationQuintor::setKeyStateFunction([] { return ConfigurationQuintor::KeyState{false, true}; });
+            const sptr_t<Configuration> ctrl = m_manager->createConfigurationQuintor();
+            ASSERT_EQ(ctrl->init(m_tiny->session(), L"hotspots", false, DoiDescriptor(), {}, nullptr), init_success);
+            ConfigurationQuintor::setKeyStateFunction([] { return ConfigurationQuintor::KeyState{}; });
+            ctrl->fillPane(sptr_t<Pane>(assemblyPane));
+            ASSERT_TRUE(m_gui.drain(kBound)) << "the assembly pane did not load";
+#ifdef BRISEL_TEST_WINDOWS
+            ASSERT_EQ(assemblyPane->getState(), PANE_STATE_READY);
+#endif
+            ASSERT_TRUE(
+                dynamic_cast<LayoutQuintorAssembly*>(assemblyPane->getConfiguration()->getDataDerived()->layout.get()));
+            ASSERT_NO_FATAL_FAILURE(startOver());
+        }
+        const sptr_t<TaskFileSearch> question = loadUntilAsked();
+        ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
+        question->setShowAssembly(true);
+        question->applyUserChoice();
+        ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
+        const sptr_t<PaneImpl> shown = otherPane ? assemblyPane : m_pane;
+        EXPECT_EQ(base().getAssociatedPane(), shown);
+        EXPECT_EQ(shown->getConfiguration().get(), &base());
+        EXPECT_EQ(base().getDataDerived()->fillStatus, init_success);
+        EXPECT_TRUE(dynamic_cast<LayoutQuintorAssembly*>(base().getDataDerived()->layout.get())) << "not the assembly";
+        EXPECT_EQ(base().getDataDerived()->getDesc().getMode(), MODE_ASSEMBLY);
+#ifdef BRISEL_TEST_WINDOWS
+        EXPECT_EQ(shown->getState(), PANE_STATE_READY);
+#endif
+        if (assemblyPane)
+            m_manager->deletePane(sptr_t<Pane>(assemblyPane));
+    }
+}
+
+// The file the user picks cannot be read once the load goes on (it has gone, or grown past what a
+// source view reads): the pane names it as unreadable rather than show the result's text by its
+// name.
+TEST_F(StoredText, AChosenFileThatCannotBeReadIsNamedNotShownWithTheStoredText)
+{
+    std::filesystem::create_directories(m_tiny->dir().file("big"));
+    const std::filesystem::path big = m_tiny->dir().file("big/kernels.c");
+    brisel_test::writeBytes(big, "int add(int a, int b) // picked\n");
+    std::filesystem::resize_file(big, (64u << 20) + 1); // sparse: nothing is written
+    for (const std::wstring& chosen : {m_tiny->dir().file("gone/kernels.c").wstring(), big.wstring()}) {
+        SCOPED_TRACE(SOVA_2_9::strings::utf16_to_utf8(chosen));
+        ASSERT_NO_FATAL_FAILURE(startOver());
+        ASSERT_NO_FATAL_FAILURE(expectChosenFileNamedUnreadable(chosen));
+    }
+}
+
 // Two results compared: the stored text of either one is shown once the user gives no file; with
 // neither, the view has no source to show.
 TEST_P(PairedStoredText, EitherResultsTextIsShownWhenTheUserGivesNoFile)
@@ -287,20 +379,7 @@ TEST_F(RealQuestion, ASkippedSourceFileLeavesANoteThatTheViewHasNoSourceFile)
 // result stores no copy: the pane names the chosen file as unreadable; nothing was skipped.
 TEST_F(RealQuestion, AChosenFileThatCannotBeReadIsNamedInsteadOfASkip)
 {
-    const std::wstring gone = m_tiny->dir().file("gone/kernels.c").wstring();
-    const sptr_t<TaskFileSearch> question = loadUntilAsked();
-    ASSERT_TRUE(question) << "no question; pane state " << m_pane->getState();
-    question->setValidFile(brisel_test::validFile(gone));
-    question->applyUserChoice();
-    ASSERT_TRUE(m_gui.drain(kBound)) << "the load did not end";
-    EXPECT_EQ(base().getDataDerived()->fillStatus, init_not_available);
-    EXPECT_EQ(m_pane->getState(), PANE_STATE_MESSAGE);
-#ifdef BRISEL_TEST_WINDOWS
-    const std::pair<std::wstring, std::wstring> note = {getMessage(L"errorHeaderText"),
-                                                        getMessage(L"chosenSourceFileUnreadableText", gone)};
-    EXPECT_EQ(lastMessage(), note);
-    EXPECT_NE(note.second.find(gone), std::wstring::npos) << "the text names the file";
-#endif
+    expectChosenFileNamedUnreadable(m_tiny->dir().file("gone/kernels.c").wstring());
 }
 
 // The source file is there but cannot be read: the question says so, with the reason. The load
