@@ -1,6 +1,6 @@
 // What the files SQLite keeps beside a database (its write-ahead log, its rollback journal) say
-// about how SQLite would read it, read without SQLite and without changing anything. The database
-// chooses how to open a result by them, and the host names a write that did not finish.
+// about how SQLite would read it, read without a connection and without changing anything. The
+// database chooses how to open a result by them, and the host names a write that did not finish.
 #pragma once
 
 #include <filesystem>

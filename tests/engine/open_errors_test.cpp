@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/as_other_user.h"
+#include "support/damaged_journal.h"
 #include "support/first_format.h"
 #include "tarn/schema.h"
 #include "tarn/side_files.h"
@@ -208,8 +209,87 @@ TEST_F(OpenErrors, AResultInAFolderItsReaderMayNotWriteOpensUnlessItsLogHoldsCha
         EXPECT_FALSE(fs::exists(m_dir.file(c.folder) / "result.db-shm")) << c.folder;
 }
 
-// A journal is a write that did not finish only where SQLite would roll it back: it starts with
-// the journal's header, the file has pages, and no program still holds the writer's lock.
+// A journal beside result.db stops the open where SQLite would roll it back, which a reader may
+// not do, and there only: what the side-file check says of each journal is what SQLite does.
+TEST_F(OpenErrors, AJournalStopsTheOpenExactlyWhereItIsSaidToBeHot)
+{
+    m_result.reset();
+    const std::string magic = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    const struct {
+        const char* what;
+        std::string journal;
+        bool hot;
+    } cases[] = {
+        {"a journal with its header", magic + std::string(504, '\0'), true},
+        {"a journal whose header is damaged", damagedJournal(), true},
+        {"a journal of other bytes", std::string(512, 'j'), true},
+        {"a journal shorter than its header", magic.substr(0, 4), true},
+        {"a journal kept for reuse, its header zeroed", std::string(512, '\0'), false},
+        {"a journal whose first byte is zero", '\0' + damagedJournal().substr(1), false},
+    };
+    int copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path copy = m_dir.file("journal" + std::to_string(++copies));
+        fs::copy(m_resultDir, copy, fs::copy_options::recursive);
+        writeBytes(copy / "result.db-journal", c.journal);
+        EXPECT_EQ(tnb_1_18::side_files::hasHotJournal(copy / "result.db"), c.hot);
+        const std::string opened = seen(copy);
+        EXPECT_EQ(opened.substr(0, 2) != "0 ", c.hot) << opened;
+        // The reader left both files as they were.
+        EXPECT_EQ(readBytes(copy / "result.db-journal"), c.journal);
+        EXPECT_EQ(readBytes(copy / "result.db"), readBytes(dbFile()));
+    }
+}
+
+namespace {
+
+// Which of SQLite's locks on file another process finds held: "held" or "free" (SQLite's unix
+// locks lie in the 512 bytes from 1 GiB on). A process never sees its own locks, so a child asks.
+std::string lockOnFile(const fs::path& file)
+{
+    const OtherUserRun run = runAsOtherUser([&] {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        if (fd < 0)
+            return std::string("cannot open");
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000;
+        lock.l_len = 512;
+        const int asked = ::fcntl(fd, F_GETLK, &lock);
+        ::close(fd);
+        return std::string(asked != 0 ? "cannot ask" : lock.l_type == F_UNLCK ? "free" : "held");
+    });
+    return run.ran ? run.answer : run.whyNot;
+}
+
+} // namespace
+
+// An open result keeps SQLite's shared lock on result.db, so that no program writes the file under
+// it. Opening the same result again (a result compared with itself) and closing it leave that lock
+// held: a process gives up all its POSIX locks on a file with any descriptor of it it closes.
+TEST_F(OpenErrors, AnotherOpenOfTheSameResultLeavesTheFirstOnesLockHeld)
+{
+    fs::permissions(m_dir.path(), fs::perms(0755));
+    ASSERT_EQ(lockOnFile(dbFile()), "held");
+    {
+        std::unique_ptr<Result> again;
+        ASSERT_EQ(Result::open(directory(), again), TN_OK);
+        EXPECT_EQ(lockOnFile(dbFile()), "held");
+    }
+    EXPECT_EQ(lockOnFile(dbFile()), "held");
+    // And so does the host's look for a journal left from a write (which asks whether a writer
+    // holds its lock), asked when an open fails.
+    writeBytes(m_resultDir / "result.db-journal", "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(504, '\0'));
+    EXPECT_TRUE(tnb_1_18::side_files::hasHotJournal(dbFile()));
+    EXPECT_EQ(lockOnFile(dbFile()), "held");
+    m_result.reset();
+    EXPECT_EQ(lockOnFile(dbFile()), "free");
+}
+
+// A journal is a write that did not finish only where SQLite would roll it back: its first byte is
+// not zero, the file has pages, and no program still holds the writer's lock.
 TEST(SideFiles, AJournalIsHotOnlyWhereSQLiteWouldRollItBack)
 {
     TempDir dir;
@@ -222,8 +302,9 @@ TEST(SideFiles, AJournalIsHotOnlyWhereSQLiteWouldRollItBack)
     } const cases[] = {
         {"a journal with its header", page, magic + std::string(504, '\0'), true},
         {"a journal kept for reuse, its header zeroed", page, std::string(512, '\0'), false},
-        {"a journal of other bytes", page, std::string(512, 'j'), false},
-        {"a journal shorter than its header", page, magic.substr(0, 4), false},
+        {"a journal whose first byte is zero", page, '\0' + std::string(511, 'j'), false},
+        {"a journal of other bytes", page, std::string(512, 'j'), true},
+        {"a journal shorter than its header", page, magic.substr(0, 4), true},
         {"an empty journal", page, "", false},
         {"a journal beside an empty file", "", magic + std::string(504, '\0'), false},
     };
