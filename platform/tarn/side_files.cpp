@@ -142,4 +142,23 @@ bool hasHotJournal(const std::filesystem::path& database)
     return !DatabaseFile(database).reservedLockHeld();
 }
 
+bool heldByAnotherProcess(const std::filesystem::path& database)
+{
+    // SQLite's unix locks lie in the 512 bytes from 1 GiB on: the pending byte, the reserved byte
+    // and the shared range. A connection in write-ahead-log mode holds a shared lock for as long
+    // as it is open; a writer in rollback mode holds the reserved lock or more, and one in
+    // exclusive locking mode an exclusive lock.
+    const int fd = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000000;
+    lock.l_len = 512;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
 } // namespace tnb_1_18::side_files

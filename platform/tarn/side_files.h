@@ -21,4 +21,10 @@ bool logIsThere(const std::filesystem::path& database);
 // not finish and that no program is still making.
 bool hasHotJournal(const std::filesystem::path& database);
 
+// Whether another process holds one of SQLite's locks on the database: it has the file open in
+// write-ahead-log mode, or writes it. Opens and closes a descriptor of the file, which gives up
+// every POSIX lock this process holds on it: asked only where no connection of this process can
+// hold one (none can read the file through its log's index).
+bool heldByAnotherProcess(const std::filesystem::path& database);
+
 } // namespace tnb_1_18::side_files

@@ -288,6 +288,96 @@ TEST_F(OpenErrors, AnotherOpenOfTheSameResultLeavesTheFirstOnesLockHeld)
     EXPECT_EQ(lockOnFile(dbFile()), "free");
 }
 
+// In a folder its reader may not write, a result in write-ahead-log mode that SQLite cannot read as
+// usual is read as it stands (immutable, without locks) only while no other program has it open:
+// one that reads it through a log this reader may not read, or one that holds it alone in
+// exclusive locking mode (without an index), could change it unseen. Once they have closed it, it
+// opens.
+TEST_F(OpenErrors, AResultInAFolderItsReaderMayNotWriteIsRefusedWhileAnotherProgramHoldsIt)
+{
+    m_result.reset();
+    const std::string written = seen(m_resultDir);
+    ASSERT_EQ(written.substr(0, 2), "0 ");
+    fs::permissions(m_dir.path(), fs::perms(0755));
+    const fs::path shared = m_dir.file("shared"), alone = m_dir.file("alone");
+    for (const fs::path& folder : {shared, alone})
+        ASSERT_EQ(changedCopy(m_resultDir, folder, "PRAGMA journal_mode = WAL"), "");
+    sqlite3* reader = nullptr;
+    sqlite3* exclusive = nullptr;
+    ASSERT_EQ(sqlite3_open((shared / "result.db").c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((alone / "result.db").c_str(), &exclusive), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "SELECT count(*) FROM meta", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(exclusive, "PRAGMA locking_mode = EXCLUSIVE; SELECT count(*) FROM meta", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(fs::exists(shared / "result.db-shm"));
+    ASSERT_FALSE(fs::exists(alone / "result.db-shm"));
+    // The log as another user's program may make it: not for others to read (SQLite reads a log
+    // whose index it cannot open, but not one it cannot read).
+    ASSERT_FALSE(tnb_1_18::side_files::logHoldsFrames(shared / "result.db"));
+    fs::permissions(shared / "result.db-wal", fs::perms(0600));
+    auto seenByOtherUser = [&] {
+        for (const fs::path& folder : {shared, alone})
+            fs::permissions(folder, fs::perms(0555));
+        const OtherUserRun run = runAsOtherUser([&] { return seen(shared) + ", " + seen(alone); });
+        for (const fs::path& folder : {shared, alone})
+            fs::permissions(folder, fs::perms(0755));
+        return run.ran ? run.answer : run.whyNot;
+    };
+    const std::string refused = std::to_string(int(TN_UNREADABLE_LOG));
+    EXPECT_EQ(seenByOtherUser(), refused + ", " + refused);
+    sqlite3_close(reader);
+    sqlite3_close(exclusive);
+    EXPECT_EQ(seenByOtherUser(), written + ", " + written);
+}
+
+// A result in write-ahead-log mode that another program has open, in a folder its reader may
+// write: the log holds no frames (the other program's open made it, empty). The result is read
+// with SQLite's usual locks, so a change that the other program makes and checkpoints into the
+// file is read whole by the next query, as by a result opened after it.
+TEST_F(OpenErrors, AResultThatAnotherProgramHoldsInWriteAheadLogModeIsReadAsItStandsAtEachQuery)
+{
+    m_result.reset();
+    const fs::path shared = m_dir.file("shared");
+    ASSERT_EQ(changedCopy(m_resultDir, shared, "PRAGMA journal_mode = WAL"), "");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((shared / "result.db").c_str(), &other), SQLITE_OK);
+    auto run = [&](const char* sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(other, sql, nullptr, nullptr, &error);
+        const std::string text = rc == SQLITE_OK ? "" : error ? error : "failed";
+        sqlite3_free(error);
+        return text;
+    };
+    ASSERT_EQ(run("SELECT count(*) FROM meta"), "");
+    ASSERT_TRUE(fs::exists(shared / "result.db-wal"));
+    ASSERT_FALSE(tnb_1_18::side_files::logHoldsFrames(shared / "result.db"));
+
+    const CodeRange add{m_ids.module, tiny::kAddStart, tiny::kAddEnd};
+    auto instructions = [&](const Result& result) {
+        std::vector<Instruction> read;
+        std::string text = std::to_string(int(result.getInstructions(add, read)));
+        for (const Instruction& instruction : read)
+            text += "\n" + utf8(instruction.text);
+        return text;
+    };
+    std::unique_ptr<Result> result;
+    ASSERT_EQ(Result::open(SOVA_2_9::strings::utf8_to_utf16(shared.string()), result), TN_OK);
+    const std::string before = instructions(*result);
+    ASSERT_NE(before.find("\n"), std::string::npos) << before;
+
+    ASSERT_EQ(run("UPDATE instructions SET text = 'changed ' || text"), "");
+    ASSERT_EQ(run("PRAGMA wal_checkpoint(TRUNCATE)"), "");
+    const std::string after = instructions(*result);
+    std::unique_ptr<Result> reopened;
+    ASSERT_EQ(Result::open(SOVA_2_9::strings::utf8_to_utf16(shared.string()), reopened), TN_OK);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, instructions(*reopened));
+    result.reset();
+    reopened.reset();
+    sqlite3_close(other);
+}
+
 // A journal is a write that did not finish only where SQLite would roll it back: its first byte is
 // not zero, the file has pages, and no program still holds the writer's lock.
 TEST(SideFiles, AJournalIsHotOnlyWhereSQLiteWouldRollItBack)
