@@ -54,8 +54,8 @@ public:
             return;
         std::memset(m_file, 0, static_cast<std::size_t>(vfs->szOsFile));
         int flags = 0;
-        m_open = vfs->xOpen(vfs, m_name.c_str(), m_file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) ==
-                 SQLITE_OK;
+        m_open =
+            vfs->xOpen(vfs, m_name.c_str(), m_file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) == SQLITE_OK;
     }
     ~DatabaseFile()
     {
