@@ -82,10 +82,8 @@ status_t Database::open(const std::wstring& directory, std::unique_ptr<Database>
 
     std::unique_ptr<Database> db(new Database(directory, file.string()));
     // SQLite reads a file through its log whenever result.db-wal is there, whatever the header
-    // says, and a reader of a log must share its index in result.db-shm, which it makes beside
-    // the file. A log without frames adds nothing to the file: the file is then read as it
-    // stands, as immutable, so that a result in a folder its reader cannot write (shared, or the
-    // last writer's after a checkpoint) opens; a hot journal is never passed over that way.
+    // says, and a reader of a log shares its index in result.db-shm with the other connections,
+    // which lets each statement read one committed state while another program changes the file.
     namespace side = tnb_1_18::side_files;
     const bool headerSaysLog = side::headerSaysWriteAheadLog(file);
     const bool frames = side::logHoldsFrames(file);
@@ -98,25 +96,40 @@ status_t Database::open(const std::wstring& directory, std::unique_ptr<Database>
     // NOMUTEX: each connection serves a single thread, so SQLite's own per-connection lock
     // would only cost time.
     db->m_openFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
-    db->m_writeAheadLog = frames;
-    if (!frames && (headerSaysLog || side::logIsThere(file)) && !side::hasHotJournal(file)) {
-        db->m_openName = fileUri(file) + "?immutable=1";
-        db->m_openFlags |= SQLITE_OPEN_URI;
+    db->m_writeAheadLog = headerSaysLog || side::logIsThere(file);
+    status_t status = db->openAndCheck();
+    // SQLite cannot make or open the index where the folder is not the reader's to write (shared,
+    // or the last writer's after a checkpoint) or a side file is not the reader's to read and
+    // write. A log without frames then adds nothing to the file, which is read as it stands, as
+    // immutable, without locks: only while no other program has the file open (it could change
+    // the file unseen) and never past a hot journal. Frames cannot be read without the index.
+    const std::string log = db->m_filePath + "-wal", index = db->m_filePath + "-shm";
+    auto outOfReach = [](const std::string& sideFile) {
+        return ::access(sideFile.c_str(), F_OK) == 0 && ::access(sideFile.c_str(), R_OK | W_OK) != 0;
+    };
+    if (db->m_writeAheadLog && (status == TN_CANNOT_OPEN || status == TN_DB_ERROR) &&
+        (::access(dirUtf8.c_str(), W_OK) != 0 || outOfReach(log) || outOfReach(index))) {
+        db->m_connections.clear();
+        if (frames || side::heldByAnotherProcess(file))
+            return TN_UNREADABLE_LOG;
+        if (!side::hasHotJournal(file)) {
+            db->m_openName = fileUri(file) + "?immutable=1";
+            db->m_openFlags |= SQLITE_OPEN_URI;
+            db->m_writeAheadLog = false;
+            status = db->openAndCheck();
+        }
     }
-    status_t status = TN_OK;
-    Connection* connection = db->connection(status);
-    if (connection)
-        status = db->checkFormat(*connection);
-    // Frames that could not be read for want of result.db-shm (the folder is not the reader's to
-    // write) or of the log itself are no fault of the file.
-    const std::string log = db->m_filePath + "-wal";
-    if (frames && (status == TN_CANNOT_OPEN || status == TN_DB_ERROR) &&
-        (::access(dirUtf8.c_str(), W_OK) != 0 || ::access(log.c_str(), R_OK) != 0))
-        return TN_UNREADABLE_LOG;
     if (status != TN_OK)
         return status;
     out = std::move(db);
     return TN_OK;
+}
+
+status_t Database::openAndCheck()
+{
+    status_t status = TN_OK;
+    Connection* opened = connection(status);
+    return opened ? checkFormat(*opened) : status;
 }
 
 status_t Database::checkFormat(Connection& connection)

@@ -39,6 +39,8 @@ public:
 
 private:
     Database(std::wstring directory, std::string filePath);
+    // The calling thread's connection, opened and its file's format checked.
+    tarn_1_18::status_t openAndCheck();
     tarn_1_18::status_t checkFormat(detail::Connection& connection);
 
     std::wstring m_directory;
@@ -47,7 +49,7 @@ private:
     // How every connection opens the file, set by open: the file's path, or an immutable URI of it.
     std::string m_openName;
     int m_openFlags = 0;
-    bool m_writeAheadLog = false; // read through a log that holds frames; set by open
+    bool m_writeAheadLog = false; // read through a log with SQLite's usual locks; set by open
     std::mutex m_lock;            // guards m_connections
     std::map<std::thread::id, std::unique_ptr<detail::Connection>> m_connections;
 };

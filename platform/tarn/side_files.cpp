@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "tarn/sqlite_util.h"
+
 namespace tnb_1_18::side_files {
 
 namespace {
@@ -34,24 +36,54 @@ std::uint32_t bigEndian32(const unsigned char* bytes)
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
-// SQLite's unix locks: a writer holds the byte after the pending byte (at 1 GiB) from its first
-// change until its journal is gone.
-constexpr off_t kReservedByte = 0x40000001;
+// result.db opened through SQLite's own file layer. A process's POSIX locks on a file go with the
+// first descriptor of the file it closes, also those that another open result's connection holds:
+// SQLite's file layer, which its connections share, keeps a descriptor open while a connection of
+// the process holds a lock on the file, and takes the reserved lock into account wherever the
+// process holds it.
+class DatabaseFile {
+public:
+    explicit DatabaseFile(const std::filesystem::path& database) : m_name(database.native())
+    {
+        detail::configureSqlite();
+        sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+        if (!vfs)
+            return;
+        m_file = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
+        if (!m_file)
+            return;
+        std::memset(m_file, 0, static_cast<std::size_t>(vfs->szOsFile));
+        int flags = 0;
+        m_open =
+            vfs->xOpen(vfs, m_name.c_str(), m_file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) == SQLITE_OK;
+    }
+    ~DatabaseFile()
+    {
+        if (m_file && m_file->pMethods)
+            m_file->pMethods->xClose(m_file);
+        sqlite3_free(m_file);
+    }
+    DatabaseFile(const DatabaseFile&) = delete;
+    DatabaseFile& operator=(const DatabaseFile&) = delete;
 
-bool writerHoldsReservedLock(const std::filesystem::path& database)
-{
-    const int fd = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kReservedByte;
-    lock.l_len = 1;
-    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
+    // Reads size bytes from the start; false when the file is shorter or cannot be read.
+    bool readStart(void* bytes, int size)
+    {
+        return m_open && m_file->pMethods->xRead(m_file, bytes, size, 0) == SQLITE_OK;
+    }
+    // Whether a writer holds the reserved lock (the byte after the pending byte, at 1 GiB), which
+    // it takes at its first change and keeps until its journal is gone.
+    bool reservedLockHeld()
+    {
+        int held = 0;
+        return m_open && m_file->pMethods->xCheckReservedLock(m_file, &held) == SQLITE_OK && held != 0;
+    }
+
+private:
+    std::string m_name; // SQLite's file layer keeps the name until the file is closed
+    sqlite3_file* m_file = nullptr;
+    bool m_open = false;
+};
 
 } // namespace
 
@@ -59,7 +91,8 @@ bool headerSaysWriteAheadLog(const std::filesystem::path& database)
 {
     // Bytes 18 and 19 of the header: the versions that write and read the file, 2 for the log.
     std::array<unsigned char, 20> header{};
-    return readStart(database, header) == header.size() && header[18] == 2 && header[19] == 2;
+    return DatabaseFile(database).readStart(header.data(), static_cast<int>(header.size())) && header[18] == 2 &&
+           header[19] == 2;
 }
 
 bool logHoldsFrames(const std::filesystem::path& database)
@@ -92,22 +125,40 @@ bool logIsThere(const std::filesystem::path& database)
 
 bool hasHotJournal(const std::filesystem::path& database)
 {
-    // SQLite rolls a journal back when it is there, the database has pages, no writer holds the
-    // reserved lock, and the journal starts with its header: a journal kept for reuse
-    // (journal_mode PERSIST) has its header zeroed once the write is done.
+    // SQLite rolls a journal back when it is there and not empty, the database has pages, no
+    // writer holds the reserved lock, and the journal's first byte is not zero: a journal kept for
+    // reuse (journal_mode PERSIST) has its header zeroed once the write is done. Whatever follows
+    // that byte, a reader cannot open the file before the journal is rolled back.
     const std::filesystem::path journal = beside(database, "-journal");
     struct stat info {};
     if (::stat(journal.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
         return false;
     if (::stat(database.c_str(), &info) != 0 || info.st_size == 0)
         return false;
-    static constexpr std::array<unsigned char, 8> kMagic = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-    std::array<unsigned char, 8> header{};
+    std::array<unsigned char, 1> first{};
     // A journal that holds bytes but cannot be read is taken for a hot one, as SQLite takes it.
-    const std::size_t read = readStart(journal, header);
-    if (read > 0 && (read < header.size() || header != kMagic))
+    if (readStart(journal, first) == first.size() && first[0] == 0)
         return false;
-    return !writerHoldsReservedLock(database);
+    return !DatabaseFile(database).reservedLockHeld();
+}
+
+bool heldByAnotherProcess(const std::filesystem::path& database)
+{
+    // SQLite's unix locks lie in the 512 bytes from 1 GiB on: the pending byte, the reserved byte
+    // and the shared range. A connection in write-ahead-log mode holds a shared lock for as long
+    // as it is open; a writer in rollback mode holds the reserved lock or more, and one in
+    // exclusive locking mode an exclusive lock.
+    const int fd = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000000;
+    lock.l_len = 512;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
 }
 
 } // namespace tnb_1_18::side_files

@@ -194,13 +194,18 @@ Connection::~Connection()
     close();
 }
 
-status_t Connection::open(const std::string& utf8Path, int flags)
+void configureSqlite() noexcept
 {
     // SQLite counts the memory it allocates under one process-wide lock, which the threads that
     // read a query's pieces side by side would take turns at; nothing here reads the count. It can
     // only be turned off before SQLite starts: where something else started it first, it stays on.
     static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     (void)uncounted;
+}
+
+status_t Connection::open(const std::string& utf8Path, int flags)
+{
+    configureSqlite();
     close();
     const int rc = sqlite3_open_v2(utf8Path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -19,6 +19,10 @@ using tarn_1_18::status_t;
 
 status_t statusFromSqlite(int code) noexcept;
 
+// Sets SQLite up as the engine wants it, before its first use in the process (SQLite takes some
+// settings only before it starts); does nothing after the first call.
+void configureSqlite() noexcept;
+
 // One SQLite connection, used by one thread at a time. Statements are cached by the address of
 // their SQL text, so callers pass string constants, never texts built at run time.
 class Connection {

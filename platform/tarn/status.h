@@ -17,7 +17,8 @@ enum status_t : int {
     TN_INVALID_ARGUMENT = 9, // a query or a writer call that cannot be answered as asked
     TN_ALREADY_EXISTS = 10,  // the writer's target directory already holds a result
     TN_DB_ERROR = 11,        // any other SQLite failure (I/O, out of memory, busy)
-    TN_UNREADABLE_LOG = 12,  // result.db-wal holds changes, and result.db-shm cannot be made to read them
+    TN_UNREADABLE_LOG = 12,  // result.db-wal holds changes (or another program has the file open to make
+                             // them), and result.db-shm cannot be made to read them
     TN_STRAY_LOG = 13,       // result.db-wal holds changes, but result.db is not in write-ahead-log mode
 };
 

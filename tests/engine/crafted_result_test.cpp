@@ -74,8 +74,14 @@ TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
     const std::string firstPlaceEnd = std::to_string(tnb_1_18::packed::kPlaceHeaderBytes) + " + " +
                                       std::to_string(tnb_1_18::packed::kEntryBytes) + " * instr(" + byteValues +
                                       "', substr(places, 9, 1))";
-    const std::string otherCount = "substr(places, 1, length(places) - " +
-                                   std::to_string(tnb_1_18::packed::kBlockEndBytes) + ") || x'0900000000000000'";
+    // A block with the number of places at its end moved by delta (the count's first byte is all
+    // of it), kept a blob (|| gives text).
+    const std::string end = std::to_string(tnb_1_18::packed::kBlockEndBytes);
+    auto otherCount = [&](int delta) {
+        return "CAST(substr(places, 1, length(places) - " + end + ") || substr(x'00" + byteValues.substr(2) +
+               "', instr(" + byteValues + "', substr(places, -" + end + ", 1)) + 1 + (" + std::to_string(delta) +
+               "), 1) || x'00000000000000' AS BLOB)";
+    };
     const struct {
         const char* what;
         std::string sql;
@@ -121,15 +127,21 @@ TEST_F(CraftedResult, StoredSumsThatAreEmptyCutOrGoneWhereSamplesLieAreRefused)
         }
     }
 
-    // A block whose end gives another number of places than it holds.
-    for (const auto& [table, query] : {std::pair{"place_sums", byAddress}, std::pair{"line_sums", byFile}}) {
-        SCOPED_TRACE(std::string("another number of places in ") + table);
-        const auto result = changed(std::string("UPDATE ") + table + " SET places = " + otherCount);
-        ASSERT_TRUE(result);
-        GroupedMetrics answer;
-        EXPECT_EQ(result->queryMetrics(query, answer), TN_INVALID_DATA);
-        EXPECT_TRUE(answer.rows.empty());
-    }
+    // A block whose end gives another number of places than it holds: one place too few, or one
+    // too many. (The same change by nothing reads as the written block.)
+    for (const auto& [table, query] : {std::pair{"place_sums", byAddress}, std::pair{"line_sums", byFile}})
+        for (const int delta : {1, -1, 0}) {
+            SCOPED_TRACE(std::string(table) + ": the end states " +
+                         (delta > 0   ? "one place more"
+                          : delta < 0 ? "one place fewer"
+                                      : "as many places") +
+                         " than the block holds");
+            const auto result = changed(std::string("UPDATE ") + table + " SET places = " + otherCount(delta));
+            ASSERT_TRUE(result);
+            GroupedMetrics answer;
+            EXPECT_EQ(result->queryMetrics(query, answer), delta == 0 ? TN_OK : TN_INVALID_DATA);
+            EXPECT_EQ(answer.rows.empty(), delta != 0);
+        }
 
     // A block of only its count of places (none), among whole blocks: the answer holds the places
     // of the others, so only the block itself can tell.

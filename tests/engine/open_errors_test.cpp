@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/as_other_user.h"
+#include "support/damaged_journal.h"
 #include "support/first_format.h"
 #include "tarn/schema.h"
 #include "tarn/side_files.h"
@@ -208,8 +209,177 @@ TEST_F(OpenErrors, AResultInAFolderItsReaderMayNotWriteOpensUnlessItsLogHoldsCha
         EXPECT_FALSE(fs::exists(m_dir.file(c.folder) / "result.db-shm")) << c.folder;
 }
 
-// A journal is a write that did not finish only where SQLite would roll it back: it starts with
-// the journal's header, the file has pages, and no program still holds the writer's lock.
+// A journal beside result.db stops the open where SQLite would roll it back, which a reader may
+// not do, and there only: what the side-file check says of each journal is what SQLite does.
+TEST_F(OpenErrors, AJournalStopsTheOpenExactlyWhereItIsSaidToBeHot)
+{
+    m_result.reset();
+    const std::string magic = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    const struct {
+        const char* what;
+        std::string journal;
+        bool hot;
+    } cases[] = {
+        {"a journal with its header", magic + std::string(504, '\0'), true},
+        {"a journal whose header is damaged", damagedJournal(), true},
+        {"a journal of other bytes", std::string(512, 'j'), true},
+        {"a journal shorter than its header", magic.substr(0, 4), true},
+        {"a journal kept for reuse, its header zeroed", std::string(512, '\0'), false},
+        {"a journal whose first byte is zero", '\0' + damagedJournal().substr(1), false},
+    };
+    int copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path copy = m_dir.file("journal" + std::to_string(++copies));
+        fs::copy(m_resultDir, copy, fs::copy_options::recursive);
+        writeBytes(copy / "result.db-journal", c.journal);
+        EXPECT_EQ(tnb_1_18::side_files::hasHotJournal(copy / "result.db"), c.hot);
+        const std::string opened = seen(copy);
+        EXPECT_EQ(opened.substr(0, 2) != "0 ", c.hot) << opened;
+        // The reader left both files as they were.
+        EXPECT_EQ(readBytes(copy / "result.db-journal"), c.journal);
+        EXPECT_EQ(readBytes(copy / "result.db"), readBytes(dbFile()));
+    }
+}
+
+namespace {
+
+// Which of SQLite's locks on file another process finds held: "held" or "free" (SQLite's unix
+// locks lie in the 512 bytes from 1 GiB on). A process never sees its own locks, so a child asks.
+std::string lockOnFile(const fs::path& file)
+{
+    const OtherUserRun run = runAsOtherUser([&] {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        if (fd < 0)
+            return std::string("cannot open");
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000;
+        lock.l_len = 512;
+        const int asked = ::fcntl(fd, F_GETLK, &lock);
+        ::close(fd);
+        return std::string(asked != 0 ? "cannot ask" : lock.l_type == F_UNLCK ? "free" : "held");
+    });
+    return run.ran ? run.answer : run.whyNot;
+}
+
+} // namespace
+
+// An open result keeps SQLite's shared lock on result.db, so that no program writes the file under
+// it. Opening the same result again (a result compared with itself) and closing it leave that lock
+// held: a process gives up all its POSIX locks on a file with any descriptor of it it closes.
+TEST_F(OpenErrors, AnotherOpenOfTheSameResultLeavesTheFirstOnesLockHeld)
+{
+    fs::permissions(m_dir.path(), fs::perms(0755));
+    ASSERT_EQ(lockOnFile(dbFile()), "held");
+    {
+        std::unique_ptr<Result> again;
+        ASSERT_EQ(Result::open(directory(), again), TN_OK);
+        EXPECT_EQ(lockOnFile(dbFile()), "held");
+    }
+    EXPECT_EQ(lockOnFile(dbFile()), "held");
+    // And so does the host's look for a journal left from a write (which asks whether a writer
+    // holds its lock), asked when an open fails.
+    writeBytes(m_resultDir / "result.db-journal", "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7" + std::string(504, '\0'));
+    EXPECT_TRUE(tnb_1_18::side_files::hasHotJournal(dbFile()));
+    EXPECT_EQ(lockOnFile(dbFile()), "held");
+    m_result.reset();
+    EXPECT_EQ(lockOnFile(dbFile()), "free");
+}
+
+// In a folder its reader may not write, a result in write-ahead-log mode that SQLite cannot read as
+// usual is read as it stands (immutable, without locks) only while no other program has it open:
+// one that reads it through a log this reader may not read, or one that holds it alone in
+// exclusive locking mode (without an index), could change it unseen. Once they have closed it, it
+// opens.
+TEST_F(OpenErrors, AResultInAFolderItsReaderMayNotWriteIsRefusedWhileAnotherProgramHoldsIt)
+{
+    m_result.reset();
+    const std::string written = seen(m_resultDir);
+    ASSERT_EQ(written.substr(0, 2), "0 ");
+    fs::permissions(m_dir.path(), fs::perms(0755));
+    const fs::path shared = m_dir.file("shared"), alone = m_dir.file("alone");
+    for (const fs::path& folder : {shared, alone})
+        ASSERT_EQ(changedCopy(m_resultDir, folder, "PRAGMA journal_mode = WAL"), "");
+    sqlite3* reader = nullptr;
+    sqlite3* exclusive = nullptr;
+    ASSERT_EQ(sqlite3_open((shared / "result.db").c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((alone / "result.db").c_str(), &exclusive), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "SELECT count(*) FROM meta", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(exclusive, "PRAGMA locking_mode = EXCLUSIVE; SELECT count(*) FROM meta", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(fs::exists(shared / "result.db-shm"));
+    ASSERT_FALSE(fs::exists(alone / "result.db-shm"));
+    // The log as another user's program may make it: not for others to read (SQLite reads a log
+    // whose index it cannot open, but not one it cannot read).
+    ASSERT_FALSE(tnb_1_18::side_files::logHoldsFrames(shared / "result.db"));
+    fs::permissions(shared / "result.db-wal", fs::perms(0600));
+    auto seenByOtherUser = [&] {
+        for (const fs::path& folder : {shared, alone})
+            fs::permissions(folder, fs::perms(0555));
+        const OtherUserRun run = runAsOtherUser([&] { return seen(shared) + ", " + seen(alone); });
+        for (const fs::path& folder : {shared, alone})
+            fs::permissions(folder, fs::perms(0755));
+        return run.ran ? run.answer : run.whyNot;
+    };
+    const std::string refused = std::to_string(int(TN_UNREADABLE_LOG));
+    EXPECT_EQ(seenByOtherUser(), refused + ", " + refused);
+    sqlite3_close(reader);
+    sqlite3_close(exclusive);
+    EXPECT_EQ(seenByOtherUser(), written + ", " + written);
+}
+
+// A result in write-ahead-log mode that another program has open, in a folder its reader may
+// write: the log holds no frames (the other program's open made it, empty). The result is read
+// with SQLite's usual locks, so a change that the other program makes and checkpoints into the
+// file is read whole by the next query, as by a result opened after it.
+TEST_F(OpenErrors, AResultThatAnotherProgramHoldsInWriteAheadLogModeIsReadAsItStandsAtEachQuery)
+{
+    m_result.reset();
+    const fs::path shared = m_dir.file("shared");
+    ASSERT_EQ(changedCopy(m_resultDir, shared, "PRAGMA journal_mode = WAL"), "");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((shared / "result.db").c_str(), &other), SQLITE_OK);
+    auto run = [&](const char* sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(other, sql, nullptr, nullptr, &error);
+        const std::string text = rc == SQLITE_OK ? "" : error ? error : "failed";
+        sqlite3_free(error);
+        return text;
+    };
+    ASSERT_EQ(run("SELECT count(*) FROM meta"), "");
+    ASSERT_TRUE(fs::exists(shared / "result.db-wal"));
+    ASSERT_FALSE(tnb_1_18::side_files::logHoldsFrames(shared / "result.db"));
+
+    const CodeRange add{m_ids.module, tiny::kAddStart, tiny::kAddEnd};
+    auto instructions = [&](const Result& result) {
+        std::vector<Instruction> read;
+        std::string text = std::to_string(int(result.getInstructions(add, read)));
+        for (const Instruction& instruction : read)
+            text += "\n" + utf8(instruction.text);
+        return text;
+    };
+    std::unique_ptr<Result> result;
+    ASSERT_EQ(Result::open(SOVA_2_9::strings::utf8_to_utf16(shared.string()), result), TN_OK);
+    const std::string before = instructions(*result);
+    ASSERT_NE(before.find("\n"), std::string::npos) << before;
+
+    ASSERT_EQ(run("UPDATE instructions SET text = 'changed ' || text"), "");
+    ASSERT_EQ(run("PRAGMA wal_checkpoint(TRUNCATE)"), "");
+    const std::string after = instructions(*result);
+    std::unique_ptr<Result> reopened;
+    ASSERT_EQ(Result::open(SOVA_2_9::strings::utf8_to_utf16(shared.string()), reopened), TN_OK);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, instructions(*reopened));
+    result.reset();
+    reopened.reset();
+    sqlite3_close(other);
+}
+
+// A journal is a write that did not finish only where SQLite would roll it back: its first byte is
+// not zero, the file has pages, and no program still holds the writer's lock.
 TEST(SideFiles, AJournalIsHotOnlyWhereSQLiteWouldRollItBack)
 {
     TempDir dir;
@@ -222,8 +392,9 @@ TEST(SideFiles, AJournalIsHotOnlyWhereSQLiteWouldRollItBack)
     } const cases[] = {
         {"a journal with its header", page, magic + std::string(504, '\0'), true},
         {"a journal kept for reuse, its header zeroed", page, std::string(512, '\0'), false},
-        {"a journal of other bytes", page, std::string(512, 'j'), false},
-        {"a journal shorter than its header", page, magic.substr(0, 4), false},
+        {"a journal whose first byte is zero", page, '\0' + std::string(511, 'j'), false},
+        {"a journal of other bytes", page, std::string(512, 'j'), true},
+        {"a journal shorter than its header", page, magic.substr(0, 4), true},
         {"an empty journal", page, "", false},
         {"a journal beside an empty file", "", magic + std::string(504, '\0'), false},
     };

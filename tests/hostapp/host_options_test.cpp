@@ -11,7 +11,10 @@
 #include "host/brisel_host/result_folder.h"
 #include "hostapp/run_host.h"
 #include "support/as_other_user.h"
+#include "support/damaged_journal.h"
+#include "support/result_fixture.h"
 #include "support/test_files.h"
+#include "tarn/result.h"
 
 using brisel_host::HostOptions;
 using brisel_host::makeHostSession;
@@ -280,6 +283,23 @@ TEST(ResultFolderTest, AFolderTheUserMayNotEnterIsSaidToBeSo)
     chmod(locked.c_str(), 0755); // so that the folder can be removed
     ASSERT_TRUE(run.ran) << run.whyNot;
     EXPECT_EQ(run.answer, "permission denied: you may not enter the folder");
+}
+
+// A journal with a damaged header beside a whole result.db stops the open as any journal SQLite
+// would roll back does, and the text names it, not a database error.
+TEST(ResultFolderTest, ADamagedJournalIsNamedAsWhatStopsTheOpen)
+{
+    brisel_test::TempDir dir;
+    const std::filesystem::path result = dir.file("result");
+    brisel_test::tiny::Ids ids;
+    ASSERT_EQ(brisel_test::tiny::write(result, ids), tarn_1_18::TN_OK);
+    brisel_test::writeBytes(result / "result.db-journal", brisel_test::damagedJournal());
+    std::unique_ptr<tarn_1_18::Result> opened;
+    const tarn_1_18::status_t status = tarn_1_18::Result::open(result.wstring(), opened);
+    ASSERT_NE(status, tarn_1_18::TN_OK);
+    const std::wstring why = brisel_host::describeResultOpenFailure(result.wstring(), status);
+    EXPECT_EQ(why.rfind(L"result.db-journal beside result.db is left from a write that did not finish", 0), 0u)
+        << std::string(why.begin(), why.end());
 }
 
 // The program refuses a bad command line before it needs a display.
