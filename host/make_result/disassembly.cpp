@@ -120,13 +120,14 @@ std::vector<std::string> objdumpArguments(const std::string& objdump, const std:
     return arguments;
 }
 
-bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disassembly& out, std::string& error)
+bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disassembly& out,
+                 const std::function<bool(std::string_view)>& onListing, std::string& error)
 {
     out = Disassembly{};
     ElfFile elf;
     std::string elfError;
     if (!readElfFile(binary, elf, elfError))
-        return runProgram(objdumpArguments(tools.objdump, binary), out.text, error);
+        return runProgram(objdumpArguments(tools.objdump, binary), onListing, error);
     // objdump lists a cut-off section as far as the file goes, and the samples past it would
     // count outside every function without a word.
     for (const ElfSection& section : elf.sections) {
@@ -161,7 +162,7 @@ bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disas
         }
     }
     out.symbols = CodeSymbols{fs::path(binary).filename().string(), symbols->symbolSizes};
-    return runProgram(objdumpArguments(tools.objdump, listed), out.text, error);
+    return runProgram(objdumpArguments(tools.objdump, listed), onListing, error);
 }
 
 } // namespace brisel_make_result

@@ -1,8 +1,11 @@
 // Runs a program with an argument vector (no shell) and collects what it writes to its standard
-// output; brisel-make-result runs objdump this way. Its standard error goes to ours.
+// output, or takes it as it comes; brisel-make-result runs objdump this way. Its standard error
+// goes to ours.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brisel_make_result {
@@ -10,5 +13,11 @@ namespace brisel_make_result {
 // arguments[0] is the program, looked up on PATH when it holds no "/". Answers false when the
 // program cannot be started or does not exit with 0; error says which.
 bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error);
+
+// The same, with the output handed to onOutput a piece at a time as it comes. When onOutput
+// answers false, the rest is not read (the program ends at its next write) and the answer is
+// false, with error empty unless the program failed by itself.
+bool runProgram(const std::vector<std::string>& arguments, const std::function<bool(std::string_view)>& onOutput,
+                std::string& error);
 
 } // namespace brisel_make_result
