@@ -195,8 +195,8 @@ std::vector<LibraryListing> disassembleLibraries(const DisassemblyTools& tools, 
                          path.c_str(), error.c_str(), counts[module]);
             continue;
         }
-        std::printf("brisel-make-result: disassembled %s for its %zu samples%s\n", path.c_str(), counts[module],
-                    debugFile.empty() ? "" : (" with the debug file " + debugFile).c_str());
+        std::fprintf(stderr, "brisel-make-result: disassembled %s for its %zu samples%s\n", path.c_str(),
+                     counts[module], debugFile.empty() ? "" : (" with the debug file " + debugFile).c_str());
         libraries.push_back(std::move(library));
     }
     return libraries;
@@ -312,8 +312,8 @@ int main(int argc, char** argv)
         return failure(error);
     }
     if (!debugFile.empty())
-        std::printf("brisel-make-result: disassembled %s with the debug file %s\n", programPath.c_str(),
-                    debugFile.c_str());
+        std::fprintf(stderr, "brisel-make-result: disassembled %s with the debug file %s\n", programPath.c_str(),
+                     debugFile.c_str());
     // A saved listing comes alone; with objdump at hand, the libraries the samples fall in join
     // the result too.
     const std::vector<LibraryListing> libraries =

@@ -1,6 +1,6 @@
 // Helpers of the brisel-make-result tests: where the saved inputs are, running the tool (or a
-// compiler) as a subprocess (an argument vector, no shell) with its output collected, and reading
-// the result it wrote.
+// compiler) as a subprocess (an argument vector, no shell) with its output collected or read as
+// it comes, and reading the result it wrote.
 #pragma once
 
 #include <fcntl.h>
@@ -83,6 +83,27 @@ inline pid_t startTool(const std::string& program, const std::vector<std::string
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const pid_t child = spawnTool(program, arguments, actions, environment);
     posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// The same with the output going into a pipe, whose read end goes to output; -1 when the pipe or
+// the child cannot be made.
+inline pid_t startToolOnPipe(const std::string& program, const std::vector<std::string>& arguments, int& output,
+                             const std::vector<std::string>& environment = {})
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    const pid_t child = spawnTool(program, arguments, actions, environment);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    output = child < 0 ? -1 : ends[0];
+    if (child < 0)
+        close(ends[0]);
     return child;
 }
 
