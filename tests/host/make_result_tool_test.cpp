@@ -703,3 +703,32 @@ TEST_F(MakeResultTool, ProgressLinesReachAPipeAsTheyHappen)
               std::string::npos)
         << output;
 }
+
+TEST_F(MakeResultTool, ObjdumpIsStoppedAtTheFirstLineThatCannotBeRead)
+{
+    // The rest of the listing is not read: objdump ends by the broken pipe, and the note names
+    // the line, as it did when the whole listing was read first.
+    const fs::path program = m_dir.file("split"), library = m_dir.file("libbad.so");
+    for (const fs::path& file : {program, library})
+        writeBytes(file, std::string("\x7f") + "ELF");
+    const fs::path objdump = m_dir.file("objdump");
+    writeBytes(objdump, "#!/bin/sh\n"
+                        "for binary; do :; done\n"
+                        "[ \"$binary\" = '" +
+                            library.string() + "' ] || exec '" + makeResultData("fake-objdump").string() +
+                            "' \"$@\"\n"
+                            "printf 'Disassembly of section .text:\\nthis is no listing\\n'\n"
+                            "exec head -c 100000000 /dev/zero\n");
+    fs::permissions(objdump, fs::perms::owner_all);
+    const std::string samples = m_dir.file("run.samples").string();
+    writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nmodule 1 " + library.string() +
+                            "\nthread 1 main\nsample 1 0 0x401064 1000000\nsample 1 1 0x1100 1000000\n");
+    const ToolRun tool = run({"--program", program.string(), "--objdump", objdump.string(), "--samples", samples,
+                              m_dir.file("run").string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find("brisel-make-result: note: " + library.string() + " is left out (" + library.string() +
+                               " (objdump): line 2: not a line of an objdump listing: \"this is no listing\"); its 1 "
+                               "samples count outside every function\n"),
+              std::string::npos)
+        << tool.output;
+}
