@@ -39,14 +39,16 @@ bool copyBytes(const std::string& from, std::uint64_t offset, std::uint64_t size
 // succeeds, what it says about that copy (such as objcopy's "allocated section ... not in segment"
 // for every warning section of libc) names a file the user never made and can do nothing about,
 // and is left out; the rest of its standard error, and all of it when it fails, goes to ours.
-bool runOnScratchCopy(const std::vector<std::string>& arguments, const fs::path& scratch, std::string& output,
-                      std::string& error)
+bool runOnScratchCopy(const std::vector<std::string>& arguments, const fs::path& scratch,
+                      const std::function<bool(std::string_view)>& onOutput, std::string& error)
 {
     std::string errors;
-    const bool ran = runProgram(arguments, output, error, &errors);
+    const bool ran = runProgram(arguments, onOutput, error, &errors);
+    // Without an error the tool did not fail: the caller stopped reading its output.
+    const bool failed = !ran && !error.empty();
     const std::string folder = scratch.string();
     forEachLine(errors, [&](std::string_view line, std::size_t) {
-        if (!ran || line.find(folder) == std::string_view::npos)
+        if (failed || line.find(folder) == std::string_view::npos)
             std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
         return true;
     });
@@ -116,8 +118,8 @@ bool joinCodeWithDebugFile(const std::string& binaryPath, const ElfFile& binary,
         return false;
     }
     arguments.insert(arguments.end(), {debugPath, joined.string()});
-    std::string output;
-    return runOnScratchCopy(arguments, joined.parent_path(), output, why);
+    return runOnScratchCopy(
+        arguments, joined.parent_path(), [](std::string_view) { return true; }, why);
 }
 
 } // namespace
@@ -132,13 +134,14 @@ std::vector<std::string> objdumpArguments(const std::string& objdump, const std:
     return arguments;
 }
 
-bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disassembly& out, std::string& error)
+bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disassembly& out,
+                 const std::function<bool(std::string_view)>& onListing, std::string& error)
 {
     out = Disassembly{};
     ElfFile elf;
     std::string elfError;
     if (!readElfFile(binary, elf, elfError))
-        return runProgram(objdumpArguments(tools.objdump, binary), out.text, error);
+        return runProgram(objdumpArguments(tools.objdump, binary), onListing, error);
     // objdump lists a cut-off section as far as the file goes, and the samples past it would
     // count outside every function without a word.
     for (const ElfSection& section : elf.sections) {
@@ -174,8 +177,8 @@ bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disas
     }
     out.symbols = CodeSymbols{fs::path(binary).filename().string(), symbols->symbolSizes};
     if (!out.debugFile.empty())
-        return runOnScratchCopy(objdumpArguments(tools.objdump, listed), scratch.path(), out.text, error);
-    return runProgram(objdumpArguments(tools.objdump, listed), out.text, error);
+        return runOnScratchCopy(objdumpArguments(tools.objdump, listed), scratch.path(), onListing, error);
+    return runProgram(objdumpArguments(tools.objdump, listed), onListing, error);
 }
 
 } // namespace brisel_make_result

@@ -3,8 +3,10 @@
 // separate debug file that the system keeps for it under its build id.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "make_result/objdump_listing.h"
@@ -20,7 +22,6 @@ struct DisassemblyTools {
 };
 
 struct Disassembly {
-    std::string text;                   // objdump's listing
     std::optional<CodeSymbols> symbols; // when the binary is an ELF file that could be read
     std::string debugFile;              // the separate debug file the listing was made with, if any
     std::string debugFileNote;          // why a debug file found for the binary was passed over
@@ -29,9 +30,11 @@ struct Disassembly {
 // The objdump command line for one binary.
 std::vector<std::string> objdumpArguments(const std::string& objdump, const std::string& binary);
 
-// Lists binary. A debug file that cannot be used is passed over (the listing is made from the
-// binary alone) and debugFileNote says why. A binary whose code sections end past the end of
-// its file is refused. On failure answers false and error says why.
-bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disassembly& out, std::string& error);
+// Lists binary, handing objdump's listing to onListing as it comes (see runProgram()). A debug
+// file that cannot be used is passed over (the listing is made from the binary alone) and
+// debugFileNote says why. A binary whose code sections end past the end of its file is refused.
+// On failure answers false and error says why.
+bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disassembly& out,
+                 const std::function<bool(std::string_view)>& onListing, std::string& error);
 
 } // namespace brisel_make_result

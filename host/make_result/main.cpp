@@ -107,13 +107,24 @@ std::string whyNotAFile(const std::string& path)
     return "no such file";
 }
 
-bool readFile(const std::string& path, std::string& text, std::string& error)
+bool openFile(const std::string& path, std::ifstream& in, std::string& error)
 {
     if (const std::string why = whyNotAFile(path); !why.empty()) {
         error = "cannot read " + path + ": " + why;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    in.open(path, std::ios::binary);
+    if (in)
+        return true;
+    error = "cannot read " + path;
+    return false;
+}
+
+bool readFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream in;
+    if (!openFile(path, in, error))
+        return false;
     std::ostringstream out;
     out << in.rdbuf();
     if (!in || in.bad()) {
@@ -122,6 +133,31 @@ bool readFile(const std::string& path, std::string& text, std::string& error)
     }
     text = out.str();
     return true;
+}
+
+// Reads a saved listing a block at a time, its instructions into a scratch file in spillFolder.
+bool readListing(std::ifstream& in, const std::string& path, const std::filesystem::path& spillFolder, Listing& listing,
+                 std::string& error)
+{
+    ListingReader reader(listing);
+    if (!reader.spillTo(spillFolder, error))
+        return false;
+    std::vector<char> block(1 << 20);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        if (in.gcount() > 0 && !reader.read(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())))) {
+            error = path + ": " + reader.error();
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (reader.finish())
+        return true;
+    error = path + ": " + reader.error();
+    return false;
 }
 
 // Why the folder cannot be searched for files; empty when it can.
@@ -137,27 +173,36 @@ std::string whyNotAFolder(const std::string& path)
     return {};
 }
 
-// A binary's listing; the symbols of its ELF file divide its code where it has them.
-bool listBinary(const std::string& path, const DisassemblyTools& tools, Listing& listing, std::string& debugFile,
-                std::string& error)
+// A binary's listing, read as objdump writes it, its instructions into a scratch file in
+// spillFolder; the symbols of its ELF file divide its code where it has them.
+bool listBinary(const std::string& path, const DisassemblyTools& tools, const std::filesystem::path& spillFolder,
+                Listing& listing, std::string& debugFile, std::string& error)
 {
+    ListingReader reader(listing);
+    if (!reader.spillTo(spillFolder, error))
+        return false;
     Disassembly disassembly;
-    if (!disassemble(path, tools, disassembly, error))
+    bool read = true;
+    const bool listed = disassemble(
+        path, tools, disassembly, [&](std::string_view piece) { return read = reader.read(piece); }, error);
+    // objdump's own failure says more than the listing it left unfinished.
+    if (!listed && !error.empty())
         return false;
     debugFile = disassembly.debugFile;
     if (!disassembly.debugFileNote.empty())
         std::fprintf(stderr, "brisel-make-result: note: %s: %s; listed from the binary alone\n", path.c_str(),
                      disassembly.debugFileNote.c_str());
-    if (parseListing(disassembly.text, listing, error, disassembly.symbols ? &*disassembly.symbols : nullptr))
+    if (read && reader.finish(disassembly.symbols ? &*disassembly.symbols : nullptr))
         return true;
-    error = path + " (objdump): " + error;
+    error = path + " (objdump): " + reader.error();
     return false;
 }
 
 // The listings of the libraries (sample modules 1, 2, ...) that hold samples and that objdump can
 // read. A library that cannot be read is left out with a note: its samples stay outside every
 // function, as before.
-std::vector<LibraryListing> disassembleLibraries(const DisassemblyTools& tools, const SampleFile& samples)
+std::vector<LibraryListing> disassembleLibraries(const DisassemblyTools& tools, const SampleFile& samples,
+                                                 const std::filesystem::path& spillFolder)
 {
     std::vector<std::size_t> counts(samples.modules.size(), 0);
     for (const Sample& sample : samples.samples)
@@ -171,15 +216,15 @@ std::vector<LibraryListing> disassembleLibraries(const DisassemblyTools& tools, 
         std::string debugFile, error;
         LibraryListing library;
         library.module = static_cast<int>(module);
-        if (!listBinary(path, tools, library.listing, debugFile, error)) {
+        if (!listBinary(path, tools, spillFolder, library.listing, debugFile, error)) {
             std::fprintf(stderr,
                          "brisel-make-result: note: %s is left out (%s); its %zu samples count outside "
                          "every function\n",
                          path.c_str(), error.c_str(), counts[module]);
             continue;
         }
-        std::printf("brisel-make-result: disassembled %s for its %zu samples%s\n", path.c_str(), counts[module],
-                    debugFile.empty() ? "" : (" with the debug file " + debugFile).c_str());
+        std::fprintf(stderr, "brisel-make-result: disassembled %s for its %zu samples%s\n", path.c_str(),
+                     counts[module], debugFile.empty() ? "" : (" with the debug file " + debugFile).c_str());
         libraries.push_back(std::move(library));
     }
     return libraries;
@@ -266,13 +311,14 @@ int main(int argc, char** argv)
                          tools.debugDirectory.c_str(), why.c_str());
     }
 
-    std::string error, sampleText, listingText;
+    std::string error, sampleText;
     if (!readFile(samplesPath, sampleText, error))
         return failure(error);
     SampleFile samples;
     if (!parseSampleFile(sampleText, samples, error))
         return failure(samplesPath + ": " + error);
-    if (!listingPath.empty() && !readFile(listingPath, listingText, error))
+    std::ifstream listingFile;
+    if (!listingPath.empty() && !openFile(listingPath, listingFile, error))
         return failure(error);
     if (!programPath.empty()) {
         if (const std::string why = whyNotAFile(programPath); !why.empty())
@@ -283,22 +329,23 @@ int main(int argc, char** argv)
         return failure(error);
     Listing listing;
     std::string debugFile;
+    // The listings are read as they come; their instructions wait beside the result.
     if (!listingPath.empty()) {
-        if (!parseListing(listingText, listing, error))
-            return failure(listingPath + ": " + error);
+        if (!readListing(listingFile, listingPath, output.target(), listing, error))
+            return failure(error);
         if (!checkSamplesOfListing(samples, samplesPath, listing, listingPath, error))
             return failure(error);
     } else if (!checkSamplesOfProgram(samples, samplesPath, programPath, error) ||
-               !listBinary(programPath, tools, listing, debugFile, error)) {
+               !listBinary(programPath, tools, output.target(), listing, debugFile, error)) {
         return failure(error);
     }
     if (!debugFile.empty())
-        std::printf("brisel-make-result: disassembled %s with the debug file %s\n", programPath.c_str(),
-                    debugFile.c_str());
+        std::fprintf(stderr, "brisel-make-result: disassembled %s with the debug file %s\n", programPath.c_str(),
+                     debugFile.c_str());
     // A saved listing comes alone; with objdump at hand, the libraries the samples fall in join
     // the result too.
     const std::vector<LibraryListing> libraries =
-        programPath.empty() ? std::vector<LibraryListing>() : disassembleLibraries(tools, samples);
+        programPath.empty() ? std::vector<LibraryListing>() : disassembleLibraries(tools, samples, output.target());
 
     MakeSummary summary;
     if (!makeResult(listing, libraries, samples, options, output, summary, error))

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "make_result/spill_file.h"
 #include "make_result/text_lines.h"
 
 namespace brisel_make_result {
@@ -190,7 +191,7 @@ void linkColdParts(std::vector<ListedFunction>& functions)
 }
 
 // Instructions that only fill the space up to the next function's alignment.
-bool isPadding(const std::string& text)
+bool isPadding(std::string_view text)
 {
     std::string_view rest = text;
     for (bool prefixed = true; prefixed;) {
@@ -248,26 +249,236 @@ branch_t findBranchTarget(const std::string& text, std::uint64_t& target, std::s
 
 struct RawInstruction {
     std::size_t lineNumber = 0;
-    std::size_t section = 0; // index into the parser's section names
+    std::size_t section = 0;  // index into the parser's section names
+    std::size_t function = 0; // into Listing::functions as read
     branch_t branch = branch_t::NONE;
     std::size_t targetBegin = 0, targetEnd = 0;
 };
 
-class Parser {
-public:
-    Parser(Listing& out, std::string& error, const CodeSymbols* symbols)
-        : m_out(out), m_error(error), m_symbols(symbols)
+// An instruction as it waits in the scratch file: its numbers, seven bits to a byte (most are
+// small), then its text.
+void putNumber(std::string& record, std::uint64_t value)
+{
+    for (; value >= 0x80; value >>= 7)
+        record.push_back(static_cast<char>((value & 0x7f) | 0x80));
+    record.push_back(static_cast<char>(value));
+}
+
+std::uint64_t takeNumber(std::string_view& record)
+{
+    std::uint64_t value = 0;
+    for (int shift = 0; !record.empty(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(record.front());
+        record.remove_prefix(1);
+        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (byte < 0x80)
+            break;
+    }
+    return value;
+}
+
+void encode(const ListedInstruction& insn, const RawInstruction& raw, std::string& record)
+{
+    record.clear();
+    putNumber(record, insn.address);
+    putNumber(record, insn.size);
+    putNumber(record, static_cast<std::uint64_t>(insn.fileIndex + 1));
+    putNumber(record, insn.line);
+    putNumber(record, static_cast<std::uint64_t>(insn.outerFileIndex + 1));
+    putNumber(record, insn.outerLine);
+    putNumber(record, (insn.inlined ? 1 : 0) | (insn.jumpTarget ? 2 : 0));
+    if (insn.jumpTarget) {
+        putNumber(record, *insn.jumpTarget);
+        putNumber(record, raw.targetBegin);
+        putNumber(record, raw.targetEnd);
+    }
+    record.append(insn.text);
+}
+
+// Answers the instruction's text; it goes into insn.text only withText.
+std::string_view decode(std::string_view record, ListedInstruction& insn, RawInstruction& raw, bool withText)
+{
+    insn.address = takeNumber(record);
+    insn.size = static_cast<std::uint32_t>(takeNumber(record));
+    insn.fileIndex = static_cast<int>(takeNumber(record)) - 1;
+    insn.line = takeNumber(record);
+    insn.outerFileIndex = static_cast<int>(takeNumber(record)) - 1;
+    insn.outerLine = takeNumber(record);
+    const std::uint64_t flags = takeNumber(record);
+    insn.inlined = (flags & 1) != 0;
+    insn.jumpTarget.reset();
+    if (flags & 2) {
+        insn.jumpTarget = takeNumber(record);
+        raw.targetBegin = static_cast<std::size_t>(takeNumber(record));
+        raw.targetEnd = static_cast<std::size_t>(takeNumber(record));
+    }
+    insn.label.clear();
+    if (withText)
+        insn.text.assign(record);
+    return record;
+}
+
+// A listing made with --inlines names the call site of all inlined code, and what it does not
+// name is no inlined code, whatever function name objdump printed above it. Without, only
+// the lines of the function itself are known to be in it.
+void settleInlined(ListedInstruction& insn, bool callSitesNamed)
+{
+    if (insn.outerFileIndex >= 0) {
+        insn.inlined = true;
+        return;
+    }
+    if (callSitesNamed)
+        insn.inlined = false;
+    if (!insn.inlined) {
+        insn.outerFileIndex = insn.fileIndex;
+        insn.outerLine = insn.line;
+    }
+}
+
+struct LineSpan {
+    int file = -1;
+    std::uint64_t first = 0, last = 0;
+};
+
+// The lines of the instructions of a function or of a part of one: where they stand as the
+// function sees them (0: inlined code at its call site) and their own (1), by file, the file of
+// the first line first. Only a cold part's lines in any file can count, for the function it
+// belongs to; of others only the first file's lines are kept.
+struct PartLines {
+    std::vector<LineSpan> spans[2];
+    bool everyFile = false;
+
+    void add(int kind, int file, std::uint64_t line)
     {
+        if (file < 0 || line == 0)
+            return;
+        std::vector<LineSpan>& list = spans[kind];
+        for (LineSpan& span : list) {
+            if (span.file == file) {
+                span.first = std::min(span.first, line);
+                span.last = std::max(span.last, line);
+                return;
+            }
+        }
+        if (list.empty() || everyFile)
+            list.push_back({file, line, line});
+    }
+};
+
+// Its source file is the one its first instruction stands in as the function itself sees it
+// (for code inlined there, the file of the call site); its lines span its own lines in that
+// file, inlined code counted at its call site, its cold parts' among them. Where the listing
+// does not say where inlined code was called, the lines of any code count.
+void placeFunctionsInTheirLines(std::vector<ListedFunction>& functions, const std::vector<PartLines>& lines)
+{
+    const std::vector<std::vector<std::size_t>> parts = functionParts(functions);
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        ListedFunction& f = functions[i];
+        if (f.partOf >= 0)
+            continue;
+        for (int kind : {0, 1}) {
+            for (std::size_t part : parts[i]) {
+                for (const LineSpan& span : lines[part].spans[kind]) {
+                    if (f.sourceFileIndex < 0)
+                        f.sourceFileIndex = span.file;
+                    if (span.file != f.sourceFileIndex)
+                        continue;
+                    f.firstLine = f.firstLine == 0 ? span.first : std::min(f.firstLine, span.first);
+                    f.lastLine = std::max(f.lastLine, span.last);
+                }
+            }
+            if (f.sourceFileIndex >= 0)
+                break;
+        }
+    }
+}
+
+// What reading a function's instructions back tells: where its symbol ends it, and its lines.
+struct FunctionScan {
+    std::uint64_t symbolSize = 0; // 0: it is not divided
+    bool uncovered = false;       // no symbol covers it: it is named after its place
+    bool pastSymbol = false;
+    std::size_t own = 0;                     // its instructions up to its symbol's end and the padding after
+    std::uint64_t restStart = 0, ownEnd = 0; // where it is divided
+    PartLines lines[2];                      // of its own instructions and of the rest
+
+    // Ends a function where its symbol's size says, the padding after it kept; objdump's stubs
+    // of the procedure linkage table keep their names.
+    void start(const ListedFunction& f, const CodeSymbols* symbols)
+    {
+        own = f.instructionCount;
+        if (symbols) {
+            const auto symbol = symbols->sizes.find(f.start);
+            const bool stub = f.section.rfind(".plt", 0) == 0 ||
+                              (f.name.size() > 4 && f.name.compare(f.name.size() - 4, 4, "@plt") == 0);
+            uncovered = symbol == symbols->sizes.end() && !stub;
+            symbolSize = symbol == symbols->sizes.end() ? 0 : symbol->second;
+        }
+        lines[0].everyFile = !uncovered && f.name.find(".cold") != std::string::npos;
     }
 
-    bool parse(std::string_view text)
+    // The k-th instruction of f, which starts at address; previousEnd is where the one before ends.
+    void next(const ListedFunction& f, std::size_t k, std::uint64_t address, std::string_view text,
+              std::uint64_t previousEnd)
     {
-        return forEachLine(text,
-                           [this](std::string_view line, std::size_t number) { return parseLine(line, number); }) &&
-               finish();
+        if (k == 0 || symbolSize == 0 || own < f.instructionCount)
+            return;
+        if (!pastSymbol && address - f.start < symbolSize)
+            return;
+        pastSymbol = true;
+        if (isPadding(text))
+            return;
+        own = k;
+        restStart = address;
+        ownEnd = previousEnd;
     }
+};
+
+struct Pending {
+    ListedInstruction insn;
+    RawInstruction raw;
+};
+
+} // namespace
+
+struct SpilledInstructions {
+    SpillFile file;
+    bool callSitesNamed = false;               // the listing names the call sites of inlined code
+    std::vector<std::uint64_t> functionStarts; // of Listing::functions
+    std::vector<std::uint64_t> localLabels;    // where ".L1", ".L2", ... stand
+};
+
+class ListingReader::Parser {
+public:
+    explicit Parser(Listing& out) : m_out(out) { m_out = Listing{}; }
+
+    bool spillTo(const std::filesystem::path& folder, std::string& error)
+    {
+        return m_spilled->file.open(folder, error);
+    }
+
+    bool read(std::string_view piece)
+    {
+        const auto parse = [this](std::string_view line, std::size_t number) { return parseLine(line, number); };
+        return !m_failed && (m_lines.read(piece, parse) || failed());
+    }
+
+    bool finishReading(const CodeSymbols* symbols)
+    {
+        const auto parse = [this](std::string_view line, std::size_t number) { return parseLine(line, number); };
+        return !m_failed && ((m_lines.finish(parse) && finish(symbols)) || failed());
+    }
+
+    const std::string& error() const { return m_error; }
 
 private:
+    bool failed()
+    {
+        m_failed = true;
+        m_out = Listing{};
+        return false;
+    }
+
     bool fail(std::size_t lineNumber, const std::string& message)
     {
         m_error = lineError(lineNumber, message);
@@ -349,34 +560,39 @@ private:
             return fail(lineNumber, "the listing shows instruction bytes; make it with --no-show-raw-insn");
         if (m_function < 0)
             return fail(lineNumber, "an instruction outside any function");
-        if (!m_out.instructions.empty() && m_raw.back().section == m_section &&
-            address <= m_out.instructions.back().address)
+        if (m_pending && m_pending->raw.section == m_section && address <= m_pending->insn.address)
             return fail(lineNumber, "instruction addresses do not ascend");
-        ListedInstruction insn;
-        insn.address = address;
-        insn.text = collapseBlanks(body);
-        insn.fileIndex = m_file;
-        insn.line = m_file >= 0 ? m_line : 0;
-        insn.inlined = m_inlined;
+        Pending next;
+        next.insn.address = address;
+        next.insn.text = collapseBlanks(body);
+        next.insn.fileIndex = m_file;
+        next.insn.line = m_file >= 0 ? m_line : 0;
+        next.insn.inlined = m_inlined;
         if (m_hasCaller) {
-            insn.outerFileIndex = m_callerFile;
-            insn.outerLine = m_callerLine;
+            next.insn.outerFileIndex = m_callerFile;
+            next.insn.outerLine = m_callerLine;
             m_anyCaller = true;
         }
         m_hasCaller = false;
-        RawInstruction raw;
-        raw.lineNumber = lineNumber;
-        raw.section = m_section;
+        next.raw.lineNumber = lineNumber;
+        next.raw.section = m_section;
+        next.raw.function = static_cast<std::size_t>(m_function);
         std::uint64_t target = 0;
-        raw.branch = findBranchTarget(insn.text, target, raw.targetBegin, raw.targetEnd);
-        if (raw.branch != branch_t::NONE)
-            insn.jumpTarget = target;
+        next.raw.branch = findBranchTarget(next.insn.text, target, next.raw.targetBegin, next.raw.targetEnd);
+        if (next.raw.branch != branch_t::NONE)
+            next.insn.jumpTarget = target;
+        if (next.raw.branch == branch_t::JUMP)
+            addJumpTarget(target);
         ListedFunction& function = m_out.functions[static_cast<std::size_t>(m_function)];
-        if (function.instructionCount == 0)
-            function.firstInstruction = m_out.instructions.size();
+        if (function.instructionCount == 0) {
+            function.firstInstruction = m_listed;
+            function.start = address;
+        }
         ++function.instructionCount;
-        m_out.instructions.push_back(std::move(insn));
-        m_raw.push_back(raw);
+        ++m_listed;
+        if (m_pending && !spill(&next))
+            return false;
+        m_pending = std::move(next);
         return true;
     }
 
@@ -483,15 +699,27 @@ private:
         return m_sectionNames.size() - 1;
     }
 
-    std::uint64_t sizeOf(std::size_t i) const
+    // Hands the pending instruction to the scratch file now that the next one in the listing (or
+    // its end) tells its size.
+    bool spill(const Pending* next)
     {
-        const ListedInstruction& insn = m_out.instructions[i];
-        const RawInstruction& raw = m_raw[i];
-        if (i + 1 < m_raw.size() && m_raw[i + 1].section == raw.section)
-            return std::min(m_out.instructions[i + 1].address - insn.address, kMaxInstructionSize);
+        Pending& pending = *m_pending;
+        ListedInstruction& insn = pending.insn;
+        insn.size = static_cast<std::uint32_t>(sizeOf(pending, next));
+        m_out.functions[pending.raw.function].end = insn.address + insn.size;
+        noteOverlap(insn.address, insn.size, pending.raw.lineNumber);
+        encode(insn, pending.raw, m_record);
+        return m_spilled->file.append(m_record, m_error);
+    }
+
+    std::uint64_t sizeOf(const Pending& pending, const Pending* next) const
+    {
+        const ListedInstruction& insn = pending.insn;
+        if (next && next->raw.section == pending.raw.section)
+            return std::min(next->insn.address - insn.address, kMaxInstructionSize);
         // The last instruction of its section ends where the section does, when the listing has
         // the section table; without it, it is taken to be one byte long (usually a ret).
-        const std::string& section = m_sectionNames[raw.section];
+        const std::string& section = m_sectionNames[pending.raw.section];
         for (const ListedSection& s : m_out.sections) {
             if (s.name == section && insn.address >= s.address && insn.address < s.address + s.size)
                 return std::min(s.address + s.size - insn.address, kMaxInstructionSize);
@@ -499,113 +727,51 @@ private:
         return 1;
     }
 
-    bool finish()
+    // Instructions of one section never overlap: each ends where the next one starts at the
+    // latest. Those of two sections do where the listing shows data as code. What the listing
+    // covered so far is kept as runs of adjacent instructions, few even in a large listing; the
+    // first instruction that lies on one is named at the end.
+    void noteOverlap(std::uint64_t address, std::uint64_t size, std::size_t lineNumber)
     {
-        auto& insns = m_out.instructions;
-        if (insns.empty()) {
-            m_error = "the listing holds no instructions";
-            return false;
+        if (m_overlapLine != 0)
+            return;
+        const std::uint64_t end = address + std::min(size, ~address);
+        auto next = m_covered.upper_bound(address);
+        if (next != m_covered.end() && next->first < end) {
+            m_overlapLine = lineNumber;
+            return;
         }
-        for (std::size_t i = 0; i < insns.size(); ++i)
-            insns[i].size = static_cast<std::uint32_t>(sizeOf(i));
-        findOuterLines();
-
-        // Sections come in the listing in their own order; the result wants one address order.
-        std::vector<std::size_t> order(insns.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return insns[a].address < insns[b].address; });
-        for (std::size_t i = 1; i < order.size(); ++i) {
-            const ListedInstruction& previous = insns[order[i - 1]];
-            if (previous.address + previous.size > insns[order[i]].address)
-                return fail(m_raw[order[i]].lineNumber,
-                            "this instruction overlaps the one before it (a listing made with objdump -D, which "
-                            "disassembles data as well, does that: make it with objdump -d)");
-        }
-        std::vector<std::size_t> newIndex(insns.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            newIndex[order[i]] = i;
-        // Usually the sections come in address order already; a copy of a large listing costs.
-        if (!std::is_sorted(order.begin(), order.end())) {
-            std::vector<ListedInstruction> sorted;
-            std::vector<RawInstruction> sortedRaw;
-            sorted.reserve(insns.size());
-            sortedRaw.reserve(insns.size());
-            for (std::size_t i : order) {
-                sorted.push_back(std::move(insns[i]));
-                sortedRaw.push_back(m_raw[i]);
+        auto run = next;
+        if (next != m_covered.begin() && std::prev(next)->second >= address) {
+            run = std::prev(next);
+            if (run->second > address) {
+                m_overlapLine = lineNumber;
+                return;
             }
-            insns = std::move(sorted);
-            m_raw = std::move(sortedRaw);
+            run->second = end;
+        } else {
+            run = m_covered.emplace_hint(next, address, end);
         }
-
-        // A symbol without instructions of its own (the next one starts at the same place) has
-        // nothing to show.
-        auto& functions = m_out.functions;
-        functions.erase(std::remove_if(functions.begin(), functions.end(),
-                                       [](const ListedFunction& f) { return f.instructionCount == 0; }),
-                        functions.end());
-        for (ListedFunction& f : functions) {
-            f.firstInstruction = newIndex[f.firstInstruction];
-            const ListedInstruction& first = insns[f.firstInstruction];
-            const ListedInstruction& last = insns[f.firstInstruction + f.instructionCount - 1];
-            f.start = first.address;
-            f.end = last.address + last.size;
+        if (next != m_covered.end() && next->first == end) {
+            run->second = next->second;
+            m_covered.erase(next);
         }
-        std::stable_sort(functions.begin(), functions.end(),
-                         [](const ListedFunction& a, const ListedFunction& b) { return a.start < b.start; });
-        if (m_symbols)
-            divideBySymbols();
-        dropSymbolVersions(functions);
-        linkColdParts(functions);
-
-        auto find = [&](std::uint64_t address) -> ListedInstruction* {
-            auto it = std::lower_bound(insns.begin(), insns.end(), address,
-                                       [](const ListedInstruction& insn, std::uint64_t a) { return insn.address < a; });
-            return it != insns.end() && it->address == address ? &*it : nullptr;
-        };
-        for (const ListedFunction& f : functions)
-            insns[f.firstInstruction].label = f.name;
-        // Jump targets inside functions get local labels, numbered in address order.
-        std::set<std::uint64_t> targets;
-        for (std::size_t i = 0; i < insns.size(); ++i)
-            if (m_raw[i].branch == branch_t::JUMP && insns[i].jumpTarget)
-                targets.insert(*insns[i].jumpTarget);
-        int nextLabel = 1;
-        for (std::uint64_t target : targets) {
-            ListedInstruction* insn = find(target);
-            if (insn && insn->label.empty())
-                insn->label = ".L" + std::to_string(nextLabel++);
-        }
-        // Branches name their target by its label where it has one.
-        for (std::size_t i = 0; i < insns.size(); ++i) {
-            if (!insns[i].jumpTarget)
-                continue;
-            const ListedInstruction* target = find(*insns[i].jumpTarget);
-            if (target && !target->label.empty())
-                insns[i].text.replace(m_raw[i].targetBegin, m_raw[i].targetEnd - m_raw[i].targetBegin, target->label);
-        }
-        return true;
     }
 
-    // A listing made with --inlines names the call site of all inlined code, and what it does not
-    // name is no inlined code, whatever function name objdump printed above it. Without, only
-    // the lines of the function itself are known to be in it.
-    void findOuterLines()
+    void addJumpTarget(std::uint64_t target)
     {
-        for (ListedInstruction& insn : m_out.instructions) {
-            if (insn.outerFileIndex >= 0) {
-                insn.inlined = true;
-                continue;
-            }
-            if (m_anyCaller)
-                insn.inlined = false;
-            if (!insn.inlined) {
-                insn.outerFileIndex = insn.fileIndex;
-                insn.outerLine = insn.line;
-            }
+        m_jumpTargets.push_back(target);
+        // Most jumps go to places other jumps go to as well.
+        if (m_jumpTargets.size() >= 2 * m_distinctTargets + 4096) {
+            keepDistinct(m_jumpTargets);
+            m_distinctTargets = m_jumpTargets.size();
         }
+    }
+
+    static void keepDistinct(std::vector<std::uint64_t>& values)
+    {
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
     }
 
     std::string uncoveredName(std::uint64_t start) const
@@ -615,55 +781,134 @@ private:
         return m_symbols->moduleName + offset;
     }
 
-    // Ends each function where its symbol does and gives the code no symbol covers functions of
-    // its own. objdump's stubs of the procedure linkage table keep their names.
-    void divideBySymbols()
+    bool finish(const CodeSymbols* symbols)
     {
-        const std::vector<ListedInstruction>& insns = m_out.instructions;
+        m_symbols = symbols;
+        if (m_pending && !spill(nullptr))
+            return false;
+        m_pending.reset();
+        if (m_listed == 0) {
+            m_error = "the listing holds no instructions";
+            return false;
+        }
+        if (m_overlapLine != 0)
+            return fail(m_overlapLine, "this instruction overlaps the one before it (a listing made with objdump -D, "
+                                       "which disassembles data as well, does that: make it with objdump -d)");
+        keepDistinct(m_jumpTargets);
+        // A symbol without instructions of its own (the next one starts at the same place) has
+        // nothing to show.
+        auto& functions = m_out.functions;
+        functions.erase(std::remove_if(functions.begin(), functions.end(),
+                                       [](const ListedFunction& f) { return f.instructionCount == 0; }),
+                        functions.end());
+        std::vector<FunctionScan> scans(functions.size());
+        for (std::size_t i = 0; i < functions.size(); ++i)
+            scans[i].start(functions[i], m_symbols);
+        std::vector<char> isInstruction(m_jumpTargets.size(), 0);
+        if (!scanInstructions(scans, isInstruction))
+            return false;
+
+        // Functions in address order, each divided where its symbol ends.
+        std::vector<std::size_t> order(functions.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return functions[a].start < functions[b].start; });
         std::vector<ListedFunction> divided;
-        divided.reserve(m_out.functions.size());
-        for (ListedFunction& f : m_out.functions) {
-            const auto symbol = m_symbols->sizes.find(f.start);
-            const bool stub = f.section.rfind(".plt", 0) == 0 ||
-                              (f.name.size() > 4 && f.name.compare(f.name.size() - 4, 4, "@plt") == 0);
-            if (symbol == m_symbols->sizes.end() && !stub) {
+        std::vector<PartLines> lines;
+        divided.reserve(functions.size());
+        lines.reserve(functions.size());
+        for (std::size_t i : order) {
+            ListedFunction& f = functions[i];
+            FunctionScan& scan = scans[i];
+            if (scan.uncovered)
                 f.name = uncoveredName(f.start);
+            if (scan.own == f.instructionCount) {
                 divided.push_back(std::move(f));
-                continue;
-            }
-            const std::uint64_t size = symbol == m_symbols->sizes.end() ? 0 : symbol->second;
-            std::size_t own = f.instructionCount;
-            if (size > 0) {
-                own = 1;
-                while (own < f.instructionCount && insns[f.firstInstruction + own].address - f.start < size)
-                    ++own;
-                while (own < f.instructionCount && isPadding(insns[f.firstInstruction + own].text))
-                    ++own;
-            }
-            if (own == f.instructionCount) {
-                divided.push_back(std::move(f));
+                lines.push_back(std::move(scan.lines[0]));
                 continue;
             }
             ListedFunction rest;
             rest.section = f.section;
-            rest.firstInstruction = f.firstInstruction + own;
-            rest.instructionCount = f.instructionCount - own;
-            rest.start = insns[rest.firstInstruction].address;
+            rest.firstInstruction = f.firstInstruction + scan.own;
+            rest.instructionCount = f.instructionCount - scan.own;
+            rest.start = scan.restStart;
             rest.end = f.end;
             rest.name = uncoveredName(rest.start);
-            const ListedInstruction& last = insns[rest.firstInstruction - 1];
-            f.instructionCount = own;
-            f.end = last.address + last.size;
+            f.instructionCount = scan.own;
+            f.end = scan.ownEnd;
             divided.push_back(std::move(f));
             divided.push_back(std::move(rest));
+            lines.push_back(std::move(scan.lines[0]));
+            lines.push_back(std::move(scan.lines[1]));
         }
-        m_out.functions = std::move(divided);
+        functions = std::move(divided);
+        dropSymbolVersions(functions);
+        linkColdParts(functions);
+        placeFunctionsInTheirLines(functions, lines);
+
+        m_spilled->callSitesNamed = m_anyCaller;
+        for (const ListedFunction& f : functions)
+            m_spilled->functionStarts.push_back(f.start);
+        // Jump targets inside functions get local labels, numbered in address order.
+        std::size_t labels = 0;
+        for (std::size_t i = 0; i < m_jumpTargets.size(); ++i)
+            if (isInstruction[i] && !std::binary_search(m_spilled->functionStarts.begin(),
+                                                        m_spilled->functionStarts.end(), m_jumpTargets[i]))
+                m_jumpTargets[labels++] = m_jumpTargets[i];
+        m_jumpTargets.resize(labels);
+        m_jumpTargets.shrink_to_fit();
+        m_spilled->localLabels = std::move(m_jumpTargets);
+        m_out.spilled = std::move(m_spilled);
+        return true;
+    }
+
+private:
+    // Reads the instructions back once, for what needs the whole listing: where each function
+    // ends by its symbol, the lines of each function, and which jump targets are instructions.
+    bool scanInstructions(std::vector<FunctionScan>& scans, std::vector<char>& isInstruction)
+    {
+        const std::vector<ListedFunction>& functions = m_out.functions;
+        std::size_t function = 0, k = 0; // the k-th instruction of functions[function]
+        std::uint64_t previousEnd = 0;
+        ListedInstruction insn;
+        RawInstruction raw;
+        return m_spilled->file.forEach(
+            [&](std::string_view record) {
+                const std::string_view text = decode(record, insn, raw, false);
+                if (k == functions[function].instructionCount) {
+                    ++function;
+                    k = 0;
+                }
+                FunctionScan& scan = scans[function];
+                scan.next(functions[function], k, insn.address, text, previousEnd);
+                settleInlined(insn, m_anyCaller);
+                PartLines& lines = scan.lines[k < scan.own ? 0 : 1];
+                lines.add(0, insn.outerFileIndex, insn.outerLine);
+                lines.add(1, insn.fileIndex, insn.line);
+                const auto target = std::lower_bound(m_jumpTargets.begin(), m_jumpTargets.end(), insn.address);
+                if (target != m_jumpTargets.end() && *target == insn.address)
+                    isInstruction[static_cast<std::size_t>(target - m_jumpTargets.begin())] = 1;
+                previousEnd = insn.address + insn.size;
+                ++k;
+                return true;
+            },
+            m_error);
     }
 
     Listing& m_out;
-    std::string& m_error;
-    const CodeSymbols* m_symbols;
-    std::vector<RawInstruction> m_raw; // beside m_out.instructions
+    std::string m_error;
+    const CodeSymbols* m_symbols = nullptr;
+    LineReader m_lines;
+    bool m_failed = false;
+    std::shared_ptr<SpilledInstructions> m_spilled = std::make_shared<SpilledInstructions>();
+    std::optional<Pending> m_pending; // the last instruction read, until the next one gives its size
+    std::size_t m_listed = 0;         // instructions read
+    std::string m_record;
+    std::map<std::uint64_t, std::uint64_t> m_covered; // runs of instructions: start, end
+    std::size_t m_overlapLine = 0;
+    std::vector<std::uint64_t> m_jumpTargets; // of jumps, not calls
+    std::size_t m_distinctTargets = 0;
     std::vector<std::string> m_sectionNames{""};
     std::size_t m_section = 0;
     int m_function = -1;
@@ -678,11 +923,114 @@ private:
     std::map<std::string, int, std::less<>> m_fileIndexes;
 };
 
-} // namespace
+ListingReader::ListingReader(Listing& out) : m_parser(std::make_unique<Parser>(out)) {}
+
+ListingReader::~ListingReader() = default;
+
+bool ListingReader::spillTo(const std::filesystem::path& folder, std::string& error)
+{
+    return m_parser->spillTo(folder, error);
+}
+
+bool ListingReader::read(std::string_view piece)
+{
+    return m_parser->read(piece);
+}
+
+bool ListingReader::finish(const CodeSymbols* symbols)
+{
+    return m_parser->finishReading(symbols);
+}
+
+const std::string& ListingReader::error() const
+{
+    return m_parser->error();
+}
+
+std::vector<std::vector<std::size_t>> functionParts(const std::vector<ListedFunction>& functions)
+{
+    std::vector<std::vector<std::size_t>> parts(functions.size());
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        const int owner = functions[i].partOf;
+        parts[owner >= 0 ? static_cast<std::size_t>(owner) : i].push_back(i);
+    }
+    for (std::size_t i = 0; i < functions.size(); ++i)
+        std::stable_partition(parts[i].begin(), parts[i].end(), [&](std::size_t part) { return part == i; });
+    return parts;
+}
+
+bool forEachInstruction(const Listing& listing, const std::function<bool(const ListedInstruction&)>& onInstruction,
+                        std::string& error)
+{
+    if (!listing.spilled) {
+        for (const ListedInstruction& insn : listing.instructions)
+            if (!onInstruction(insn))
+                return false;
+        return true;
+    }
+    const SpilledInstructions& spilled = *listing.spilled;
+    const auto labelAt = [&](std::uint64_t address) -> std::string {
+        const auto function = std::lower_bound(spilled.functionStarts.begin(), spilled.functionStarts.end(), address);
+        if (function != spilled.functionStarts.end() && *function == address)
+            return listing.functions[static_cast<std::size_t>(function - spilled.functionStarts.begin())].name;
+        const auto local = std::lower_bound(spilled.localLabels.begin(), spilled.localLabels.end(), address);
+        if (local != spilled.localLabels.end() && *local == address)
+            return ".L" + std::to_string(local - spilled.localLabels.begin() + 1);
+        return {};
+    };
+    ListedInstruction insn;
+    RawInstruction raw;
+    return spilled.file.forEach(
+        [&](std::string_view record) {
+            decode(record, insn, raw, true);
+            settleInlined(insn, spilled.callSitesNamed);
+            insn.label = labelAt(insn.address);
+            // Branches name their target by its label where it has one.
+            if (insn.jumpTarget) {
+                const std::string target = labelAt(*insn.jumpTarget);
+                if (!target.empty())
+                    insn.text.replace(raw.targetBegin, raw.targetEnd - raw.targetBegin, target);
+            }
+            return onInstruction(insn);
+        },
+        error);
+}
 
 bool parseListing(std::string_view text, Listing& out, std::string& error, const CodeSymbols* symbols)
 {
-    return readWhole<Parser>(text, out, error, symbols);
+    ListingReader reader(out);
+    if (!reader.read(text) || !reader.finish(symbols)) {
+        error = reader.error();
+        return false;
+    }
+    std::vector<ListedInstruction> instructions;
+    if (!forEachInstruction(
+            out,
+            [&](const ListedInstruction& insn) {
+                instructions.push_back(insn);
+                return true;
+            },
+            error)) {
+        out = Listing{};
+        return false;
+    }
+    out.spilled.reset();
+    // Sections come in the listing in their own order; a listing read whole is in address order.
+    std::vector<std::size_t> order(instructions.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return instructions[a].address < instructions[b].address; });
+    std::vector<std::size_t> newIndex(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        newIndex[order[i]] = i;
+    for (ListedFunction& f : out.functions)
+        f.firstInstruction = newIndex[f.firstInstruction];
+    out.instructions.reserve(order.size());
+    for (std::size_t i : order)
+        out.instructions.push_back(std::move(instructions[i]));
+    error.clear();
+    return true;
 }
 
 } // namespace brisel_make_result

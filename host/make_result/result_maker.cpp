@@ -145,7 +145,8 @@ public:
     {
     }
 
-    void write(const Listing& listing, std::int64_t module)
+    // On failure error says why.
+    bool write(const Listing& listing, std::int64_t module, std::string& error)
     {
         std::vector<std::int64_t> fileIds;
         for (const std::string& path : listing.files)
@@ -153,69 +154,48 @@ public:
 
         // A function and the cold parts split off from it form one function: its first code
         // range is its own, the parts follow in address order.
-        std::vector<std::vector<std::size_t>> parts(listing.functions.size());
+        const std::vector<std::vector<std::size_t>> parts = functionParts(listing.functions);
         for (std::size_t i = 0; i < listing.functions.size(); ++i) {
-            const int owner = listing.functions[i].partOf;
-            parts[owner >= 0 ? static_cast<std::size_t>(owner) : i].push_back(i);
-        }
-        for (std::size_t i = 0; i < listing.functions.size(); ++i) {
-            if (listing.functions[i].partOf >= 0)
+            const ListedFunction& function = listing.functions[i];
+            if (function.partOf >= 0)
                 continue;
-            std::stable_partition(parts[i].begin(), parts[i].end(), [&](std::size_t part) { return part == i; });
-            // Its source file is the one its first instruction stands in as the function itself
-            // sees it (for code inlined there, the file of the call site); its lines span its own
-            // lines in that file, inlined code counted at its call site. Where the listing does not
-            // say where inlined code was called, the lines of any code count.
-            int file = -1;
-            std::uint64_t firstLine = 0, lastLine = 0;
-            for (bool outer : {true, false}) {
-                for (std::size_t part : parts[i]) {
-                    const ListedFunction& function = listing.functions[part];
-                    for (std::size_t k = 0; k < function.instructionCount; ++k) {
-                        const ListedInstruction& insn = listing.instructions[function.firstInstruction + k];
-                        const int insnFile = outer ? insn.outerFileIndex : insn.fileIndex;
-                        const std::uint64_t line = outer ? insn.outerLine : insn.line;
-                        if (insnFile < 0 || line == 0 || (file >= 0 && insnFile != file))
-                            continue;
-                        file = insnFile;
-                        firstLine = firstLine == 0 ? line : std::min(firstLine, line);
-                        lastLine = std::max(lastLine, line);
-                    }
-                }
-                if (file >= 0)
-                    break;
-            }
-            const std::int64_t functionId = m_writer.addFunction(
-                wide(listing.functions[i].name), file >= 0 ? fileIds[static_cast<std::size_t>(file)] : 0, firstLine,
-                file >= 0 ? lastLine - firstLine + 1 : 0);
+            const int file = function.sourceFileIndex;
+            const std::int64_t functionId =
+                m_writer.addFunction(wide(function.name), file >= 0 ? fileIds[static_cast<std::size_t>(file)] : 0,
+                                     function.firstLine, file >= 0 ? function.lastLine - function.firstLine + 1 : 0);
             const std::int64_t instance = m_writer.addFunctionInstance(functionId, module);
             for (std::size_t part : parts[i])
                 m_writer.addCodeRange(instance, {module, listing.functions[part].start, listing.functions[part].end});
             ++m_summary.functions;
         }
 
-        for (const ListedInstruction& insn : listing.instructions) {
-            Instruction record;
-            record.moduleId = module;
-            record.rva = insn.address;
-            record.size = insn.size;
-            record.text = wide(insn.text);
-            record.label = wide(insn.label);
-            record.jumpTarget = insn.jumpTarget;
-            // An instruction stands on the line of its function that it does the work of: for
-            // inlined code the call site, so that a function's source view holds every sample of
-            // its code. Only where the listing does not name the call site does inlined code keep
-            // its own line.
-            const bool outer = insn.outerFileIndex >= 0 && insn.outerLine > 0;
-            const int file = outer ? insn.outerFileIndex : insn.fileIndex;
-            const std::uint64_t line = outer ? insn.outerLine : insn.line;
-            if (file >= 0 && line > 0) {
-                record.sourceFileId = fileIds[static_cast<std::size_t>(file)];
-                record.line = line;
-            }
-            m_writer.addInstruction(record);
-        }
-        m_summary.instructions += listing.instructions.size();
+        // The instructions come as the listing has them, a few at a time.
+        return forEachInstruction(
+            listing,
+            [&](const ListedInstruction& insn) {
+                Instruction record;
+                record.moduleId = module;
+                record.rva = insn.address;
+                record.size = insn.size;
+                record.text = wide(insn.text);
+                record.label = wide(insn.label);
+                record.jumpTarget = insn.jumpTarget;
+                // An instruction stands on the line of its function that it does the work of: for
+                // inlined code the call site, so that a function's source view holds every sample of
+                // its code. Only where the listing does not name the call site does inlined code keep
+                // its own line.
+                const bool outer = insn.outerFileIndex >= 0 && insn.outerLine > 0;
+                const int file = outer ? insn.outerFileIndex : insn.fileIndex;
+                const std::uint64_t line = outer ? insn.outerLine : insn.line;
+                if (file >= 0 && line > 0) {
+                    record.sourceFileId = fileIds[static_cast<std::size_t>(file)];
+                    record.line = line;
+                }
+                m_writer.addInstruction(record);
+                ++m_summary.instructions;
+                return true;
+            },
+            error);
     }
 
 private:
@@ -391,8 +371,8 @@ bool makeResult(const Listing& listing, const std::vector<LibraryListing>& libra
     // Source files are shared across modules.
     CodeWriter code(writer, options, summary);
     for (std::size_t module = 0; module < listings.size(); ++module)
-        if (listings[module])
-            code.write(*listings[module], moduleIds[module]);
+        if (listings[module] && !code.write(*listings[module], moduleIds[module], error))
+            return false;
 
     std::map<std::int64_t, std::int64_t> threadIds;
     for (const SampledThreadInfo& thread : samples.threads)

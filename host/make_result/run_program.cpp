@@ -37,6 +37,18 @@ std::string readAll(int fd)
 bool runProgram(const std::vector<std::string>& arguments, std::string& output, std::string& error, std::string* errors)
 {
     output.clear();
+    return runProgram(
+        arguments,
+        [&](std::string_view piece) {
+            output.append(piece);
+            return true;
+        },
+        error, errors);
+}
+
+bool runProgram(const std::vector<std::string>& arguments, const std::function<bool(std::string_view)>& onOutput,
+                std::string& error, std::string* errors)
+{
     if (errors)
         errors->clear();
     if (arguments.empty()) {
@@ -91,11 +103,14 @@ bool runProgram(const std::vector<std::string>& arguments, std::string& output, 
     }
     char buffer[65536];
     int readError = 0;
+    bool taken = true;
     for (;;) {
         const ssize_t n = read(pipeEnds[0], buffer, sizeof(buffer));
-        if (n > 0)
-            output.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0)
+        if (n > 0) {
+            taken = onOutput(std::string_view(buffer, static_cast<std::size_t>(n)));
+            if (!taken)
+                break;
+        } else if (n == 0)
             break;
         else if (errno != EINTR) {
             readError = errno;
@@ -131,8 +146,13 @@ bool runProgram(const std::vector<std::string>& arguments, std::string& output, 
         error = "cannot read the output of " + arguments[0] + ": " + strerror(readError);
         return false;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && taken)
         return true;
+    // Output that was not taken ends the program by the broken pipe, or it was done already.
+    if (!taken && (!WIFEXITED(status) || WEXITSTATUS(status) == 0)) {
+        error.clear();
+        return false;
+    }
     if (WIFEXITED(status))
         error = arguments[0] + " failed with exit code " + std::to_string(WEXITSTATUS(status));
     else

@@ -9,6 +9,14 @@
 
 namespace brisel_make_result {
 
+// A line without its "\r" before the "\n".
+inline std::string_view withoutCarriageReturn(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
 // Calls onLine(line, number) for every line; stops at the first call that answers false and
 // answers false then.
 template <class OnLine> bool forEachLine(std::string_view text, OnLine onLine)
@@ -16,16 +24,56 @@ template <class OnLine> bool forEachLine(std::string_view text, OnLine onLine)
     std::size_t number = 0;
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
+        const std::string_view line = text.substr(0, newline);
         text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!onLine(line, number))
+        if (!onLine(withoutCarriageReturn(line), ++number))
             return false;
     }
     return true;
 }
+
+// The same for a text that comes in pieces (from a pipe, or a file read a block at a time): a
+// line cut by the end of a piece is kept until the rest of it comes. Only that part is held.
+class LineReader {
+public:
+    // Calls onLine for every line that the piece completes.
+    template <class OnLine> bool read(std::string_view piece, OnLine onLine)
+    {
+        if (!m_partial.empty()) {
+            const std::size_t newline = piece.find('\n');
+            m_partial.append(piece.substr(0, newline));
+            if (newline == std::string_view::npos)
+                return true;
+            piece.remove_prefix(newline + 1);
+            const std::string line = std::move(m_partial);
+            m_partial.clear();
+            if (!onLine(withoutCarriageReturn(line), ++m_number))
+                return false;
+        }
+        const std::size_t lastNewline = piece.rfind('\n');
+        if (lastNewline == std::string_view::npos) {
+            m_partial.assign(piece);
+            return true;
+        }
+        m_partial.assign(piece.substr(lastNewline + 1));
+        return forEachLine(piece.substr(0, lastNewline + 1),
+                           [&](std::string_view line, std::size_t) { return onLine(line, ++m_number); });
+    }
+
+    // Calls onLine for the last line when the text does not end with a "\n".
+    template <class OnLine> bool finish(OnLine onLine)
+    {
+        if (m_partial.empty())
+            return true;
+        const std::string line = std::move(m_partial);
+        m_partial.clear();
+        return onLine(withoutCarriageReturn(line), ++m_number);
+    }
+
+private:
+    std::string m_partial;
+    std::size_t m_number = 0;
+};
 
 // A line of input as a message quotes it: in double quotes, cut to a readable length (never inside
 // a UTF-8 sequence) with "..." where it was cut.

@@ -1,7 +1,8 @@
 // brisel-make-result on small binaries the tests build with the project's compiler: a library
 // stripped to its dynamic symbols, the same library with its debug file (or one of another build)
 // in a folder that stands in for the system's debug folder, binaries cut off inside their code,
-// and a function with code inlined from another file and its own.
+// and a function with code inlined from another file and its own; and the tool's memory, told by
+// a small program built here.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -32,6 +34,39 @@ std::string hex(std::uint64_t value)
 {
     char text[24];
     std::snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// A listing of count instructions in functions of a hundred, each under the chain of call sites
+// of code inlined from deep inside the standard library, as objdump -l --inlines prints them.
+std::string generatedListing(std::size_t count)
+{
+    std::string text = "Disassembly of section .text:\n";
+    char line[512];
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned long long address = 0x10000 + 8 * i;
+        if (i % 100 == 0) {
+            std::snprintf(line, sizeof(line), "\n%016llx <generated_%zu>:\n", address, i / 100);
+            text += line;
+        }
+        std::snprintf(line, sizeof(line), "/usr/include/c++/12/bits/stl_vector.h:%zu (discriminator 2)\n",
+                      100 + i % 900);
+        text += line;
+        for (int depth = 0; depth < 8; ++depth) {
+            std::snprintf(line, sizeof(line),
+                          "inlined by /usr/include/c++/12/bits/vector.tcc:%d (_ZNSt6vectorISt4pairINSt7__cxx1112basic_"
+                          "stringIcSt11char_traitsIcESaIcEEEmESaIS7_EE17_M_realloc_insertIJS7_EEEvN9__gnu_cxx17__"
+                          "normal_iteratorIPS7_S9_EEDpOT_)\n",
+                          400 + depth);
+            text += line;
+        }
+        const std::size_t callee = (i * 7919) % count;
+        std::snprintf(line, sizeof(line),
+                      "inlined by /src/generated/functions.cpp:%zu (generated)\n   %llx:\tcall   %llx "
+                      "<generated_%zu+0x%zx>\n",
+                      1 + i % 5000, address, 0x10000 + 8ull * callee, callee / 100, 8 * (callee % 100));
+        text += line;
+    }
     return text;
 }
 
@@ -647,4 +682,36 @@ exec )" + real + " \"$@\"\n");
         // What a tool says about the user's own files is theirs to read.
         EXPECT_NE(lines.find("\nobjdump: " + m_program.string() + ": warning: "), std::string::npos) << tool.output;
     }
+}
+
+TEST_F(MakeResultOnBinaries, TheMemoryARunTakesDoesNotGrowWithTheListing)
+{
+    // Two listings alike but for their length (five times as many instructions, some 90 MB),
+    // with the same three samples. Held whole, the large one takes over a hundred megabytes more
+    // than the small one; read and written as it comes, a few (some 16 under ThreadSanitizer).
+    // peak_memory tells the tool's peak alone. AddressSanitizer would keep what the tool frees
+    // for a while and so hide the difference: here it frees at once.
+    const fs::path measure = m_dir.file("peak-memory"), peakFile = m_dir.file("peak.txt");
+    ASSERT_TRUE(
+        build(BRISEL_TEST_CXX_COMPILER, {"-x", "c", "-o", measure.string(), makeResultData("peak_memory.c").string()}));
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> environment{
+        "ASAN_OPTIONS=" + (sanitizerOptions ? std::string(sanitizerOptions) + ":" : "") + "quarantine_size_mb=0"};
+    const std::string samples = m_dir.file("generated.samples").string();
+    writeBytes(samples, "samples 1\nmodule 0 /opt/demo/generated\nthread 1 main\n"
+                        "sample 1 0 0x10000 1000\nsample 1 0 0x10324 1000\nsample 1 0 0x10658 1000\n");
+    long peakKb[2] = {0, 0};
+    const std::size_t counts[2] = {10000, 50000};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path listing = m_dir.file("generated.objdump"), output = m_dir.file("run" + std::to_string(i));
+        writeBytes(listing, generatedListing(counts[i]));
+        const ToolRun tool = runTool(measure.string(),
+                                     {peakFile.string(), BRISEL_MAKE_RESULT_TOOL, "--listing", listing.string(),
+                                      "--samples", samples, output.string()},
+                                     m_dir.path(), environment);
+        ASSERT_EQ(tool.exitCode, 0) << tool.output;
+        EXPECT_NE(tool.output.find(std::to_string(counts[i]) + " instructions"), std::string::npos) << tool.output;
+        peakKb[i] = std::stol(readBytes(peakFile));
+    }
+    EXPECT_LT(peakKb[1] - peakKb[0], 48 * 1024) << "small: " << peakKb[0] << " KB, large: " << peakKb[1] << " KB";
 }

@@ -1,18 +1,21 @@
 // Helpers of the brisel-make-result tests: where the saved inputs are, running the tool (or a
-// compiler) as a subprocess (an argument vector, no shell) with its output collected, and reading
-// the result it wrote.
+// compiler) as a subprocess (an argument vector, no shell) with its output collected or read as
+// it comes, and reading the result it wrote.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/tiny_result_test.h"
@@ -30,21 +33,17 @@ inline std::filesystem::path makeResultData(const std::string& name)
 }
 
 struct ToolRun {
-    int exitCode = -1;  // -1: not started or ended by a signal
-    std::string output; // standard output and standard error together
+    int exitCode = -1;       // -1: not started or ended by a signal
+    std::string output;      // standard output and standard error together
+    long peakResidentKb = 0; // the most memory it held at once (or a program it ran and waited for)
 };
 
-// Starts program with arguments and, before the environment's own, the entries of environment
-// ("NAME=value"); its output goes to a file in scratch (see runTool). The stop signals start at
+// Starts program with arguments and the environment, the entries of environment ("NAME=value")
+// in place of its own of those names, with the file actions given. The stop signals start at
 // their defaults whatever the test runner left them at. Answers the child's id, or -1.
-inline pid_t startTool(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::filesystem::path& scratch, const std::vector<std::string>& environment = {})
+inline pid_t spawnTool(const std::string& program, const std::vector<std::string>& arguments,
+                       const posix_spawn_file_actions_t& actions, const std::vector<std::string>& environment)
 {
-    const std::string outputFile = (scratch / "tool-output.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t signals;
@@ -61,17 +60,55 @@ inline pid_t startTool(const std::string& program, const std::vector<std::string
     std::vector<char*> envp;
     for (const std::string& entry : environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
-    for (char** entry = environ; *entry; ++entry)
-        envp.push_back(*entry);
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view name(*entry, std::string_view(*entry).find('=') + 1);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& given) { return given.compare(0, name.size(), name) == 0; }))
+            envp.push_back(*entry);
+    }
     envp.push_back(nullptr);
     pid_t child = 0;
     const int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? child : -1;
 }
 
-// Runs program with arguments (and environment, as startTool takes it); its output goes through
+// The same with the output going to a file in scratch (see runTool).
+inline pid_t startTool(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& scratch, const std::vector<std::string>& environment = {})
+{
+    const std::string outputFile = (scratch / "tool-output.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const pid_t child = spawnTool(program, arguments, actions, environment);
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// The same with the output going into a pipe, whose read end goes to output; -1 when the pipe or
+// the child cannot be made.
+inline pid_t startToolOnPipe(const std::string& program, const std::vector<std::string>& arguments, int& output,
+                             const std::vector<std::string>& environment = {})
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    const pid_t child = spawnTool(program, arguments, actions, environment);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    output = child < 0 ? -1 : ends[0];
+    if (child < 0)
+        close(ends[0]);
+    return child;
+}
+
+// Runs program with arguments (and environment entries, as startTool); its output goes through
 // a file in scratch.
 inline ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& scratch, const std::vector<std::string>& environment = {})
@@ -83,12 +120,14 @@ inline ToolRun runTool(const std::string& program, const std::vector<std::string
         return run;
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    struct rusage usage {};
+    while (wait4(child, &status, 0, &usage) < 0) {
         if (errno != EINTR)
             return run;
     }
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
+    run.peakResidentKb = usage.ru_maxrss;
     run.output = readBytes(scratch / "tool-output.txt");
     return run;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -650,4 +652,104 @@ TEST_F(MakeResultTool, HelpGivesTheListingCommandTheToolRunsAndTheSampleFileForm
     for (const char* record :
          {"samples 1 ", "interval-ns N ", "module INDEX PATH ", "thread ID NAME ", "sample ID MODULE 0xADDRESS NS\n"})
         EXPECT_NE(help.output.find(std::string("\n  ") + record), std::string::npos) << record;
+}
+
+TEST_F(MakeResultTool, ProgressLinesReachAPipeAsTheyHappen)
+{
+    // The second library's objdump waits until the test has read, through the pipe, the line that
+    // says the first library was disassembled: a line held back until the run ends never comes.
+    const fs::path program = m_dir.file("split"), first = m_dir.file("libdemo.so"), second = m_dir.file("kernels");
+    for (const fs::path& file : {program, first, second})
+        writeBytes(file, std::string("\x7f") + "ELF");
+    const fs::path go = m_dir.file("go"), objdump = m_dir.file("waiting-objdump");
+    writeBytes(objdump, "#!/bin/sh\n"
+                        "for binary; do :; done\n"
+                        "if [ \"$binary\" = '" +
+                            second.string() +
+                            "' ]; then\n"
+                            "    tries=0\n"
+                            "    while [ ! -e '" +
+                            go.string() +
+                            "' ]; do\n"
+                            "        tries=$((tries + 1)); [ $tries -le 600 ] || exit 1; sleep 0.1\n"
+                            "    done\n"
+                            "fi\n"
+                            "exec '" +
+                            makeResultData("fake-objdump").string() + "' \"$@\"\n");
+    fs::permissions(objdump, fs::perms::owner_all);
+    const std::string samples = m_dir.file("run.samples").string();
+    writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nmodule 1 " + first.string() + "\nmodule 2 " +
+                            second.string() +
+                            "\nthread 1 main\nsample 1 0 0x401064 1000000\nsample 1 1 0x1100 1000000\n"
+                            "sample 1 2 0x401106 1000000\n");
+    int pipe = -1;
+    const pid_t child = startToolOnPipe(BRISEL_MAKE_RESULT_TOOL,
+                                        {"--program", program.string(), "--objdump", objdump.string(), "--samples",
+                                         samples, m_dir.file("run").string()},
+                                        pipe);
+    ASSERT_GE(child, 0);
+    const std::string progress = "brisel-make-result: disassembled " + first.string() + " for its 1 samples\n";
+    std::string output;
+    char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool ended = false; !ended && output.find(progress) == std::string::npos;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd ready{pipe, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        const ssize_t n = read(pipe, buffer, sizeof(buffer));
+        if (n > 0)
+            output.append(buffer, static_cast<std::size_t>(n));
+        ended = n == 0 || (n < 0 && errno != EINTR);
+    }
+    const bool cameWhileTheRunWent = output.find(progress) != std::string::npos;
+    writeBytes(go, "");
+    for (ssize_t n = 1; n != 0;) {
+        n = read(pipe, buffer, sizeof(buffer));
+        if (n > 0)
+            output.append(buffer, static_cast<std::size_t>(n));
+        else if (n < 0 && errno != EINTR)
+            break;
+    }
+    close(pipe);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(cameWhileTheRunWent) << output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("brisel-make-result: disassembled " + second.string() + " for its 1 samples\n"),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(MakeResultTool, ObjdumpIsStoppedAtTheFirstLineThatCannotBeRead)
+{
+    // The rest of the listing is not read: objdump ends by the broken pipe, and the note names
+    // the line, as it did when the whole listing was read first.
+    const fs::path program = m_dir.file("split"), library = m_dir.file("libbad.so");
+    for (const fs::path& file : {program, library})
+        writeBytes(file, std::string("\x7f") + "ELF");
+    const fs::path objdump = m_dir.file("objdump");
+    writeBytes(objdump, "#!/bin/sh\n"
+                        "for binary; do :; done\n"
+                        "[ \"$binary\" = '" +
+                            library.string() + "' ] || exec '" + makeResultData("fake-objdump").string() +
+                            "' \"$@\"\n"
+                            "printf 'Disassembly of section .text:\\nthis is no listing\\n'\n"
+                            "exec head -c 100000000 /dev/zero\n");
+    fs::permissions(objdump, fs::perms::owner_all);
+    const std::string samples = m_dir.file("run.samples").string();
+    writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nmodule 1 " + library.string() +
+                            "\nthread 1 main\nsample 1 0 0x401064 1000000\nsample 1 1 0x1100 1000000\n");
+    const ToolRun tool = run({"--program", program.string(), "--objdump", objdump.string(), "--samples", samples,
+                              m_dir.file("run").string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find("brisel-make-result: note: " + library.string() + " is left out (" + library.string() +
+                               " (objdump): line 2: not a line of an objdump listing: \"this is no listing\"); its 1 "
+                               "samples count outside every function\n"),
+              std::string::npos)
+        << tool.output;
 }

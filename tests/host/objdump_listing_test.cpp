@@ -17,22 +17,30 @@ namespace {
 Lines dumpInstructions(const Listing& listing)
 {
     Lines lines;
-    for (const ListedInstruction& insn : listing.instructions) {
-        std::ostringstream line;
-        line << std::hex << insn.address << std::dec << ' ' << insn.size << ' ' << insn.text << " | "
-             << (insn.label.empty() ? "-" : insn.label) << " | ";
-        if (insn.jumpTarget)
-            line << std::hex << *insn.jumpTarget << std::dec;
-        else
-            line << '-';
-        line << " | ";
-        if (insn.fileIndex >= 0)
-            line << std::filesystem::path(listing.files[static_cast<std::size_t>(insn.fileIndex)]).filename().string()
-                 << ':' << insn.line << (insn.inlined ? "+" : "");
-        else
-            line << '-';
-        lines.push_back(line.str());
-    }
+    std::string error;
+    EXPECT_TRUE(forEachInstruction(
+        listing,
+        [&](const ListedInstruction& insn) {
+            std::ostringstream line;
+            line << std::hex << insn.address << std::dec << ' ' << insn.size << ' ' << insn.text << " | "
+                 << (insn.label.empty() ? "-" : insn.label) << " | ";
+            if (insn.jumpTarget)
+                line << std::hex << *insn.jumpTarget << std::dec;
+            else
+                line << '-';
+            line << " | ";
+            if (insn.fileIndex >= 0)
+                line << std::filesystem::path(listing.files[static_cast<std::size_t>(insn.fileIndex)])
+                            .filename()
+                            .string()
+                     << ':' << insn.line << (insn.inlined ? "+" : "");
+            else
+                line << '-';
+            lines.push_back(line.str());
+            return true;
+        },
+        error))
+        << error;
     return lines;
 }
 
@@ -407,4 +415,34 @@ TEST(ObjdumpListing, SectionsListedOutOfAddressOrderComeInAddressOrder)
     EXPECT_EQ(dumpFunctions(listing), (Lines{".init early [1000, 1002) 2", ".text main [2000, 2003) 2"}));
     EXPECT_EQ(dumpInstructions(listing), (Lines{"1000 1 nop | early | - | -", "1001 1 ret | - | - | -",
                                                 "2000 2 jmp early | main | 1000 | -", "2002 1 ret | - | - | -"}));
+}
+
+TEST(ObjdumpListing, AListingReadInPiecesIsTheListingReadWhole)
+{
+    // Lines cut anywhere, "\r\n" between its two characters too, and the last line without its
+    // end; the instructions wait in a scratch file and come back as a listing read whole has them.
+    const std::string lf = readBytes(makeResultData("kernels.objdump"));
+    std::string crlf;
+    for (char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    crlf.resize(crlf.size() - 2);
+    for (const std::string& text : {lf, crlf}) {
+        const Listing whole = parseOrFail(text);
+        for (std::size_t piece : {1, 2, 3, 7, 64, 4096}) {
+            TempDir scratch;
+            Listing listing;
+            ListingReader reader(listing);
+            std::string error;
+            ASSERT_TRUE(reader.spillTo(scratch.path(), error)) << error;
+            for (std::size_t at = 0; at < text.size(); at += piece)
+                ASSERT_TRUE(reader.read(std::string_view(text).substr(at, piece))) << reader.error();
+            ASSERT_TRUE(reader.finish()) << reader.error();
+            EXPECT_TRUE(listing.instructions.empty());
+            EXPECT_EQ(entriesOf(scratch.path()), Lines{}) << "the scratch file has no name";
+            EXPECT_EQ(dumpInstructions(listing), dumpInstructions(whole)) << piece;
+            EXPECT_EQ(dumpFunctions(listing), dumpFunctions(whole)) << piece;
+            EXPECT_EQ(listing.files, whole.files);
+            EXPECT_EQ(listing.programPath, whole.programPath);
+        }
+    }
 }
