@@ -1,7 +1,7 @@
-// Reads the text that `objdump -h -d -l --inlines -C --no-show-raw-insn` prints for one program: its
-// code sections, functions, instructions with their sizes, branch targets and labels, and line table.
-// brisel-make-result turns the listing into the code part of a result as objdump writes it; the
-// tests feed it saved text.
+// Reads the text that `objdump -h -d -l --inlines -C --no-show-raw-insn -M intel` prints for one
+// program: its code sections, functions, instructions with their sizes, branch targets and labels,
+// and line table. brisel-make-result turns the listing into the code part of a result as objdump
+// writes it; the tests feed it saved text.
 #pragma once
 
 #include <cstdint>
