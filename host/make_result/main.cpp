@@ -202,6 +202,7 @@ bool listBinary(const std::string& path, const DisassemblyTools& tools, const st
 // read. A library that cannot be read is left out with a note: its samples stay outside every
 // function, as before.
 std::vector<LibraryListing> disassembleLibraries(const DisassemblyTools& tools, const SampleFile& samples,
+                                                 const std::string& samplesPath,
                                                  const std::filesystem::path& spillFolder)
 {
     std::vector<std::size_t> counts(samples.modules.size(), 0);
@@ -225,6 +226,13 @@ std::vector<LibraryListing> disassembleLibraries(const DisassemblyTools& tools, 
         }
         std::fprintf(stderr, "brisel-make-result: disassembled %s for its %zu samples%s\n", path.c_str(),
                      counts[module], debugFile.empty() ? "" : (" with the debug file " + debugFile).c_str());
+        // An update of the library since the run moves its code: the samples then stand on
+        // instructions other than those sampled.
+        if (const std::string why = whyNotTheFileSampled(path, samplesPath); !why.empty())
+            std::fprintf(stderr,
+                         "brisel-make-result: warning: the samples were taken of %s, which %s: its %zu samples "
+                         "may stand on other instructions than those sampled\n",
+                         path.c_str(), why.c_str(), counts[module]);
         libraries.push_back(std::move(library));
     }
     return libraries;
@@ -345,7 +353,8 @@ int main(int argc, char** argv)
     // A saved listing comes alone; with objdump at hand, the libraries the samples fall in join
     // the result too.
     const std::vector<LibraryListing> libraries =
-        programPath.empty() ? std::vector<LibraryListing>() : disassembleLibraries(tools, samples, output.target());
+        programPath.empty() ? std::vector<LibraryListing>()
+                            : disassembleLibraries(tools, samples, samplesPath, output.target());
 
     MakeSummary summary;
     if (!makeResult(listing, libraries, samples, options, output, summary, error))

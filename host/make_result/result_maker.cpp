@@ -219,23 +219,6 @@ private:
     std::map<std::string, std::int64_t> m_sourceFiles;
 };
 
-// Why the file at the program's recorded path says nothing about the run: it is gone, or it
-// changed after the samples were written (a new build at the same path); empty while it may still
-// be the file that was sampled.
-std::string whyNotTheFileSampled(const std::string& sampled, const std::string& samplesPath)
-{
-    std::error_code ec;
-    const fs::file_time_type sampledTime = fs::last_write_time(sampled, ec);
-    if (ec == std::errc::no_such_file_or_directory)
-        return "is no longer there";
-    if (ec)
-        return "cannot be read (" + ec.message() + ")";
-    const fs::file_time_type samplesTime = fs::last_write_time(samplesPath, ec);
-    if (!ec && sampledTime > samplesTime)
-        return "changed after they were taken (it is newer than " + samplesPath + ")";
-    return {};
-}
-
 void warnUnchecked(const std::string& sampled, const std::string& why, const std::string& given)
 {
     std::fprintf(stderr,
@@ -265,6 +248,20 @@ std::string codeSectionMismatch(const Listing& listing, const ElfFile& file)
 }
 
 } // namespace
+
+std::string whyNotTheFileSampled(const std::string& sampled, const std::string& samplesPath)
+{
+    std::error_code ec;
+    const fs::file_time_type sampledTime = fs::last_write_time(sampled, ec);
+    if (ec == std::errc::no_such_file_or_directory)
+        return "is no longer there";
+    if (ec)
+        return "cannot be read (" + ec.message() + ")";
+    const fs::file_time_type samplesTime = fs::last_write_time(samplesPath, ec);
+    if (!ec && sampledTime > samplesTime)
+        return "changed after they were taken (it is newer than " + samplesPath + ")";
+    return {};
+}
 
 bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samplesPath, const std::string& programPath,
                            std::string& error)

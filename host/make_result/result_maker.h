@@ -55,6 +55,11 @@ struct LibraryListing {
 
 class OutputFolder;
 
+// Why the file at a module's recorded path says nothing about the run: it is gone, or it changed
+// after the samples were written to samplesPath (a new build, or an update, at the same path);
+// empty while it may still be the file that was sampled.
+std::string whyNotTheFileSampled(const std::string& sampled, const std::string& samplesPath);
+
 // Checks that the samples (read from samplesPath) were taken of the program given: their module 0
 // is the same file, a file of the same build id or, where no build id tells, a file of the same
 // name. The file at module 0's path tells only while it is the file that was sampled: where it is

@@ -753,3 +753,32 @@ TEST_F(MakeResultTool, ObjdumpIsStoppedAtTheFirstLineThatCannotBeRead)
               std::string::npos)
         << tool.output;
 }
+
+TEST_F(MakeResultTool, ALibraryUpdatedSinceTheRunIsListedWithAWarning)
+{
+    // Two libraries of the run: libdemo.so as it was, kernels replaced after the run (a package
+    // update): only the second may have moved its code under its samples.
+    const fs::path program = m_dir.file("split"), kept = m_dir.file("libdemo.so"), updated = m_dir.file("kernels");
+    for (const fs::path& file : {program, kept, updated})
+        writeBytes(file, std::string("\x7f") + "ELF");
+    const std::string samples = m_dir.file("run.samples").string();
+    writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nmodule 1 " + kept.string() + "\nmodule 2 " +
+                            updated.string() +
+                            "\nthread 1 main\nsample 1 0 0x401064 1000000\nsample 1 1 0x1100 1000000\n"
+                            "sample 1 2 0x401106 1000000\n");
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    for (const fs::path& file : {program, kept})
+        fs::last_write_time(file, now - std::chrono::hours(2));
+    fs::last_write_time(samples, now - std::chrono::hours(1));
+    fs::last_write_time(updated, now);
+    const ToolRun tool = run({"--program", program.string(), "--objdump", makeResultData("fake-objdump").string(),
+                              "--samples", samples, m_dir.file("run").string()});
+    ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find("brisel-make-result: warning: the samples were taken of " + updated.string() +
+                               ", which changed after they were taken (it is newer than " + samples +
+                               "): its 1 samples may stand on other instructions than those sampled\n"),
+              std::string::npos)
+        << tool.output;
+    EXPECT_EQ(tool.output.find("warning: the samples were taken of " + kept.string()), std::string::npos)
+        << tool.output;
+}
