@@ -59,7 +59,15 @@ const wchar_t* const moduleKeys[] = {L"loadingHeaderText",
                                      L"binaryFileNameText",
                                      L"functionNameText",
                                      L"saveFileError",
-                                     L"saveFileReasonError"};
+                                     L"saveFileReasonError",
+                                     L"noDataForViewText",
+                                     L"layoutNoTargetError",
+                                     L"layoutNoProviderError",
+                                     L"layoutNoRecordsError",
+                                     L"layoutViewError",
+                                     L"layoutTargetFileError",
+                                     L"layoutMetricQueryError",
+                                     L"resultDamagedError"};
 
 // The keys whose callers give an argument for the text's "%1" (the reason a file cannot be read
 // or saved, or the file).
