@@ -30,9 +30,10 @@ public:
     int GetRowLevel(int row) const override;
     // Expanding fills the row's children on first use and inserts their rows (InsertChildRows,
     // which the sorting layer has sort them when the model is sorted), and announces the inserted
-    // rows; collapsing removes the deeper rows that follow. During the rows-changed emission the add/remove translator is current with
-    // position = row and count = rows added (negative: removed); both are 0 again afterwards.
-    // Expanding a row that is already expanded changes nothing and announces nothing.
+    // rows; collapsing removes the deeper rows that follow. During the rows-changed emission the
+    // add/remove translator is current with position = row and count = rows added (negative:
+    // removed); both are 0 again afterwards. Expanding a row that is already expanded changes
+    // nothing and announces nothing.
     void ExpandRow(int row, bool expand) override;
 
     // Removes every visible row; announces nothing.

@@ -155,8 +155,7 @@ TEST_F(TextFileTest, AFileThatCannotBeOpenedGetsTheGeneralTextAFailedWriteItsRea
     fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(m_dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                              fs::perms::group_exec | fs::perms::others_read |
-                                              fs::perms::others_exec);
+                                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const std::wstring general = brisel_2_9::getMessage(L"saveFileError");
     const auto because = [](int error) {
         return brisel_2_9::getMessage(L"saveFileReasonError", SOVA_2_9::strings::utf8_to_utf16(std::strerror(error)));

@@ -1,7 +1,8 @@
 // The order of the grid model's operations in its virtual table: models built against the grid kit
 // and the grid that calls them count on each operation's place, so an operation added to the
-// interface (or a hook of the row-model chain) must not push the later ones down. Read from pointers to the operations as the Itanium
-// C++ ABI of x86 lays them out (GCC and Clang on Linux); other targets skip the test.
+// interface (or a hook of the row-model chain) must not push the later ones down. Read from
+// pointers to the operations as the Itanium C++ ABI of x86 lays them out (GCC and Clang on Linux);
+// other targets skip the test.
 #include <cstddef>
 #include <cstring>
 #include <string>
