@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   xvfb xauth
+  libx11-dev     # Xlib: the windowed tests' main holds the X display while the test process runs
   libxml2-utils  # xmllint: the export tests read the saved HTML back through a strict parser
 )
 

@@ -122,7 +122,7 @@ std::wstring whyNotWritable(const std::wstring& path)
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return because(folder, systemReason());
     if (::stat(file.c_str(), &info) != 0)
-        return std::wstring();
+        return errno == ENOENT ? std::wstring() : because(file, systemReason()); // a name too long, say
     if (S_ISDIR(info.st_mode))
         return because(file, L"a folder");
     if (::access(file.c_str(), W_OK) != 0)

@@ -28,16 +28,17 @@ public:
     int GetRowCount() const override { return int(m_visibleRows.size()); }
     RowState GetRowState(int row) const override;
     int GetRowLevel(int row) const override;
-    // Expanding fills the row's children on first use (InsertChildRows), sorts them when the
-    // model is sorted, and announces the inserted rows; collapsing removes the deeper rows that
-    // follow. During the rows-changed emission the add/remove translator is current with
-    // position = row and count = rows added (negative: removed); both are 0 again afterwards.
-    // Expanding a row that is already expanded changes nothing and announces nothing.
+    // Expanding fills the row's children on first use and inserts their rows (InsertChildRows,
+    // which the sorting layer has sort them when the model is sorted), and announces the inserted
+    // rows; collapsing removes the deeper rows that follow. During the rows-changed emission the
+    // add/remove translator is current with position = row and count = rows added (negative:
+    // removed); both are 0 again afterwards. Expanding a row that is already expanded changes
+    // nothing and announces nothing.
     void ExpandRow(int row, bool expand) override;
 
     // Removes every visible row; announces nothing.
     virtual void Clear();
-    // Inserts the visible rows of the fill parent's children after row; answers how many.
+    // Inserts the visible rows of the row's children after it; answers how many.
     virtual int InsertChildRows(int row) = 0;
     virtual bool IsSorted() const { return false; }
     // Whether item a goes before item b.
@@ -50,10 +51,8 @@ public:
     const IIndexTranslator* GetCurrentTranslator() const { return m_translator; }
 
 protected:
-    // ExpandRow points the item tree's fill context at the row's node before it inserts rows.
-    virtual void setFillContext(HierarchyNode* /*parent*/, int /*insertPosition*/) {}
-    // Sorts rows [start, end) level by level; the sorting layer implements it.
-    virtual void sortRange(int /*start*/, int /*end*/) {}
+    // The layers above keep their hooks out of the virtual table: grid models and the grid count
+    // on the place of every operation in it.
     bool validRow(int row) const { return row >= 0 && row < int(m_visibleRows.size()); }
     // Makes translator current, emits m_rowsChanged, and leaves the add/remove translator at 0.
     void announceRows(IIndexTranslator* translator);

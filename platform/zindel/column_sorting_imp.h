@@ -16,6 +16,9 @@ public:
     // current, then leaves no translator current.
     void SortByColumn(int column, bool ascending) override;
     bool IsSorted() const override { return m_sortColumn >= 0; }
+    // The rows the layer below inserts, sorted among themselves (sortRange) when the model is
+    // sorted and there are more than one.
+    int InsertChildRows(int row) override;
 
     // -1 while unsorted.
     int GetSortColumn() const { return m_sortColumn; }
@@ -26,7 +29,7 @@ protected:
     // std::stable_sort by CompareItemPtrs, each carrying its deeper rows along, and the deeper
     // levels are sorted the same way under their parents. A range outside the rows, or of one
     // row, changes nothing. Sorting all rows makes the vector translator current.
-    void sortRange(int start, int end) override;
+    void sortRange(int start, int end);
 
     int m_sortColumn = -1;
     bool m_sortAscending = true;

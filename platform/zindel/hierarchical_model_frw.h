@@ -22,10 +22,11 @@ public:
     // Destroys the item tree below the root, points the fill context at the root (insertion row
     // 0) and removes every visible row. The root keeps its flags; nothing is announced.
     void Clear() override;
-    // When the fill parent may have children and has none yet, FillChildren makes them (and
-    // their rows, through AddChildItem) and its answer is returned; an answer of 0 turns the
-    // parent into a leaf. Otherwise the existing children's rows are inserted after row, with
-    // the rows of expanded descendants, and their number is returned.
+    // Points the fill context at the row's node (insertion row: the next one). When that parent
+    // may have children and has none yet, FillChildren makes them (and their rows, through
+    // AddChildItem) and its answer is returned; an answer of 0 turns the parent into a leaf.
+    // Otherwise the existing children's rows are inserted after row, with the rows of expanded
+    // descendants, and their number is returned.
     int InsertChildRows(int row) override;
     // CompareItems of the two nodes' items.
     bool CompareItemPtrs(void* const& a, void* const& b) const override;
@@ -49,7 +50,6 @@ public:
     const HierarchyNode& GetRoot() const { return m_root; }
 
 protected:
-    void setFillContext(HierarchyNode* parent, int insertPosition) override;
     // Clears the tree and the rows (Clear of this layer, without the derived layers' additions),
     // then fills the root's children: FillChildren(rootItem). Answers what FillChildren answers.
     int fillRoot(const Item& rootItem);

@@ -61,19 +61,14 @@ template <class Interface, class Item> void CBaseHierarchicalModel<Interface, It
     // Inserting the children of a row that shows them already would show them twice.
     if (expand && m_visibleRows[std::size_t(row)].state == ROW_EXPANDED)
         return;
-    auto* node = static_cast<HierarchyNode*>(m_visibleRows[std::size_t(row)].node);
-    if (node) {
-        setFillContext(node, row + 1);
+    if (auto* node = static_cast<HierarchyNode*>(m_visibleRows[std::size_t(row)].node))
         node->expanded = expand;
-    }
     int count = 0;
     if (expand) {
         m_visibleRows[std::size_t(row)].state = ROW_EXPANDED;
         const int before = GetRowCount();
         InsertChildRows(row);
         count = GetRowCount() - before;
-        if (IsSorted() && count > 1)
-            sortRange(row + 1, row + 1 + count);
     } else {
         m_visibleRows[std::size_t(row)].state = ROW_COLLAPSED;
         const int level = m_visibleRows[std::size_t(row)].level;
@@ -138,13 +133,6 @@ template <class Interface, class Item> void CHierarchicalModel<Interface, Item>:
 {
     clearItems();
     CBaseHierarchicalModel<Interface, void*>::Clear();
-}
-
-template <class Interface, class Item>
-void CHierarchicalModel<Interface, Item>::setFillContext(HierarchyNode* parent, int insertPosition)
-{
-    m_fillParent = parent;
-    m_insertPosition = insertPosition;
 }
 
 template <class Interface, class Item> int CHierarchicalModel<Interface, Item>::fillRoot(const Item& rootItem)
@@ -220,6 +208,12 @@ int CHierarchicalModel<Interface, Item>::insertChildren(const HierarchyNode& par
 
 template <class Interface, class Item> int CHierarchicalModel<Interface, Item>::InsertChildRows(int row)
 {
+    if (this->validRow(row)) {
+        if (auto* node = static_cast<HierarchyNode*>(this->m_visibleRows[std::size_t(row)].node)) {
+            m_fillParent = node;
+            m_insertPosition = row + 1;
+        }
+    }
     HierarchyNode* parent = m_fillParent;
     if (!parent)
         return 0;
@@ -317,6 +311,16 @@ template <class Base> void CColumnSortingImp<Base>::sortRange(int start, int end
             table[std::size_t(order[newRow])] = int(newRow) + start;
         this->m_translator = &this->m_vectorTranslator;
     }
+}
+
+template <class Base> int CColumnSortingImp<Base>::InsertChildRows(int row)
+{
+    const int before = this->GetRowCount();
+    const int answer = Base::InsertChildRows(row);
+    const int count = this->GetRowCount() - before;
+    if (this->IsSorted() && count > 1)
+        sortRange(row + 1, row + 1 + count);
+    return answer;
 }
 
 template <class Base> void CColumnSortingImp<Base>::SortByColumn(int column, bool ascending)

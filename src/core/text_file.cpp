@@ -37,8 +37,10 @@ long systemWrite(int fd, const void* data, unsigned long size)
 
 std::atomic<SaveWriteFunction> g_write{&systemWrite};
 
-// error: the errno of the call that failed, 0 when no system call did. A known reason replaces the
-// general advice, which would send the user after the folder when the disk is full.
+// error: the errno of a write, flush, close or rename that failed once the file was open; 0 for a
+// file that could not be opened (the general advice: the folder, the permission) or a save that
+// no system call failed. A known reason replaces the advice, which would send the user after the
+// folder when the disk is full.
 void report(int error = 0)
 {
     const std::wstring message =
@@ -227,9 +229,11 @@ int createTemporary(const std::string& path, std::string& temp)
 
 // Writes beside the target and renames over it, so that a failed save leaves the old file whole.
 // Targets that cannot be replaced by rename (a device such as /dev/full, a file in a folder we may
-// not write to) are written in place. Answers 0, or the errno of the first call that failed.
-int store(const std::string& requested, std::wstring_view text)
+// not write to) are written in place. Answers 0, or the errno of the first call that failed;
+// opened tells whether a file was open for the text by then.
+int store(const std::string& requested, std::wstring_view text, bool& opened)
 {
+    opened = false;
     const std::string path = followLinks(requested);
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -245,6 +249,7 @@ int store(const std::string& requested, std::wstring_view text)
         std::string temp;
         const int fd = createTemporary(path, temp);
         if (fd >= 0) {
+            opened = true;
             if (exists)
                 ::fchmod(fd, st.st_mode & 07777);
             if (!writeText(fd, text) || ::fsync(fd) != 0)
@@ -266,6 +271,7 @@ int store(const std::string& requested, std::wstring_view text)
         failed();
         return error;
     }
+    opened = true;
     if (!writeText(fd, text))
         failed();
     if (::close(fd) != 0)
@@ -287,8 +293,9 @@ bool saveTextFile(const wchar_t* path, const std::wostringstream& text)
         report();
         return false;
     }
-    if (const int error = store(SOVA_2_9::strings::utf16_to_utf8(path), text.view()); error != 0) {
-        report(error);
+    bool opened = false;
+    if (const int error = store(SOVA_2_9::strings::utf16_to_utf8(path), text.view(), opened); error != 0) {
+        report(opened ? error : 0);
         return false;
     }
     return true;

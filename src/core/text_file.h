@@ -1,7 +1,8 @@
 // Saving produced text (an exported grid) to a file the user chose: UTF-8 without byte-order mark,
-// every line feed stored as CR LF. A failure to open, write or close is reported to the user with
-// the "saveFileError" text; the file that was there before is kept in that case. A symbolic link
-// is saved through: its target gets the text.
+// every line feed stored as CR LF. A file that cannot be opened is reported to the user with the
+// "saveFileError" text, a write, flush, close or rename that fails with the "saveFileReasonError"
+// text and the system's reason; the file that was there before is kept in either case. A symbolic
+// link is saved through: its target gets the text.
 #pragma once
 
 #include <functional>

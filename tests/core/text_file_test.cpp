@@ -6,11 +6,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
+#include "core/messages.h"
 #include "core/text_file.h"
 #include "sova/strings.h"
+#include "support/as_other_user.h"
 #include "support/full_disk.h"
 #include "support/test_files.h"
 
@@ -138,6 +142,64 @@ TEST_F(TextFileTest, FullDiskIsReported)
 {
     EXPECT_FALSE(save("/dev/full", L"some text"));
     EXPECT_EQ(m_reports.size(), 1u);
+}
+
+// A file that cannot be opened is reported with the general text, which points at the folder and
+// the permission; a write that fails once the file is open names the system's reason. The folder
+// without write permission is tried by another user: root may write there.
+TEST_F(TextFileTest, AFileThatCannotBeOpenedGetsTheGeneralTextAFailedWriteItsReason)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(m_dir.file("folder.csv"));
+    fs::create_directory(m_dir.file("locked"));
+    fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(m_dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::wstring general = brisel_2_9::getMessage(L"saveFileError");
+    const auto because = [](int error) {
+        return brisel_2_9::getMessage(L"saveFileReasonError", SOVA_2_9::strings::utf8_to_utf16(std::strerror(error)));
+    };
+    const struct {
+        const char* name;
+        fs::path file;
+        bool otherUser;
+        std::wstring report;
+    } cases[] = {
+        {"a missing folder", m_dir.file("no/such/out.csv"), false, general},
+        {"a folder at the path", m_dir.file("folder.csv"), false, general},
+        {"a folder without write permission", m_dir.file("locked/out.csv"), true, general},
+        {"a full disk", "/dev/full", false, because(ENOSPC)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring report;
+        if (c.otherUser) {
+            const std::string file = c.file.string();
+            const brisel_test::OtherUserRun run = brisel_test::runAsOtherUser([file] {
+                std::wstring seen = L"(no report)";
+                brisel_2_9::setSaveErrorReporter([&seen](const std::wstring& message) { seen = message; });
+                std::wostringstream out;
+                out << L"x";
+                const bool saved = saveTextFile(SOVA_2_9::strings::utf8_to_utf16(file).c_str(), out);
+                return (saved ? "saved: " : "") + SOVA_2_9::strings::utf16_to_utf8(seen);
+            });
+            if (!run.ran) {
+                std::cout << "[ SKIPPED ] " << c.name << ": " << run.whyNot << std::endl;
+                continue;
+            }
+            report = SOVA_2_9::strings::utf8_to_utf16(run.answer);
+        } else {
+            const std::size_t before = m_reports.size();
+            EXPECT_FALSE(save(c.file, L"x"));
+            ASSERT_EQ(m_reports.size(), before + 1);
+            report = m_reports.back();
+        }
+        EXPECT_EQ(SOVA_2_9::strings::utf16_to_utf8(report), SOVA_2_9::strings::utf16_to_utf8(c.report));
+    }
+    EXPECT_FALSE(fs::exists(m_dir.file("no")));
+    EXPECT_TRUE(fs::is_empty(m_dir.file("folder.csv")));
+    EXPECT_TRUE(fs::is_empty(m_dir.file("locked")));
 }
 
 TEST_F(TextFileTest, EmptyPathIsReported)

@@ -74,14 +74,16 @@ double storedBytes(const fs::path& directory, const std::string& table)
 
 } // namespace
 
-// One test per spacing of the instructions and per thread filter, each on a result of its own:
-// every query is also answered by a scan of the samples, and all of them in one test took longer
-// than a test may on a busy machine.
-class QueriesReadInPieces : public ::testing::TestWithParam<std::tuple<int, int>> {};
+// One test per spacing of the instructions, per thread filter and per grouping, each on a result
+// of its own: every query is also answered by a scan of the samples, and more of them in one test
+// took too long on a busy machine.
+enum Grouping { BY_ADDRESS, BY_LINE };
+
+class QueriesReadInPieces : public ::testing::TestWithParam<std::tuple<int, int, Grouping>> {};
 
 TEST_P(QueriesReadInPieces, AnswerAsTheSamplesDo)
 {
-    const auto [spacing, threadSet] = GetParam();
+    const auto [spacing, threadSet, grouping] = GetParam();
     // Spread wide, or packed.
     const std::uint64_t addressStride = spacing == 0 ? 200 : 4, lineStride = spacing == 0 ? 50 : 1;
     TempDir dir;
@@ -99,11 +101,14 @@ TEST_P(QueriesReadInPieces, AnswerAsTheSamplesDo)
         {{wide.module, start, start + span * 3 / 8}, {wide.module, start + span * 5 / 8, end}}};
     const std::vector<std::vector<std::int64_t>> threadSets = {{}, {wide.first}, {wide.second, wide.first}};
     const std::vector<std::int64_t>& threads = threadSets[std::size_t(threadSet)];
-    for (const auto& ranges : rangeSets) {
-        EXPECT_TRUE(formats.expectSame({GB_ADDRESS, ranges, 0, threads, {}}, "by address"));
-        EXPECT_TRUE(formats.expectSame({GB_LINE, ranges, 0, threads, {wide.time}}, "by line in ranges"));
+    if (grouping == BY_LINE) {
+        for (const auto& ranges : rangeSets)
+            EXPECT_TRUE(formats.expectSame({GB_LINE, ranges, 0, threads, {wide.time}}, "by line in ranges"));
+        EXPECT_TRUE(formats.expectSame({GB_LINE, {}, wide.file, threads, {}}, "by line of the file"));
+        return;
     }
-    EXPECT_TRUE(formats.expectSame({GB_LINE, {}, wide.file, threads, {}}, "by line of the file"));
+    for (const auto& ranges : rangeSets)
+        EXPECT_TRUE(formats.expectSame({GB_ADDRESS, ranges, 0, threads, {}}, "by address"));
     if (threadSet != 0)
         return;
     GroupedMetrics answer;
@@ -115,15 +120,19 @@ TEST_P(QueriesReadInPieces, AnswerAsTheSamplesDo)
         EXPECT_GT(storedBytes(dir.path() / "written", table), 1024 * 1024) << table;
 }
 
-std::string piecesCaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info)
+std::string piecesCaseName(const ::testing::TestParamInfo<std::tuple<int, int, Grouping>>& info)
 {
     static const char* const spacings[] = {"Spread", "Packed"};
     static const char* const threads[] = {"AllThreads", "OneThread", "TwoThreads"};
-    return std::string(spacings[std::get<0>(info.param)]) + threads[std::get<1>(info.param)];
+    static const char* const groupings[] = {"ByAddress", "ByLine"};
+    return std::string(spacings[std::get<0>(info.param)]) + threads[std::get<1>(info.param)] +
+           groupings[std::get<2>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredSums, QueriesReadInPieces,
-                         ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1, 2)), piecesCaseName);
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Values(0, 1, 2),
+                                            ::testing::Values(BY_ADDRESS, BY_LINE)),
+                         piecesCaseName);
 
 namespace {
 

@@ -371,12 +371,12 @@ TEST_F(ExportCommand, AnUnwritablePathIsReportedAndKeepsTheOldFile)
         std::string path;
         int id;
         bool fullDisk;
-        int reason; // the errno the report names
+        int reason; // the errno the report names; 0: a file that cannot be opened gets the general text
     } cases[] = {
-        {"missing folder", "no/such/out.csv", brisel_2_9::ID_EXPORT_CSV, false, ENOENT},
+        {"missing folder", "no/such/out.csv", brisel_2_9::ID_EXPORT_CSV, false, 0},
         {"full disk over an old file", "old.csv", brisel_2_9::ID_EXPORT_CSV, true, ENOSPC},
         {"full disk, HTML", "old.csv", brisel_2_9::ID_EXPORT_HTML, true, ENOSPC},
-        {"a folder at the path", "folder.html", brisel_2_9::ID_EXPORT_HTML, false, EISDIR},
+        {"a folder at the path", "folder.html", brisel_2_9::ID_EXPORT_HTML, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,9 +388,10 @@ TEST_F(ExportCommand, AnUnwritablePathIsReportedAndKeepsTheOldFile)
         if (c.fullDisk)
             brisel_2_9::setSaveWriteFunction(previous);
         ASSERT_EQ(m_seams.m_reports.size(), reports + 1);
-        EXPECT_EQ(
-            m_seams.m_reports.back(),
-            brisel_2_9::getMessage(L"saveFileReasonError", SOVA_2_9::strings::utf8_to_utf16(std::strerror(c.reason))));
+        EXPECT_EQ(m_seams.m_reports.back(),
+                  c.reason == 0 ? brisel_2_9::getMessage(L"saveFileError")
+                                : brisel_2_9::getMessage(L"saveFileReasonError",
+                                                         SOVA_2_9::strings::utf8_to_utf16(std::strerror(c.reason))));
         EXPECT_EQ(readBytes(m_dir.file("old.csv")), "old,content\r\n");
         EXPECT_TRUE(std::filesystem::is_directory(m_dir.file("folder.html")));
         EXPECT_FALSE(std::filesystem::exists(m_dir.file("no")));

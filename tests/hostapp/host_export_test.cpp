@@ -156,8 +156,11 @@ TEST(HostExport, AFileThatCannotBeWrittenEndsTheRunWithItsReason)
         // Nothing in the way that a look at the folder shows: the failing call's own reason.
         {dir.file("full.csv"), 5,
          "cannot export to " + dir.file("full.csv").string() + ": " + saveText + "No space left on device."},
-        {longName, 5, "cannot export to " + longName.string() + ": " + saveText + "File name too long."},
-        {"/proc/view.csv", 5, "cannot export to /proc/view.csv: " + saveText},
+        {longName, 5, "cannot export to " + longName.string() + ": " + longName.string() + ": File name too long"},
+        // Nothing the host can name before it tries: the save's own text for a file it cannot open.
+        {"/proc/view.csv", 5,
+         "cannot export to /proc/view.csv: The file could not be saved. Check that the folder exists and that you may "
+         "write to it."},
         // Refused before anything is opened.
         {dir.file("view.txt"), 2,
          "--export saves CSV or HTML by the file's extension: give a file name ending in .csv, .html or .htm, not "
@@ -170,7 +173,9 @@ TEST(HostExport, AFileThatCannotBeWrittenEndsTheRunWithItsReason)
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_TRUE(contains(run.output, c.text)) << c.text << "\n--- got:\n" << run.output;
         EXPECT_FALSE(contains(run.output, "exported to")) << run.output;
-        EXPECT_FALSE(contains(run.output, "Check that the folder exists")) << run.output;
+        if (c.file != "/proc/view.csv") {
+            EXPECT_FALSE(contains(run.output, "Check that the folder exists")) << run.output;
+        }
     }
     EXPECT_FALSE(fs::exists(dir.file("missing")));
     EXPECT_TRUE(fs::is_directory(dir.file("folder.csv")));

@@ -322,81 +322,134 @@ TEST_F(HostFrameTest, TheProgramExportsNothingWhenThePaneShowsNoView)
     EXPECT_FALSE(fs::exists(file));
 }
 
-// The program as a user runs it, on results, sessions and targets that cannot be used: each ends
-// with a text that says what is wrong, and the exit code of its kind.
-TEST_F(HostFrameTest, TheProgramSaysWhatIsWrongWithWhatItWasGiven)
-{
-    namespace fs = std::filesystem;
-    const fs::path result = m_dir.file("result");
-    const fs::path accented = m_dir.file("r\xC3\xA9sultat \xE6\x97\xA5");
-    fs::copy(result, accented, fs::copy_options::recursive);
-    const fs::path sources = searchFolderWith("sources", "kernels.c", narrow(brisel_test::tiny::kSourceText));
-    const fs::path empty = m_dir.file("empty");
-    fs::create_directory(empty);
-    brisel_test::writeBytes(empty / "result.db", "");
-    const fs::path damaged = m_dir.file("damaged");
-    fs::copy(result, damaged, fs::copy_options::recursive);
-    brisel_test::damageTable(damaged / "result.db", "instructions");
-    const fs::path damagedFunctions = m_dir.file("damaged-functions");
-    fs::copy(result, damagedFunctions, fs::copy_options::recursive);
-    brisel_test::damageTable(damagedFunctions / "result.db", "functions");
-    const fs::path notADatabase = m_dir.file("not-a-database");
-    fs::create_directory(notADatabase);
-    brisel_test::writeBytes(notADatabase / "result.db", std::string(8192, 'x'));
-    fs::create_directory(m_dir.file("folder.ini"));
-    ASSERT_EQ(mkfifo(m_dir.file("fifo.ini").c_str(), 0600), 0);
-    brisel_test::writeBytes(m_dir.file("bogus.ini"), "[default]\nmetrics=CPUTime;Bogus;CPUTime:Nothing\n");
-    brisel_test::writeBytes(m_dir.file("number.ini"), "[default]\nmetrics:int=5\n");
+namespace {
 
-    const std::string session = "--session";
-    struct Case {
-        std::vector<std::string> arguments;
-        int exitCode;
-        std::string text;
-    } cases[] = {
-        {{accented.string(), "--function", "add", "--search-dir", sources.string()}, 0, "pane state 0"},
-        {{empty.string(), "--function", "add"},
-         1,
-         "cannot open the result " + empty.string() + ": result.db is empty (0 bytes), so it holds no result"},
-        {{notADatabase.string(), "--function", "add"},
-         1,
-         "cannot open the result " + notADatabase.string() + ": result.db is damaged or is not a database"},
-        // The damage lies where only the view reads: the pane and the terminal say so.
-        {{damaged.string(), "--function", "add", "--assembly"},
-         0,
-         "brisel-host: the pane shows: Cannot show the data: The result file (result.db) is damaged"},
-        {{damagedFunctions.string(), "--function", "add"},
-         1,
-         "cannot read the result " + damagedFunctions.string() + ": result.db is damaged"},
-        {{result.string(), "--function", "add", session, m_dir.file("folder.ini").string()},
-         1,
-         "cannot read " + m_dir.file("folder.ini").string() + ": it is a folder, not a session file"},
-        {{result.string(), "--function", "add", session, m_dir.file("fifo.ini").string()},
-         1,
-         "cannot read " + m_dir.file("fifo.ini").string() + ": not a regular file"},
-        {{result.string(), "--function", "add", session, m_dir.file("bogus.ini").string()},
-         1,
-         "names metrics that the result does not have: \"Bogus\", \"CPUTime:Nothing\". It has: CPUTime, "},
-        {{result.string(), "--function", "add", session, m_dir.file("number.ini").string()},
-         1,
-         "metrics (" + m_dir.file("number.ini").string() + ") holds the number 5, not a list of metric names"},
-        // One rule for a target that names nothing: an unknown binary, or a place in no function.
-        {{result.string(), "--address", "nowhere:0x1000"}, 1, "has no target \"address:nowhere:0x1000\""},
-        {{result.string(), "--address", "demo:0x1018"},
-         1,
-         "has no target \"address:demo:0x1018\": the address lies outside every function of that binary"},
-        {{result.string(), "--function", "ad"}, 1, "C++ functions with their parameter list"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments = c.arguments;
-        arguments.push_back("--exit-after-load");
-        // A run that blocks fails the case instead of the whole test binary.
-        const brisel_test::HostRun run = brisel_test::runHost(arguments, m_dir.path(), "timeout 60");
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        EXPECT_NE(run.output.find(c.text), std::string::npos) << c.text << "\n--- got:\n" << run.output;
-        EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << run.output;
-    }
+// A case of a table of program runs, each run as a test of its own: the program starts once per
+// case, and a table of them in one test came near the time limit on a busy machine. Paths in the
+// test's folder are written "{dir}" in the table.
+struct NamedHostCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string text;
+};
+
+void PrintTo(const NamedHostCase& c, std::ostream* out)
+{
+    *out << c.name;
 }
+
+std::string namedHostCase(const ::testing::TestParamInfo<NamedHostCase>& info)
+{
+    return info.param.name;
+}
+
+std::string inFolder(std::string text, const std::filesystem::path& dir)
+{
+    const std::string folder = dir.string();
+    for (std::size_t at = 0; (at = text.find("{dir}", at)) != std::string::npos; at += folder.size())
+        text.replace(at, 5, folder);
+    return text;
+}
+
+// The program as a user runs it, on results, sessions and targets that cannot be used.
+class HostProgramInputTest : public HostFrameTest, public ::testing::WithParamInterface<NamedHostCase> {
+protected:
+    void SetUp() override
+    {
+        HostFrameTest::SetUp();
+        namespace fs = std::filesystem;
+        const fs::path result = m_dir.file("result");
+        fs::copy(result, m_dir.file("r\xC3\xA9sultat \xE6\x97\xA5"), fs::copy_options::recursive);
+        searchFolderWith("sources", "kernels.c", narrow(brisel_test::tiny::kSourceText));
+        const fs::path empty = m_dir.file("empty");
+        fs::create_directory(empty);
+        brisel_test::writeBytes(empty / "result.db", "");
+        const fs::path damaged = m_dir.file("damaged");
+        fs::copy(result, damaged, fs::copy_options::recursive);
+        brisel_test::damageTable(damaged / "result.db", "instructions");
+        const fs::path damagedFunctions = m_dir.file("damaged-functions");
+        fs::copy(result, damagedFunctions, fs::copy_options::recursive);
+        brisel_test::damageTable(damagedFunctions / "result.db", "functions");
+        const fs::path notADatabase = m_dir.file("not-a-database");
+        fs::create_directory(notADatabase);
+        brisel_test::writeBytes(notADatabase / "result.db", std::string(8192, 'x'));
+        fs::create_directory(m_dir.file("folder.ini"));
+        ASSERT_EQ(mkfifo(m_dir.file("fifo.ini").c_str(), 0600), 0);
+        brisel_test::writeBytes(m_dir.file("bogus.ini"), "[default]\nmetrics=CPUTime;Bogus;CPUTime:Nothing\n");
+        brisel_test::writeBytes(m_dir.file("number.ini"), "[default]\nmetrics:int=5\n");
+    }
+};
+
+const NamedHostCase kProgramInputCases[] = {
+    {"AResultInAFolderWithAccents",
+     {"{dir}/r\xC3\xA9sultat \xE6\x97\xA5", "--function", "add", "--search-dir", "{dir}/sources"},
+     0,
+     "pane state 0"},
+    {"AnEmptyResultFile",
+     {"{dir}/empty", "--function", "add"},
+     1,
+     "cannot open the result {dir}/empty: result.db is empty (0 bytes), so it holds no result"},
+    {"NotADatabase",
+     {"{dir}/not-a-database", "--function", "add"},
+     1,
+     "cannot open the result {dir}/not-a-database: result.db is damaged or is not a database"},
+    // The damage lies where only the view reads: the pane and the terminal say so.
+    {"DamageWhereOnlyTheViewReads",
+     {"{dir}/damaged", "--function", "add", "--assembly"},
+     0,
+     "brisel-host: the pane shows: Cannot show the data: The result file (result.db) is damaged"},
+    {"DamagedFunctions",
+     {"{dir}/damaged-functions", "--function", "add"},
+     1,
+     "cannot read the result {dir}/damaged-functions: result.db is damaged"},
+    {"ASessionThatIsAFolder",
+     {"{dir}/result", "--function", "add", "--session", "{dir}/folder.ini"},
+     1,
+     "cannot read {dir}/folder.ini: it is a folder, not a session file"},
+    {"ASessionThatIsAFifo",
+     {"{dir}/result", "--function", "add", "--session", "{dir}/fifo.ini"},
+     1,
+     "cannot read {dir}/fifo.ini: not a regular file"},
+    {"ASessionWithMetricsTheResultLacks",
+     {"{dir}/result", "--function", "add", "--session", "{dir}/bogus.ini"},
+     1,
+     "names metrics that the result does not have: \"Bogus\", \"CPUTime:Nothing\". It has: CPUTime, "},
+    {"ASessionWithANumberForTheMetrics",
+     {"{dir}/result", "--function", "add", "--session", "{dir}/number.ini"},
+     1,
+     "metrics ({dir}/number.ini) holds the number 5, not a list of metric names"},
+    // One rule for a target that names nothing: an unknown binary, or a place in no function.
+    {"AnUnknownBinary", {"{dir}/result", "--address", "nowhere:0x1000"}, 1, "has no target \"address:nowhere:0x1000\""},
+    {"AnAddressInNoFunction",
+     {"{dir}/result", "--address", "demo:0x1018"},
+     1,
+     "has no target \"address:demo:0x1018\": the address lies outside every function of that binary"},
+    {"AFunctionNameWithoutItsParameters",
+     {"{dir}/result", "--function", "ad"},
+     1,
+     "C++ functions with their parameter list"},
+};
+
+} // namespace
+
+// Each run ends with a text that says what is wrong, and the exit code of its kind.
+TEST_P(HostProgramInputTest, TheProgramSaysWhatIsWrongWithWhatItWasGiven)
+{
+    const NamedHostCase& c = GetParam();
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(inFolder(argument, m_dir.path()));
+    arguments.push_back("--exit-after-load");
+    // A run that blocks fails the case instead of the whole test binary.
+    const brisel_test::HostRun run = brisel_test::runHost(arguments, m_dir.path(), "timeout 60");
+    const std::string text = inFolder(c.text, m_dir.path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n--- got:\n" << run.output;
+    EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, HostProgramInputTest, ::testing::ValuesIn(kProgramInputCases), namedHostCase);
 
 namespace {
 
@@ -484,61 +537,106 @@ protected:
     std::string m_foundFile;
 };
 
-TEST_F(HostTargetTest, TheProgramSaysWhenALineIsNotInTheFile)
+namespace {
+
+// The cases of the target tables, each run as a test of its own; their files are made for each.
+class HostTargetCaseTest : public HostTargetTest, public ::testing::WithParamInterface<NamedHostCase> {
+protected:
+    void SetUp() override
+    {
+        HostTargetTest::SetUp();
+        ASSERT_EQ(brisel_test::changedCopy(m_result, m_dir.file("far-lines"),
+                                           "UPDATE functions SET start_line = 5000 WHERE name = 'add'"),
+                  "");
+        ASSERT_EQ(brisel_test::changedCopy(m_result, m_dir.file("negative-lines"),
+                                           "UPDATE functions SET start_line = -3 WHERE name = 'add'"),
+                  "");
+        // Without the stored text the file is read from disk, and its length is known only then.
+        ASSERT_EQ(brisel_test::changedCopy(m_local, m_dir.file("local-no-text"), "UPDATE source_files SET text = NULL"),
+                  "");
+        brisel_test::writeBytes(m_dir.file("line0.ini"), "[briselPane]\ndataCallsitePath=source:kernels.c:0\n");
+        brisel_test::writeBytes(m_dir.file("relative.ini"),
+                                "[briselPane]\ndataCallsitePath=source:../demo/kernels.c:3\n");
+    }
+
+    void runCase()
+    {
+        const NamedHostCase& c = GetParam();
+        HostCase expanded{{}, c.exitCode, inFolder(c.text, m_dir.path())};
+        for (const std::string& argument : c.arguments)
+            expanded.arguments.push_back(inFolder(argument, m_dir.path()));
+        runCases({expanded});
+    }
+};
+
+class HostLineTest : public HostTargetCaseTest {};
+class HostSourcePathTest : public HostTargetCaseTest {};
+
+// The file the program finds for the results that record it in no folder here is {dir}/found/kernels.c.
+const NamedHostCase kLineCases[] = {
+    // A line past the end of the file, by the command line or by the result.
+    {"PastTheEndByFar",
+     {"{dir}/result", "--source", "kernels.c:99999999"},
+     1,
+     "line 99999999 lies past the end of {dir}/found/kernels.c, which has 10 lines"},
+    {"OnePastTheEnd",
+     {"{dir}/result", "--source", "kernels.c:11"},
+     1,
+     "line 11 lies past the end of {dir}/found/kernels.c"},
+    {"TheLastLine", {"{dir}/result", "--source", "kernels.c:10"}, 0, "pane state 0"},
+    {"PastTheEndOfAFileReadFromDisk",
+     {"{dir}/local-no-text", "--source", "kernels.c:99"},
+     1,
+     "line 99 lies past the end of {dir}/src/kernels.c, which has 10 lines"},
+    {"TheLastLineOfAFileReadFromDisk", {"{dir}/local-no-text", "--source", "kernels.c:10"}, 0, "pane state 0"},
+    {"AFunctionPastTheEnd",
+     {"{dir}/far-lines", "--function", "add"},
+     1,
+     "puts function \"add\" at line 5000 of {dir}/found/kernels.c, which has 10 lines: the result is damaged"},
+    {"AFunctionAtANegativeLine",
+     {"{dir}/negative-lines", "--function", "add"},
+     1,
+     "puts function \"add\" at line -3 of {dir}/found/kernels.c"},
+    // Line 0 is refused from a session file as on the command line.
+    {"LineZeroFromASession",
+     {"{dir}/result", "--session", "{dir}/line0.ini"},
+     1,
+     "--source wants PATH:LINE with a line number from 1 (e.g. main.cpp:48), not \"kernels.c:0\""},
+};
+
+// A path is matched by its canonical form, then by its tail; else the closest are named. The
+// program runs in {dir}/work; {dir}/link leads to {dir}/src.
+const NamedHostCase kSourcePathCases[] = {
+    {"ThroughALink", {"{dir}/local", "--source", "../link/kernels.c:3"}, 0, "pane state 0"},
+    {"ThroughALinkToADottedPath", {"{dir}/dotted", "--source", "../link/kernels.c:3"}, 0, "pane state 0"},
+    {"ByTheWholePath", {"{dir}/local", "--source", "{dir}/src/kernels.c:3"}, 0, "pane state 0"},
+    {"ByTheTail", {"{dir}/result", "--source", "../demo/kernels.c:3"}, 0, "pane state 0"},
+    {"ByTheTailFromASession", {"{dir}/result", "--session", "{dir}/relative.ini"}, 0, "pane state 0"},
+    {"NoneButTheClosest",
+     {"{dir}/result", "--source", "/elsewhere/demo/kernels.c:3"},
+     1,
+     "records no source file \"/elsewhere/demo/kernels.c\"; the recorded files closest to it: /src/demo/kernels.c"},
+    {"NoneOfThatName",
+     {"{dir}/result", "--source", "lib/other.c:3"},
+     1,
+     "records no source file \"lib/other.c\" nor one of that name; it records /src/demo/kernels.c"},
+};
+
+} // namespace
+
+TEST_P(HostLineTest, TheProgramSaysWhenALineIsNotInTheFile)
 {
-    namespace fs = std::filesystem;
-    const fs::path farLines = m_dir.file("far-lines"), negativeLines = m_dir.file("negative-lines");
-    ASSERT_EQ(brisel_test::changedCopy(m_result, farLines, "UPDATE functions SET start_line = 5000 WHERE name = 'add'"),
-              "");
-    ASSERT_EQ(
-        brisel_test::changedCopy(m_result, negativeLines, "UPDATE functions SET start_line = -3 WHERE name = 'add'"),
-        "");
-    // Without the stored text the file is read from disk, and its length is known only then.
-    const fs::path localNoText = m_dir.file("local-no-text");
-    ASSERT_EQ(brisel_test::changedCopy(m_local, localNoText, "UPDATE source_files SET text = NULL"), "");
-    brisel_test::writeBytes(m_dir.file("line0.ini"), "[briselPane]\ndataCallsitePath=source:kernels.c:0\n");
-    const std::string session = "--session";
-    runCases({
-        // A line past the end of the file, by the command line or by the result.
-        {{m_result.string(), "--source", "kernels.c:99999999"},
-         1,
-         "line 99999999 lies past the end of " + m_foundFile + ", which has 10 lines"},
-        {{m_result.string(), "--source", "kernels.c:11"}, 1, "line 11 lies past the end of " + m_foundFile},
-        {{m_result.string(), "--source", "kernels.c:10"}, 0, "pane state 0"},
-        {{localNoText.string(), "--source", "kernels.c:99"},
-         1,
-         "line 99 lies past the end of " + (m_sources / "kernels.c").string() + ", which has 10 lines"},
-        {{localNoText.string(), "--source", "kernels.c:10"}, 0, "pane state 0"},
-        {{farLines.string(), "--function", "add"},
-         1,
-         "puts function \"add\" at line 5000 of " + m_foundFile + ", which has 10 lines: the result is damaged"},
-        {{negativeLines.string(), "--function", "add"}, 1, "puts function \"add\" at line -3 of " + m_foundFile},
-        // Line 0 is refused from a session file as on the command line.
-        {{m_result.string(), session, m_dir.file("line0.ini").string()},
-         1,
-         "--source wants PATH:LINE with a line number from 1 (e.g. main.cpp:48), not \"kernels.c:0\""},
-    });
+    runCase();
 }
 
-TEST_F(HostTargetTest, TheProgramMatchesSourcePaths)
+INSTANTIATE_TEST_SUITE_P(Targets, HostLineTest, ::testing::ValuesIn(kLineCases), namedHostCase);
+
+TEST_P(HostSourcePathTest, TheProgramMatchesSourcePaths)
 {
-    brisel_test::writeBytes(m_dir.file("relative.ini"), "[briselPane]\ndataCallsitePath=source:../demo/kernels.c:3\n");
-    const std::string session = "--session";
-    runCases({
-        // A path is matched by its canonical form, then by its tail; else the closest are named.
-        {{m_local.string(), "--source", "../link/kernels.c:3"}, 0, "pane state 0"},
-        {{m_dotted.string(), "--source", "../link/kernels.c:3"}, 0, "pane state 0"},
-        {{m_local.string(), "--source", (m_sources / "kernels.c").string() + ":3"}, 0, "pane state 0"},
-        {{m_result.string(), "--source", "../demo/kernels.c:3"}, 0, "pane state 0"},
-        {{m_result.string(), session, m_dir.file("relative.ini").string()}, 0, "pane state 0"},
-        {{m_result.string(), "--source", "/elsewhere/demo/kernels.c:3"},
-         1,
-         "records no source file \"/elsewhere/demo/kernels.c\"; the recorded files closest to it: /src/demo/kernels.c"},
-        {{m_result.string(), "--source", "lib/other.c:3"},
-         1,
-         "records no source file \"lib/other.c\" nor one of that name; it records /src/demo/kernels.c"},
-    });
+    runCase();
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, HostSourcePathTest, ::testing::ValuesIn(kSourcePathCases), namedHostCase);
 
 TEST_F(HostTargetTest, TheProgramOpensResultsOtherToolsLeft)
 {

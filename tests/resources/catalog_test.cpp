@@ -58,7 +58,16 @@ const wchar_t* const moduleKeys[] = {L"loadingHeaderText",
                                      L"sourceFileNameText",
                                      L"binaryFileNameText",
                                      L"functionNameText",
-                                     L"saveFileError"};
+                                     L"saveFileError",
+                                     L"saveFileReasonError",
+                                     L"noDataForViewText",
+                                     L"layoutNoTargetError",
+                                     L"layoutNoProviderError",
+                                     L"layoutNoRecordsError",
+                                     L"layoutViewError",
+                                     L"layoutTargetFileError",
+                                     L"layoutMetricQueryError",
+                                     L"resultDamagedError"};
 
 // The keys whose callers give an argument for the text's "%1" (the reason a file cannot be read
 // or saved, or the file).

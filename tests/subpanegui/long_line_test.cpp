@@ -33,6 +33,8 @@ using brisel_2_9::ConfigurationQuintor;
 namespace {
 
 constexpr std::size_t kLongLine = 2 * 1024 * 1024;
+// How long the toolkit may take to show and lay out the windows on a busy machine.
+constexpr long kWaitMs = 20000;
 
 class LongSourceLine : public ::testing::Test {
 protected:
@@ -53,7 +55,7 @@ protected:
         m_frame = new wxFrame(nullptr, wxID_ANY, "long line", wxPoint(0, 0), wxSize(900, 500));
         m_panel = new wxPanel(m_frame, wxID_ANY);
         m_frame->Show();
-        ASSERT_TRUE(waitFor([this] { return m_frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(waitFor([this] { return m_frame->IsShownOnScreen(); }, kWaitMs));
 
         m_manager = brisel_2_9::Manager::createManager(m_frame);
         m_manager->addResult(m_result.get(), TV_2_8::createSearchManipulator());
@@ -72,8 +74,9 @@ protected:
         m_pane = m_manager->createPane(m_panel, olmix2::sptr_t<stavro::ISessionStorageAccessor>(session), L"long");
         m_configuration->fillPane(m_pane);
         tasks.runAll();
+        // The frame lays the view's grid out when the toolkit gets to it, later on a busy machine.
         m_frame->Update();
-        pumpFor(60);
+        ASSERT_TRUE(waitFor([this] { return gridLaidOut(); }, kWaitMs)) << "the view's grid was not laid out";
     }
 
     void TearDown() override
@@ -89,13 +92,28 @@ protected:
         m_result.reset();
         if (m_frame)
             m_frame->Destroy();
-        waitFor([] { return wxTopLevelWindows.empty(); }, 2000);
+        waitFor([] { return wxTopLevelWindows.empty(); }, kWaitMs);
     }
 
     brisel_2_9::SubPaneSource* sourceView() const
     {
         const brisel_2_9::sptr_t<brisel_2_9::PaneImpl> impl = brisel_2_9::toPaneImpl(m_pane);
         return impl ? dynamic_cast<brisel_2_9::SubPaneSource*>(impl->getActiveSubPane()) : nullptr;
+    }
+
+    // The source view's grid has its size, and its columns, the main one widened to what the
+    // others leave, fill its width: the resizing model has given them their widths for it.
+    bool gridLaidOut() const
+    {
+        brisel_2_9::SubPaneSource* view = sourceView();
+        const auto* control = view ? static_cast<zindelgrid_61::KrynGrid*>(view->getGridControl()) : nullptr;
+        const wxGrid* grid = control ? control->GetGrid() : nullptr;
+        if (!grid || grid->GetClientSize().x <= 0 || grid->GetNumberCols() == 0)
+            return false;
+        int columns = 0;
+        for (int position = 0; position < grid->GetNumberCols(); ++position)
+            columns += grid->GetColSize(position);
+        return columns == grid->GetClientSize().x;
     }
 
     TempDir m_dir;

@@ -1,7 +1,8 @@
 // The order of the grid model's operations in its virtual table: models built against the grid kit
 // and the grid that calls them count on each operation's place, so an operation added to the
-// interface must not push the later ones down. Read from pointers to the operations as the Itanium
-// C++ ABI of x86 lays them out (GCC and Clang on Linux); other targets skip the test.
+// interface (or a hook of the row-model chain) must not push the later ones down. Read from
+// pointers to the operations as the Itanium C++ ABI of x86 lays them out (GCC and Clang on Linux);
+// other targets skip the test.
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -9,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "model/common_grid_pane.h"
 #include "zindel/hierarchical_model.h"
 
 namespace {
 
 using zindelgrid_61::IGridModel;
 using Chain = zindelgrid_61::CHierarchicalModel<int>;
+using ItemTree = zindelfrw_61::CHierarchicalModel<IGridModel, int>;
+using Pane = vantri_1_4::CommonGridPane<int>;
 
 struct Slot {
     const char* name;
@@ -40,8 +44,9 @@ template <class Member> Slot slot(const char* name, Member member)
 
 } // namespace
 
-// From the index translator's operations to the grid model's last one, each operation follows the
-// one before it, and the row-model chain's first operation of its own comes right after them.
+// From the index translator's operations to the grid model's last one, then the row-model chain's
+// operations and the common grid pane's own to the end of the table, each operation follows the
+// one before it.
 TEST(GridModelSlots, TheOperationsFollowEachOtherInTheirOrder)
 {
 #if !((defined(__x86_64__) || defined(__i386__)) && defined(__GXX_ABI_VERSION))
@@ -64,6 +69,18 @@ TEST(GridModelSlots, TheOperationsFollowEachOtherInTheirOrder)
         slot("GetCellAlignment", &IGridModel::GetCellAlignment),
         slot("SortByColumn", &IGridModel::SortByColumn),
         slot("Clear", &Chain::Clear),
+        slot("InsertChildRows", &Chain::InsertChildRows),
+        slot("IsSorted", &Chain::IsSorted),
+        slot("CompareItemPtrs", &Chain::CompareItemPtrs),
+        slot("FillChildren", &ItemTree::FillChildren),
+        slot("CompareItems", &ItemTree::CompareItems),
+        slot("CompareItemsByColumn", &Chain::CompareItemsByColumn),
+        slot("GetMainColumn", &Pane::GetMainColumn),
+        slot("SetColumnFormat", &Pane::SetColumnFormat),
+        slot("HideColumn", &Pane::HideColumn),
+        slot("ShowAllColumns", &Pane::ShowAllColumns),
+        slot("GetResult", &Pane::GetResult),
+        slot("GetStorageParser", &Pane::GetStorageParser),
     };
     for (std::size_t i = 0; i < order.size(); ++i) {
         ASSERT_GE(order[i].index, 0) << order[i].name << " is not read as a virtual operation";
