@@ -112,7 +112,7 @@ protected:
 
     // A folder the file finder is given to search, holding one source file: the copy a user keeps
     // of a file that is no longer where the result records it. Without it the view would ask for
-    // the file, and an unattended run would end at the question.
+    // the file, and an unattended run would show the text the result stores instead.
     std::filesystem::path searchFolderWith(const std::string& folder, const std::string& name, const std::string& bytes)
     {
         const std::filesystem::path dir = m_dir.file(folder);
@@ -518,7 +518,7 @@ protected:
     }
 
     // Without searchFound, a view that needs the source file of a result that records it in no
-    // folder here stops at the question for it.
+    // folder here asks for it, and the unattended run answers with no file (the stored text).
     void runCases(const std::vector<HostCase>& cases, bool searchFound = true)
     {
         const std::string inWork = "cd " + brisel_test::shellQuoted(m_dir.file("work").string()) + " && timeout 60";
