@@ -245,6 +245,10 @@ int store(const std::string& requested, std::wstring_view text, bool& opened)
             error = errno != 0 ? errno : EIO;
     };
 
+    // A file that may not be written stays as it is: the rename beside it would replace it all the
+    // same where the folder may be written.
+    if (exists && regular && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
     if (regular) {
         std::string temp;
         const int fd = createTemporary(path, temp);

@@ -152,6 +152,12 @@ TEST_F(TextFileTest, AFileThatCannotBeOpenedGetsTheGeneralTextAFailedWriteItsRea
     namespace fs = std::filesystem;
     fs::create_directory(m_dir.file("folder.csv"));
     fs::create_directory(m_dir.file("locked"));
+    // A read-only file in a folder everybody may write.
+    fs::create_directory(m_dir.file("open"));
+    fs::permissions(m_dir.file("open"), fs::perms::all);
+    brisel_test::writeBytes(m_dir.file("open/read-only.csv"), "the old content\r\n");
+    fs::permissions(m_dir.file("open/read-only.csv"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(m_dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -169,6 +175,7 @@ TEST_F(TextFileTest, AFileThatCannotBeOpenedGetsTheGeneralTextAFailedWriteItsRea
         {"a missing folder", m_dir.file("no/such/out.csv"), false, general},
         {"a folder at the path", m_dir.file("folder.csv"), false, general},
         {"a folder without write permission", m_dir.file("locked/out.csv"), true, general},
+        {"a file without write permission", m_dir.file("open/read-only.csv"), true, general},
         {"a full disk", "/dev/full", false, because(ENOSPC)},
     };
     for (const auto& c : cases) {
@@ -200,6 +207,8 @@ TEST_F(TextFileTest, AFileThatCannotBeOpenedGetsTheGeneralTextAFailedWriteItsRea
     EXPECT_FALSE(fs::exists(m_dir.file("no")));
     EXPECT_TRUE(fs::is_empty(m_dir.file("folder.csv")));
     EXPECT_TRUE(fs::is_empty(m_dir.file("locked")));
+    EXPECT_EQ(brisel_test::readBytes(m_dir.file("open/read-only.csv")), "the old content\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.file("open")), fs::directory_iterator()), 1);
 }
 
 TEST_F(TextFileTest, EmptyPathIsReported)
