@@ -40,10 +40,11 @@ bool copyBytes(const std::string& from, std::uint64_t offset, std::uint64_t size
 // for every warning section of libc) names a file the user never made and can do nothing about,
 // and is left out; the rest of its standard error, and all of it when it fails, goes to ours.
 bool runOnScratchCopy(const std::vector<std::string>& arguments, const fs::path& scratch,
-                      const std::function<bool(std::string_view)>& onOutput, std::string& error)
+                      const std::function<bool(std::string_view)>& onOutput, std::string& error,
+                      int* exitCode = nullptr)
 {
     std::string errors;
-    const bool ran = runProgram(arguments, onOutput, error, &errors);
+    const bool ran = runProgram(arguments, onOutput, error, &errors, exitCode);
     // Without an error the tool did not fail: the caller stopped reading its output.
     const bool failed = !ran && !error.empty();
     const std::string folder = scratch.string();
@@ -140,8 +141,13 @@ bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disas
     out = Disassembly{};
     ElfFile elf;
     std::string elfError;
+    int exitCode = -1;
+    const auto refused = [&](bool listed) {
+        out.binaryUnreadable = !listed && exitCode > 0;
+        return listed;
+    };
     if (!readElfFile(binary, elf, elfError))
-        return runProgram(objdumpArguments(tools.objdump, binary), onListing, error);
+        return refused(runProgram(objdumpArguments(tools.objdump, binary), onListing, error, nullptr, &exitCode));
     // objdump lists a cut-off section as far as the file goes, and the samples past it would
     // count outside every function without a word.
     for (const ElfSection& section : elf.sections) {
@@ -150,6 +156,7 @@ bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disas
             error = binary + " is cut off: its code section " + section.name + " (" + hexNumber(section.size) +
                     " bytes from offset " + hexNumber(section.fileOffset) + ") ends past the end of the file (" +
                     hexNumber(elf.fileSize) + " bytes)";
+            out.binaryUnreadable = true;
             return false;
         }
     }
@@ -177,8 +184,9 @@ bool disassemble(const std::string& binary, const DisassemblyTools& tools, Disas
     }
     out.symbols = CodeSymbols{fs::path(binary).filename().string(), symbols->symbolSizes};
     if (!out.debugFile.empty())
-        return runOnScratchCopy(objdumpArguments(tools.objdump, listed), scratch.path(), onListing, error);
-    return runProgram(objdumpArguments(tools.objdump, listed), onListing, error);
+        return refused(
+            runOnScratchCopy(objdumpArguments(tools.objdump, listed), scratch.path(), onListing, error, &exitCode));
+    return refused(runProgram(objdumpArguments(tools.objdump, listed), onListing, error, nullptr, &exitCode));
 }
 
 } // namespace brisel_make_result

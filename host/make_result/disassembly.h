@@ -25,6 +25,9 @@ struct Disassembly {
     std::optional<CodeSymbols> symbols; // when the binary is an ELF file that could be read
     std::string debugFile;              // the separate debug file the listing was made with, if any
     std::string debugFileNote;          // why a debug file found for the binary was passed over
+    // The listing failed for want of a readable binary: objdump failed on it, or it is cut off.
+    // Any other failure is this machine's (a scratch file, a signal that ended objdump).
+    bool binaryUnreadable = false;
 };
 
 // The objdump command line for one binary.

@@ -59,6 +59,10 @@ const char* const kUsage =
     "  interval-ns N         the sampling interval in nanoseconds (may be left out)\n"
     "  module INDEX PATH     a binary the run had loaded, and where from (the rest of the line);\n"
     "                        INDEX counts 0, 1, 2, ... in order, and module 0 is the program\n"
+    "  build-id INDEX ID     the build id of module INDEX (listed before it) in hexadecimal, as the\n"
+    "                        file's build-id note holds it (may be left out): the program given must\n"
+    "                        be of that build, and a library of another build is left out; without\n"
+    "                        it, a file written after the sample file counts as changed since the run\n"
     "  thread ID NAME        a thread: its id in the system and its name (the rest of the line)\n"
     "  sample ID MODULE 0xADDRESS NS\n"
     "                        a sample of thread ID in module MODULE: the address as objdump shows it,\n"
@@ -173,69 +177,99 @@ std::string whyNotAFolder(const std::string& path)
     return {};
 }
 
+enum listing_outcome_t { LISTED, LEFT_OUT, RUN_FAILED };
+
 // A binary's listing, read as objdump writes it, its instructions into a scratch file in
-// spillFolder; the symbols of its ELF file divide its code where it has them.
-bool listBinary(const std::string& path, const DisassemblyTools& tools, const std::filesystem::path& spillFolder,
-                Listing& listing, std::string& debugFile, std::string& error)
+// spillFolder; the symbols of its ELF file divide its code where it has them. LEFT_OUT where the
+// binary is what cannot be read, RUN_FAILED where this machine failed (a scratch file that cannot
+// be written, objdump ended by a signal); error says why.
+listing_outcome_t listBinary(const std::string& path, const DisassemblyTools& tools,
+                             const std::filesystem::path& spillFolder, Listing& listing, std::string& debugFile,
+                             std::string& error)
 {
     ListingReader reader(listing);
     if (!reader.spillTo(spillFolder, error))
-        return false;
+        return RUN_FAILED;
     Disassembly disassembly;
     bool read = true;
     const bool listed = disassemble(
         path, tools, disassembly, [&](std::string_view piece) { return read = reader.read(piece); }, error);
+    const auto scratchFailed = [&] {
+        error = reader.error();
+        return RUN_FAILED;
+    };
+    if (reader.scratchFailed())
+        return scratchFailed();
     // objdump's own failure says more than the listing it left unfinished.
     if (!listed && !error.empty())
-        return false;
+        return disassembly.binaryUnreadable ? LEFT_OUT : RUN_FAILED;
     debugFile = disassembly.debugFile;
     if (!disassembly.debugFileNote.empty())
         std::fprintf(stderr, "brisel-make-result: note: %s: %s; listed from the binary alone\n", path.c_str(),
                      disassembly.debugFileNote.c_str());
     if (read && reader.finish(disassembly.symbols ? &*disassembly.symbols : nullptr))
-        return true;
+        return LISTED;
+    if (reader.scratchFailed())
+        return scratchFailed();
     error = path + " (objdump): " + reader.error();
-    return false;
+    return LEFT_OUT;
 }
 
 // The listings of the libraries (sample modules 1, 2, ...) that hold samples and that objdump can
-// read. A library that cannot be read is left out with a note: its samples stay outside every
-// function, as before.
-std::vector<LibraryListing> disassembleLibraries(const DisassemblyTools& tools, const SampleFile& samples,
-                                                 const std::string& samplesPath,
-                                                 const std::filesystem::path& spillFolder)
+// read. A library that cannot be read is left out with a note, and one of another build than the
+// build sampled with a warning: its samples stay outside every function. Answers false, error
+// saying why, where this machine fails to list one.
+bool disassembleLibraries(const DisassemblyTools& tools, const SampleFile& samples, const std::string& samplesPath,
+                          const std::filesystem::path& spillFolder, std::vector<LibraryListing>& libraries,
+                          std::string& error)
 {
     std::vector<std::size_t> counts(samples.modules.size(), 0);
     for (const Sample& sample : samples.samples)
         ++counts[static_cast<std::size_t>(sample.module)];
-    std::vector<LibraryListing> libraries;
     for (std::size_t module = 1; module < samples.modules.size(); ++module) {
-        const std::string& path = samples.modules[module].path;
+        const SampledModule& sampled = samples.modules[module];
+        const std::string& path = sampled.path;
         // "linux-vdso.so.1" and the like exist only in memory.
         if (counts[module] == 0 || !whyNotAFile(path).empty())
             continue;
-        std::string debugFile, error;
+        // Where the run recorded the build, the file at the path is either that build or no
+        // listing of it.
+        const std::string why = whyNotTheFileSampled(sampled, samplesPath);
+        if (!why.empty() && !sampled.buildId.empty()) {
+            std::fprintf(stderr,
+                         "brisel-make-result: warning: the samples were taken of %s, which %s: it is left out, and "
+                         "its %zu samples count outside every function\n",
+                         path.c_str(), why.c_str(), counts[module]);
+            continue;
+        }
+        std::string debugFile;
         LibraryListing library;
         library.module = static_cast<int>(module);
-        if (!listBinary(path, tools, spillFolder, library.listing, debugFile, error)) {
+        const listing_outcome_t outcome = listBinary(path, tools, spillFolder, library.listing, debugFile, error);
+        if (outcome == RUN_FAILED) {
+            error = "cannot list " + path + ": " + error;
+            return false;
+        }
+        if (outcome == LEFT_OUT) {
             std::fprintf(stderr,
                          "brisel-make-result: note: %s is left out (%s); its %zu samples count outside "
                          "every function\n",
                          path.c_str(), error.c_str(), counts[module]);
+            error.clear();
             continue;
         }
         std::fprintf(stderr, "brisel-make-result: disassembled %s for its %zu samples%s\n", path.c_str(),
                      counts[module], debugFile.empty() ? "" : (" with the debug file " + debugFile).c_str());
         // An update of the library since the run moves its code: the samples then stand on
         // instructions other than those sampled.
-        if (const std::string why = whyNotTheFileSampled(path, samplesPath); !why.empty())
+        if (!why.empty())
             std::fprintf(stderr,
                          "brisel-make-result: warning: the samples were taken of %s, which %s: its %zu samples "
-                         "may stand on other instructions than those sampled\n",
+                         "most likely stand on other instructions than those sampled\n",
                          path.c_str(), why.c_str(), counts[module]);
         libraries.push_back(std::move(library));
     }
-    return libraries;
+    return true;
 }
 
 } // namespace
@@ -344,7 +378,7 @@ int main(int argc, char** argv)
         if (!checkSamplesOfListing(samples, samplesPath, listing, listingPath, error))
             return failure(error);
     } else if (!checkSamplesOfProgram(samples, samplesPath, programPath, error) ||
-               !listBinary(programPath, tools, output.target(), listing, debugFile, error)) {
+               listBinary(programPath, tools, output.target(), listing, debugFile, error) != LISTED) {
         return failure(error);
     }
     if (!debugFile.empty())
@@ -352,9 +386,9 @@ int main(int argc, char** argv)
                      debugFile.c_str());
     // A saved listing comes alone; with objdump at hand, the libraries the samples fall in join
     // the result too.
-    const std::vector<LibraryListing> libraries =
-        programPath.empty() ? std::vector<LibraryListing>()
-                            : disassembleLibraries(tools, samples, samplesPath, output.target());
+    std::vector<LibraryListing> libraries;
+    if (!programPath.empty() && !disassembleLibraries(tools, samples, samplesPath, output.target(), libraries, error))
+        return failure(error);
 
     MakeSummary summary;
     if (!makeResult(listing, libraries, samples, options, output, summary, error))

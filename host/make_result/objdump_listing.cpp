@@ -457,6 +457,8 @@ public:
         return m_spilled->file.open(folder, error);
     }
 
+    bool scratchFailed() const { return m_scratchFailed; }
+
     bool read(std::string_view piece)
     {
         const auto parse = [this](std::string_view line, std::size_t number) { return parseLine(line, number); };
@@ -465,8 +467,13 @@ public:
 
     bool finishReading(const CodeSymbols* symbols)
     {
-        const auto parse = [this](std::string_view line, std::size_t number) { return parseLine(line, number); };
-        return !m_failed && ((m_lines.finish(parse) && finish(symbols)) || failed());
+        if (m_failed)
+            return false;
+        // objdump ends every line with a line feed: a listing without one at its end was cut
+        // (saved on a full disk, copied in part), and its last line may be cut inside an operand.
+        if (const std::size_t cut = m_lines.unendedLine(); cut != 0)
+            return fail(cut, "the listing ends inside this line, which has no line feed: it is cut off") || failed();
+        return finish(symbols) || failed();
     }
 
     const std::string& error() const { return m_error; }
@@ -709,7 +716,8 @@ private:
         m_out.functions[pending.raw.function].end = insn.address + insn.size;
         noteOverlap(insn.address, insn.size, pending.raw.lineNumber);
         encode(insn, pending.raw, m_record);
-        return m_spilled->file.append(m_record, m_error);
+        m_scratchFailed = !m_spilled->file.append(m_record, m_error);
+        return !m_scratchFailed;
     }
 
     std::uint64_t sizeOf(const Pending& pending, const Pending* next) const
@@ -898,6 +906,7 @@ private:
 
     Listing& m_out;
     std::string m_error;
+    bool m_scratchFailed = false; // the scratch file could not be written: no fault of the listing
     const CodeSymbols* m_symbols = nullptr;
     LineReader m_lines;
     bool m_failed = false;
@@ -945,6 +954,11 @@ bool ListingReader::finish(const CodeSymbols* symbols)
 const std::string& ListingReader::error() const
 {
     return m_parser->error();
+}
+
+bool ListingReader::scratchFailed() const
+{
+    return m_parser->scratchFailed();
 }
 
 std::vector<std::vector<std::size_t>> functionParts(const std::vector<ListedFunction>& functions)

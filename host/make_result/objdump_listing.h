@@ -101,6 +101,8 @@ public:
     // them, a function reaches to the next label. On failure out is left empty.
     bool finish(const CodeSymbols* symbols = nullptr);
     const std::string& error() const;
+    // The failure was the scratch file's (a full disk), not the listing's.
+    bool scratchFailed() const;
 
 private:
     class Parser;

@@ -1,6 +1,10 @@
 #include "make_result/result_maker.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +231,19 @@ void warnUnchecked(const std::string& sampled, const std::string& why, const std
                  sampled.c_str(), why.c_str(), given.c_str());
 }
 
+// The build id of the ELF file at path; empty when it has none or is no ELF file.
+std::string buildIdOf(const std::string& path)
+{
+    ElfFile file;
+    std::string error;
+    return readElfFile(path, file, error) ? file.buildId : std::string();
+}
+
+bool isLater(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
 // The first code section of the listing that does not lie in file as it does in the listing;
 // empty when every one does.
 std::string codeSectionMismatch(const Listing& listing, const ElfFile& file)
@@ -249,38 +266,64 @@ std::string codeSectionMismatch(const Listing& listing, const ElfFile& file)
 
 } // namespace
 
-std::string whyNotTheFileSampled(const std::string& sampled, const std::string& samplesPath)
+std::string whyNotTheFileSampled(const SampledModule& module, const std::string& samplesPath)
 {
-    std::error_code ec;
-    const fs::file_time_type sampledTime = fs::last_write_time(sampled, ec);
-    if (ec == std::errc::no_such_file_or_directory)
-        return "is no longer there";
-    if (ec)
-        return "cannot be read (" + ec.message() + ")";
-    const fs::file_time_type samplesTime = fs::last_write_time(samplesPath, ec);
-    if (!ec && sampledTime > samplesTime)
-        return "changed after they were taken (it is newer than " + samplesPath + ")";
+    struct stat file;
+    if (stat(module.path.c_str(), &file) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "is no longer there"
+                                                   : "cannot be read (" + std::string(strerror(errno)) + ")";
+    // The build id recorded at the run says which build was sampled, whatever became of the
+    // file's dates since.
+    if (!module.buildId.empty()) {
+        const std::string now = buildIdOf(module.path);
+        if (now == module.buildId)
+            return {};
+        return now.empty() ? "has no build id now (the build sampled had " + module.buildId + ")"
+                           : "is another build now (build id " + now + ", not " + module.buildId + " as sampled)";
+    }
+    // Without one, the sample file's own time stands for the run's. A copy that keeps its
+    // source's time (cp -p, install -p, tar, rsync -a, a package update) sets the modification
+    // time back, but not the change time.
+    struct stat run;
+    if (stat(samplesPath.c_str(), &run) != 0)
+        return {};
+    const timespec written = isLater(file.st_ctim, file.st_mtim) ? file.st_ctim : file.st_mtim;
+    if (isLater(written, run.st_mtim))
+        return "was written after they were taken (it is newer than " + samplesPath + ")";
     return {};
 }
 
 bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samplesPath, const std::string& programPath,
                            std::string& error)
 {
-    const std::string& sampled = samples.modules.front().path;
-    if (const std::string why = whyNotTheFileSampled(sampled, samplesPath); !why.empty()) {
-        warnUnchecked(sampled, why, programPath + " is");
-        return true;
+    const SampledModule& sampledModule = samples.modules.front();
+    const std::string& sampled = sampledModule.path;
+    if (!sampledModule.buildId.empty()) {
+        const std::string given = buildIdOf(programPath);
+        if (given == sampledModule.buildId)
+            return true;
+        error = "the samples were taken of " + sampled + " (build id " + sampledModule.buildId + "), not of " +
+                programPath + (given.empty() ? ", which has no build id" : " (build id " + given + ")");
+        return false;
     }
     std::error_code ec;
+    if (const std::string why = whyNotTheFileSampled(sampledModule, samplesPath); !why.empty()) {
+        if (fs::equivalent(sampled, programPath, ec))
+            std::fprintf(stderr,
+                         "brisel-make-result: warning: the samples were taken of %s, which %s: the samples most "
+                         "likely stand on other instructions than those sampled\n",
+                         sampled.c_str(), why.c_str());
+        else
+            warnUnchecked(sampled, why, programPath + " is");
+        return true;
+    }
     if (fs::equivalent(sampled, programPath, ec))
         return true;
     // A program copied or moved since the run is still the program sampled when its build id
     // says so; a file of another build is not, whatever its name.
-    ElfFile program, sampledFile;
-    std::string elfError;
-    if (readElfFile(programPath, program, elfError) && !program.buildId.empty() &&
-        readElfFile(sampled, sampledFile, elfError) && !sampledFile.buildId.empty()) {
-        if (program.buildId == sampledFile.buildId)
+    const std::string given = buildIdOf(programPath), atPath = buildIdOf(sampled);
+    if (!given.empty() && !atPath.empty()) {
+        if (given == atPath)
             return true;
         error = "the samples were taken of " + sampled + ", not of " + programPath + " (their build ids differ)";
         return false;
@@ -295,7 +338,7 @@ bool checkSamplesOfListing(const SampleFile& samples, const std::string& samples
                            const std::string& listingPath, std::string& error)
 {
     const std::string& sampled = samples.modules.front().path;
-    if (const std::string why = whyNotTheFileSampled(sampled, samplesPath); !why.empty()) {
+    if (const std::string why = whyNotTheFileSampled(samples.modules.front(), samplesPath); !why.empty()) {
         warnUnchecked(sampled, why,
                       "the listing " + listingPath +
                           (listing.programPath.empty() ? std::string() : " (of " + listing.programPath + ")") +

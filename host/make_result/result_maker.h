@@ -55,16 +55,18 @@ struct LibraryListing {
 
 class OutputFolder;
 
-// Why the file at a module's recorded path says nothing about the run: it is gone, or it changed
-// after the samples were written to samplesPath (a new build, or an update, at the same path);
+// Why the file at a module's recorded path is not known to be the file that was sampled: it is
+// gone, it is another build than the build id the sample file records for the module or, where
+// none is recorded, it was written (modified, or its status changed) after the sample file was;
 // empty while it may still be the file that was sampled.
-std::string whyNotTheFileSampled(const std::string& sampled, const std::string& samplesPath);
+std::string whyNotTheFileSampled(const SampledModule& module, const std::string& samplesPath);
 
-// Checks that the samples (read from samplesPath) were taken of the program given: their module 0
-// is the same file, a file of the same build id or, where no build id tells, a file of the same
-// name. The file at module 0's path tells only while it is the file that was sampled: where it is
-// gone or changed after the samples were written (it is newer than samplesPath), nothing can be
-// checked, and a warning on standard error names both files. On failure error names both.
+// Checks that the samples (read from samplesPath) were taken of the program given. Where the
+// sample file records module 0's build id, the program must have that build id. Otherwise
+// module 0 must be the same file, a file of the same build id or, where no build id tells, a file
+// of the same name; the file at module 0's path tells only while it is the file that was sampled
+// (see whyNotTheFileSampled()): where it is not, nothing can be checked, and a warning on
+// standard error says so. On failure error names both.
 bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samplesPath, const std::string& programPath,
                            std::string& error);
 
@@ -72,7 +74,7 @@ bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samples
 // as they do there (name, size and address); a listing without a section table, or of a file
 // that is no ELF file, is checked by the name of the file its first line says objdump listed
 // (a listing without that line passes). Where module 0's file is gone or changed, a warning says
-// that the listing could not be checked.
+// that the listing could not be checked: it is compared only with the build that was sampled.
 bool checkSamplesOfListing(const SampleFile& samples, const std::string& samplesPath, const Listing& listing,
                            const std::string& listingPath, std::string& error);
 

@@ -47,8 +47,10 @@ bool runProgram(const std::vector<std::string>& arguments, std::string& output, 
 }
 
 bool runProgram(const std::vector<std::string>& arguments, const std::function<bool(std::string_view)>& onOutput,
-                std::string& error, std::string* errors)
+                std::string& error, std::string* errors, int* exitCode)
 {
+    if (exitCode)
+        *exitCode = -1;
     if (errors)
         errors->clear();
     if (arguments.empty()) {
@@ -142,6 +144,8 @@ bool runProgram(const std::vector<std::string>& arguments, const std::function<b
         error = "cannot wait for " + arguments[0] + ": " + strerror(waitError);
         return false;
     }
+    if (exitCode && WIFEXITED(status))
+        *exitCode = WEXITSTATUS(status);
     if (readError != 0) {
         error = "cannot read the output of " + arguments[0] + ": " + strerror(readError);
         return false;

@@ -18,8 +18,10 @@ bool runProgram(const std::vector<std::string>& arguments, std::string& output, 
 
 // The same, with the output handed to onOutput a piece at a time as it comes. When onOutput
 // answers false, the rest is not read (the program ends at its next write) and the answer is
-// false, with error empty unless the program failed by itself.
+// false, with error empty unless the program failed by itself. With exitCode, the code the
+// program exited with; -1 where it did not exit by itself (a signal ended it, or it could not be
+// started or waited for).
 bool runProgram(const std::vector<std::string>& arguments, const std::function<bool(std::string_view)>& onOutput,
-                std::string& error, std::string* errors = nullptr);
+                std::string& error, std::string* errors = nullptr, int* exitCode = nullptr);
 
 } // namespace brisel_make_result

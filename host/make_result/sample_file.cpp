@@ -26,6 +26,13 @@ template <class T> bool readNumber(std::string_view text, T& value, int base = 1
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// Whole bytes in hexadecimal, as a build-id note holds them.
+bool isBuildId(std::string_view text)
+{
+    return !text.empty() && text.size() % 2 == 0 &&
+           text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
 class Parser {
 public:
     Parser(SampleFile& out, std::string& error) : m_out(out), m_error(error) {}
@@ -79,7 +86,21 @@ private:
             if (index != static_cast<int>(m_out.modules.size()))
                 return fail(lineNumber, "module " + std::to_string(index) + " is out of order (expected " +
                                             std::to_string(m_out.modules.size()) + ")");
-            m_out.modules.push_back({index, std::string(rest)});
+            m_out.modules.push_back({index, std::string(rest), {}});
+            return true;
+        }
+        if (kind == "build-id") {
+            int index = 0;
+            if (!readNumber(nextField(rest), index) || !isBuildId(rest))
+                return fail(lineNumber, "a build-id record reads \"build-id <module index> <hexadecimal id>\"");
+            if (index < 0 || index >= static_cast<int>(m_out.modules.size()))
+                return fail(lineNumber,
+                            "build id of module " + std::to_string(index) + ", which no module record before it names");
+            std::string& buildId = m_out.modules[static_cast<std::size_t>(index)].buildId;
+            if (!buildId.empty())
+                return fail(lineNumber, "module " + std::to_string(index) + " has a build id already");
+            for (const char c : rest)
+                buildId += static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
             return true;
         }
         if (kind == "thread") {

@@ -13,6 +13,9 @@ namespace brisel_make_result {
 struct SampledModule {
     int index = 0;    // as the file numbers it; module 0 is the profiled program
     std::string path; // as the sampler found it loaded
+    // The build id of the file the run had loaded, lower-case hexadecimal; empty where the sample
+    // file gives none (then only the file's dates tell whether the file at path is still that one).
+    std::string buildId;
 };
 
 struct SampledThreadInfo {
@@ -38,6 +41,7 @@ struct SampleFile {
 //   samples 1                         format version, the first record
 //   interval-ns <n>                   the sampling interval
 //   module <index> <path>             indexes 0, 1, 2, ... in order; the path is the rest of the line
+//   build-id <index> <hex>            the build id of a module listed before; may be left out
 //   thread <os id> <name>             the name is the rest of the line
 //   sample <os id> <module> 0x<address> <cpu ns>
 // Blank lines and lines starting with "#" are comments; a UTF-8 byte-order mark at the start is passed over.

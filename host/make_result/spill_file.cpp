@@ -45,10 +45,16 @@ bool SpillFile::open(const std::filesystem::path& folder, std::string& error)
         return false;
     }
     m_fd = fd;
+    m_folder = folder;
     if (writeBatch())
         return true;
-    error = std::string("cannot write a scratch file: ") + strerror(m_writeError);
+    error = writeErrorText();
     return false;
+}
+
+std::string SpillFile::writeErrorText() const
+{
+    return "cannot write a scratch file in " + m_folder.string() + ": " + strerror(m_writeError);
 }
 
 bool SpillFile::writeBatch()
@@ -77,14 +83,14 @@ bool SpillFile::append(std::string_view record, std::string& error)
         if (m_fd < 0 || m_batch.size() < kBatchBytes || writeBatch())
             return true;
     }
-    error = std::string("cannot write a scratch file: ") + strerror(m_writeError);
+    error = writeErrorText();
     return false;
 }
 
 bool SpillFile::forEach(const std::function<bool(std::string_view)>& onRecord, std::string& error) const
 {
     if (m_writeError != 0) {
-        error = std::string("cannot write a scratch file: ") + strerror(m_writeError);
+        error = writeErrorText();
         return false;
     }
     // Answers how much of data the whole records at its start took, or npos when onRecord stopped.

@@ -26,6 +26,8 @@ public:
     // Adds a record; written out a batch at a time. On failure error says why.
     bool append(std::string_view record, std::string& error);
     std::uint64_t count() const { return m_count; }
+    // A write failed: what was appended is lost, and every later call fails.
+    bool failed() const { return m_writeError != 0; }
 
     // Calls onRecord for every record, in order; stops when it answers false. Answers false when
     // that happens or the file cannot be written or read (error says why then).
@@ -33,8 +35,10 @@ public:
 
 private:
     bool writeBatch();
+    std::string writeErrorText() const;
 
     int m_fd = -1;
+    std::filesystem::path m_folder;
     std::string m_batch;         // not yet written; everything when there is no file
     std::uint64_t m_written = 0; // bytes in the file
     std::uint64_t m_count = 0;

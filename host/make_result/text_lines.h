@@ -60,15 +60,8 @@ public:
                            [&](std::string_view line, std::size_t) { return onLine(line, ++m_number); });
     }
 
-    // Calls onLine for the last line when the text does not end with a "\n".
-    template <class OnLine> bool finish(OnLine onLine)
-    {
-        if (m_partial.empty())
-            return true;
-        const std::string line = std::move(m_partial);
-        m_partial.clear();
-        return onLine(withoutCarriageReturn(line), ++m_number);
-    }
+    // The number of the line the text ends inside, or 0 when it ends with a "\n" (or is empty).
+    std::size_t unendedLine() const { return m_partial.empty() ? 0 : m_number + 1; }
 
 private:
     std::string m_partial;

@@ -95,7 +95,38 @@ struct LoadedModule {
     std::uintptr_t bias = 0;
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> segments; // [start, end)
     int index = -1;                                                  // in the sample file; -1 until a sample uses it
+    std::string buildId; // lower-case hexadecimal, from its GNU build-id note; empty when it has none
 };
+
+// The build id of a loaded object, from the GNU build-id note in its note segments: it tells
+// brisel-make-result which build was sampled, whatever happens to the file at path afterwards.
+std::string buildIdOf(const dl_phdr_info* info)
+{
+    const auto aligned = [](std::size_t size) { return (size + 3) & ~std::size_t(3); };
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_NOTE)
+            continue;
+        const auto* notes = reinterpret_cast<const unsigned char*>(info->dlpi_addr + header.p_vaddr);
+        for (std::size_t at = 0; at + sizeof(ElfW(Nhdr)) <= header.p_memsz;) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, notes + at, sizeof(note));
+            const std::size_t name = at + sizeof(note), desc = name + aligned(note.n_namesz);
+            if (desc + note.n_descsz > header.p_memsz)
+                break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(notes + name, "GNU", 4) == 0 &&
+                note.n_descsz > 0) {
+                static const char digits[] = "0123456789abcdef";
+                std::string id;
+                for (std::size_t b = 0; b < note.n_descsz; ++b)
+                    id += {digits[notes[desc + b] >> 4], digits[notes[desc + b] & 15]};
+                return id;
+            }
+            at = desc + aligned(note.n_descsz);
+        }
+    }
+    return {};
+}
 
 std::string programPath()
 {
@@ -115,6 +146,7 @@ int collectModule(dl_phdr_info* info, size_t, void* data)
     if (module.path.empty())
         module.path = "[unnamed]";
     module.bias = info->dlpi_addr;
+    module.buildId = buildIdOf(info);
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& header = info->dlpi_phdr[i];
         if (header.p_type == PT_LOAD) {
@@ -296,8 +328,11 @@ bool writeSamples(const std::string& path, std::string& error)
     std::fprintf(out, "samples 1\n");
     std::fprintf(out, "interval-ns %ld\n", g_intervalNanoseconds);
     std::fprintf(out, "# dropped %lu\n", droppedSampleCount());
-    for (const LoadedModule* module : order)
+    for (const LoadedModule* module : order) {
         std::fprintf(out, "module %d %s\n", module->index, module->path.c_str());
+        if (!module->buildId.empty())
+            std::fprintf(out, "build-id %d %s\n", module->index, module->buildId.c_str());
+    }
     for (const ThreadBuffer* thread : threads)
         std::fprintf(out, "thread %d %s\n", static_cast<int>(thread->tid), thread->name);
     for (const Line& line : lines)

@@ -20,6 +20,7 @@
 
 #include "host/make_result_test_util.h"
 #include "make_result/disassembly.h"
+#include "make_result/elf_file.h"
 #include "make_result/run_program.h"
 #include "support/as_other_user.h"
 #include "support/bounded_wait.h"
@@ -535,92 +536,268 @@ TEST_F(MakeResultOnBinaries, AStopSignalRemovesWhatTheRunMadeAndEndsTheRunAsItAs
     }
 }
 
-TEST_F(MakeResultOnBinaries, TheProgramAndAListingAreComparedOnlyWithTheFileThatWasSampled)
-{
-    // The usual loop of edit, build and profile: the build that was sampled, also kept under
-    // another name, and a build after an edit of one line and one new function. Both are built as
-    // "program", so that listings of either name the same file.
-    const fs::path source = m_dir.file("program.c"), edited = m_dir.file("edited.c");
-    writeBytes(source, "int work(int n) { int s = 0; for (int i = 0; i < n; ++i) s += i * i; return s; }\n"
-                       "int main(int argc, char** argv) { (void)argv; return work(argc); }\n");
-    writeBytes(edited, "int twice(int n) { return 2 * n; }\n"
-                       "int work(int n) { int s = 0; for (int i = 0; i < n; ++i) s += twice(i) * i; return s; }\n"
-                       "int main(int argc, char** argv) { (void)argv; return work(argc); }\n");
-    const fs::path sampledBuild = m_dir.file("sampled") / "program", rebuilt = m_dir.file("rebuilt") / "program";
-    const fs::path sampledListing = m_dir.file("sampled.objdump"), rebuiltListing = m_dir.file("rebuilt.objdump");
-    for (const auto& [from, binary, listing] :
-         {std::tuple{source, sampledBuild, sampledListing}, std::tuple{edited, rebuilt, rebuiltListing}}) {
-        fs::create_directories(binary.parent_path());
-        ASSERT_TRUE(build(BRISEL_TEST_CXX_COMPILER,
-                          {"-x", "c", "-O1", "-Wl,--build-id", "-o", binary.string(), from.string()}));
-        std::string text, error;
-        ASSERT_TRUE(brisel_make_result::runProgram(brisel_make_result::objdumpArguments("objdump", binary.string()),
-                                                   text, error))
-            << error;
-        writeBytes(listing, text);
+// The usual loop of edit, build and profile: the build that was sampled, also kept under another
+// name, and a build after an edit of one line and one new function. Both are built as "program",
+// so that listings of either name the same file.
+class MakeResultOfTwoBuilds : public MakeResultOnBinaries {
+protected:
+    void SetUp() override
+    {
+        const fs::path source = m_dir.file("program.c"), edited = m_dir.file("edited.c");
+        writeBytes(source, "int work(int n) { int s = 0; for (int i = 0; i < n; ++i) s += i * i; return s; }\n"
+                           "int main(int argc, char** argv) { (void)argv; return work(argc); }\n");
+        writeBytes(edited, "int twice(int n) { return 2 * n; }\n"
+                           "int work(int n) { int s = 0; for (int i = 0; i < n; ++i) s += twice(i) * i; return s; }\n"
+                           "int main(int argc, char** argv) { (void)argv; return work(argc); }\n");
+        for (const auto& [from, binary, listing] :
+             {std::tuple{source, m_sampledBuild, m_sampledListing}, std::tuple{edited, m_rebuilt, m_rebuiltListing}}) {
+            fs::create_directories(binary.parent_path());
+            ASSERT_TRUE(build(BRISEL_TEST_CXX_COMPILER,
+                              {"-x", "c", "-O1", "-Wl,--build-id", "-o", binary.string(), from.string()}));
+            std::string text, error;
+            ASSERT_TRUE(brisel_make_result::runProgram(brisel_make_result::objdumpArguments("objdump", binary.string()),
+                                                       text, error))
+                << error;
+            writeBytes(listing, text);
+        }
+        fs::copy_file(m_sampledBuild, m_saved);
+        for (const auto& [binary, id] : {std::pair{m_sampledBuild, &m_sampledId}, std::pair{m_rebuilt, &m_rebuiltId}}) {
+            brisel_make_result::ElfFile elf;
+            std::string error;
+            ASSERT_TRUE(brisel_make_result::readElfFile(binary.string(), elf, error)) << error;
+            *id = elf.buildId;
+            ASSERT_FALSE(id->empty());
+        }
+        ASSERT_NE(m_sampledId, m_rebuiltId);
     }
-    const fs::path saved = m_dir.file("saved-program");
-    fs::copy_file(sampledBuild, saved);
-    // The run, an hour ago: its samples name the program at m_program.
-    const fs::path samples = m_dir.file("run.samples");
-    writeBytes(samples, "samples 1\nmodule 0 " + m_program.string() + "\nthread 1 main\n");
-    const fs::file_time_type now = fs::file_time_type::clock::now();
-    fs::last_write_time(samples, now - std::chrono::hours(1));
 
-    enum AtTheRecordedPath { kTheBuildSampled, kARebuild, kNothing };
+    // What a run is given, and what it says.
+    struct Run {
+        std::string option; // --program or --listing
+        fs::path given;
+        int exitCode;
+        std::string message; // how the output starts; empty: the result is written in silence
+    };
+
+    // Runs the tool on m_samples as run says, and checks how it ends.
+    void expectRun(const Run& run) const
+    {
+        fs::remove_all(m_output);
+        const ToolRun tool = runMakeResult(
+            {run.option, run.given.string(), "--samples", m_samples.string(), m_output.string()}, m_dir.path());
+        EXPECT_EQ(tool.exitCode, run.exitCode) << tool.output;
+        EXPECT_EQ(tool.output.substr(0, run.message.empty() ? 26 : run.message.size()),
+                  run.message.empty() ? "brisel-make-result: wrote " : run.message)
+            << tool.output;
+        EXPECT_EQ(fs::exists(m_output), run.exitCode == 0) << tool.output;
+    }
+
+    // A copy of the file at from at to, as cp -p and install -p make it: with the modification
+    // time of from.
+    static void copyWithItsTime(const fs::path& from, const fs::path& to)
+    {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        fs::last_write_time(to, fs::last_write_time(from));
+    }
+
+    const fs::path m_sampledBuild = m_dir.file("sampled") / "program", m_rebuilt = m_dir.file("rebuilt") / "program";
+    const fs::path m_sampledListing = m_dir.file("sampled.objdump"), m_rebuiltListing = m_dir.file("rebuilt.objdump");
+    const fs::path m_saved = m_dir.file("saved-program");
+    const fs::path m_samples = m_dir.file("run.samples");
+    std::string m_sampledId, m_rebuiltId;
+    const std::string m_unchecked = " the program sampled could not be checked";
+    const std::string m_listingOfSampled =
+        "the listing " + m_sampledListing.string() + " (of " + m_sampledBuild.string() + ") is of";
+};
+
+TEST_F(MakeResultOfTwoBuilds, WithoutBuildIdsTheFileAtThePathIsComparedOnlyWhileNotWrittenSinceTheRun)
+{
+    // The sample file records no build id: its own time stands for the run's. The file at the
+    // recorded path tells only where it was not written after it, whatever its modification
+    // time says (cp -p and install -p set that back).
+    enum AtTheRecordedPath { kTheBuildSampled, kARebuild, kARebuildWithItsOldTime, kNothing };
     const std::string warning = "brisel-make-result: warning: the samples were taken of " + m_program.string();
-    const std::string changed =
-        warning + ", which changed after they were taken (it is newer than " + samples.string() + "): whether ";
+    const std::string written =
+        warning + ", which was written after they were taken (it is newer than " + m_samples.string() + "): ";
     const std::string gone = warning + ", which is no longer there: whether ";
-    const std::string unchecked = " the program sampled could not be checked";
-    const std::string listingOfSampled =
-        "the listing " + sampledListing.string() + " (of " + sampledBuild.string() + ") is of";
+    const std::string& unchecked = m_unchecked;
+    const std::string& listingOfSampled = m_listingOfSampled;
     struct Case {
         const char* what;
         AtTheRecordedPath atPath;
-        std::string option;
-        fs::path given;
-        int exitCode;
-        std::string message; // how the first line of the output starts; empty: the result is written in silence
+        Run run;
     };
     const Case cases[] = {
-        {"the build kept under another name", kTheBuildSampled, "--program", saved, 0, ""},
-        {"another build", kTheBuildSampled, "--program", rebuilt, 1,
-         "brisel-make-result: the samples were taken of " + m_program.string() + ", not of " + rebuilt.string() +
+        {"the build kept under another name", kTheBuildSampled, "--program", m_saved, 0, ""},
+        {"another build", kTheBuildSampled, "--program", m_rebuilt, 1,
+         "brisel-make-result: the samples were taken of " + m_program.string() + ", not of " + m_rebuilt.string() +
              " (their build ids differ)"},
-        {"the build sampled, kept, after a rebuild", kARebuild, "--program", saved, 0,
-         changed + saved.string() + " is" + unchecked},
-        {"the rebuild itself", kARebuild, "--program", m_program, 0, changed + m_program.string() + " is" + unchecked},
-        {"the program renamed after its run", kNothing, "--program", saved, 0,
-         gone + saved.string() + " is" + unchecked},
-        {"a listing of the build sampled", kTheBuildSampled, "--listing", sampledListing, 0, ""},
-        {"a listing of another build of the same name", kTheBuildSampled, "--listing", rebuiltListing, 1,
-         "brisel-make-result: the listing " + rebuiltListing.string() + " is not of " + m_program.string() +
+        {"the build sampled, kept, after a rebuild", kARebuild, "--program", m_saved, 0,
+         written + "whether " + m_saved.string() + " is" + unchecked},
+        {"the build sampled, kept, after a rebuild copied with its time", kARebuildWithItsOldTime, "--program", m_saved,
+         0, written + "whether " + m_saved.string() + " is" + unchecked},
+        {"the rebuild itself", kARebuild, "--program", m_program, 0,
+         written + "the samples most likely stand on other instructions than those sampled"},
+        {"the rebuild itself, copied with its time", kARebuildWithItsOldTime, "--program", m_program, 0,
+         written + "the samples most likely stand on other instructions than those sampled"},
+        {"the program renamed after its run", kNothing, "--program", m_saved, 0,
+         gone + m_saved.string() + " is" + unchecked},
+        {"a listing of the build sampled", kTheBuildSampled, "--listing", m_sampledListing, 0, ""},
+        {"a listing of another build of the same name", kTheBuildSampled, "--listing", m_rebuiltListing, 1,
+         "brisel-make-result: the listing " + m_rebuiltListing.string() + " is not of " + m_program.string() +
              ", the program sampled: its code section .text ("},
-        {"a listing of the build sampled, after a rebuild", kARebuild, "--listing", sampledListing, 0,
-         changed + listingOfSampled + unchecked},
-        {"a listing, the program gone", kNothing, "--listing", sampledListing, 0, gone + listingOfSampled + unchecked},
+        {"a listing of the build sampled, after a rebuild", kARebuild, "--listing", m_sampledListing, 0,
+         written + "whether " + listingOfSampled + unchecked},
+        {"a listing of the build sampled, after a rebuild copied with its time", kARebuildWithItsOldTime, "--listing",
+         m_sampledListing, 0, written + "whether " + listingOfSampled + unchecked},
+        {"a listing, the program gone", kNothing, "--listing", m_sampledListing, 0,
+         gone + listingOfSampled + unchecked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // In the order of events: the build sampled was there before the run, the rebuild came
+        // after it.
+        fs::remove(m_program);
+        if (c.atPath == kTheBuildSampled)
+            fs::copy_file(m_sampledBuild, m_program);
+        writeBytes(m_samples, "samples 1\nmodule 0 " + m_program.string() + "\nthread 1 main\n");
+        if (c.atPath == kARebuild || c.atPath == kARebuildWithItsOldTime) {
+            ASSERT_TRUE(waitUntilWritesAreNewerThan(m_samples));
+            fs::copy_file(m_rebuilt, m_program);
+            if (c.atPath == kARebuildWithItsOldTime)
+                fs::last_write_time(m_program, fs::last_write_time(m_samples) - std::chrono::hours(1));
+        }
+        expectRun(c.run);
+    }
+}
+
+TEST_F(MakeResultOfTwoBuilds, ABuildIdRecordedAtTheRunTellsWhichBuildWasSampledWhateverTheDatesSay)
+{
+    // The sample file records the build sampled, and is written after everything else: converted
+    // from the recording after the rebuild, or copied without its time. The dates then say
+    // nothing; the build id does.
+    enum AtTheRecordedPath { kTheBuildSampled, kARebuild, kNothing };
+    const std::string& unchecked = m_unchecked;
+    const std::string& listingOfSampled = m_listingOfSampled;
+    const std::string rebuiltThere = "brisel-make-result: warning: the samples were taken of " + m_program.string() +
+                                     ", which is another build now (build id " + m_rebuiltId + ", not " + m_sampledId +
+                                     " as sampled): whether ";
+    struct Case {
+        const char* what;
+        AtTheRecordedPath atPath;
+        Run run;
+    };
+    const Case cases[] = {
+        {"the rebuild at the path", kARebuild, "--program", m_program, 1,
+         "brisel-make-result: the samples were taken of " + m_program.string() + " (build id " + m_sampledId +
+             "), not of " + m_program.string() + " (build id " + m_rebuiltId + ")\n"},
+        {"another build named", kTheBuildSampled, "--program", m_rebuilt, 1,
+         "brisel-make-result: the samples were taken of " + m_program.string() + " (build id " + m_sampledId +
+             "), not of " + m_rebuilt.string() + " (build id " + m_rebuiltId + ")\n"},
+        {"a file without a build id", kTheBuildSampled, "--program", m_dir.file("program.c"), 1,
+         "brisel-make-result: the samples were taken of " + m_program.string() + " (build id " + m_sampledId +
+             "), not of " + m_dir.file("program.c").string() + ", which has no build id\n"},
+        {"the build sampled, kept, after a rebuild", kARebuild, "--program", m_saved, 0, ""},
+        {"the build sampled, renamed", kNothing, "--program", m_saved, 0, ""},
+        {"the build sampled at its path", kTheBuildSampled, "--program", m_program, 0, ""},
+        {"a listing of the build sampled", kTheBuildSampled, "--listing", m_sampledListing, 0, ""},
+        {"a listing of another build", kTheBuildSampled, "--listing", m_rebuiltListing, 1,
+         "brisel-make-result: the listing " + m_rebuiltListing.string() + " is not of " + m_program.string() +
+             ", the program sampled: its code section .text ("},
+        // A listing carries no build id: it is compared only with the build sampled.
+        {"a listing of the build sampled, after a rebuild", kARebuild, "--listing", m_sampledListing, 0,
+         rebuiltThere + listingOfSampled + unchecked + "\n"},
+        {"a listing, the program gone", kNothing, "--listing", m_sampledListing, 0,
+         "brisel-make-result: warning: the samples were taken of " + m_program.string() +
+             ", which is no longer there: whether " + listingOfSampled + unchecked + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(m_program);
-        // The build sampled was made before the run, the rebuild after it.
-        if (c.atPath == kTheBuildSampled) {
-            fs::copy_file(sampledBuild, m_program);
-            fs::last_write_time(m_program, now - std::chrono::hours(2));
-        } else if (c.atPath == kARebuild) {
-            fs::copy_file(rebuilt, m_program);
-            fs::last_write_time(m_program, now);
+        if (c.atPath != kNothing) {
+            // The build sampled as it was made before the run, the rebuild with its own time.
+            copyWithItsTime(c.atPath == kTheBuildSampled ? m_sampledBuild : m_rebuilt, m_program);
+            ASSERT_TRUE(waitUntilWritesAreNewerThan(m_program));
+        }
+        writeBytes(m_samples,
+                   "samples 1\nmodule 0 " + m_program.string() + "\nbuild-id 0 " + m_sampledId + "\nthread 1 main\n");
+        expectRun(c.run);
+    }
+}
+
+TEST_F(MakeResultOnBinaries, ALibraryOfAnotherBuildThanSampledIsLeftOutWhateverItsDatesSay)
+{
+    // The library of the run, and another build of it (of the same code, so that only the build id
+    // tells them apart), installed by a package update, which gives it the package's older file
+    // time. Without a build id the update shows in the file's change time; with one, the id
+    // alone decides, also where the sample file was written after everything else.
+    ASSERT_TRUE(buildLibrary());
+    const fs::path update = m_dir.file("libdemo-update.so");
+    ASSERT_TRUE(compileLibrary(update, {"-O1", "-Wl,--build-id=0x0123456789abcdef0123456789abcdef01234567"}));
+    brisel_make_result::ElfFile sampledElf, updateElf;
+    std::string error;
+    ASSERT_TRUE(brisel_make_result::readElfFile(m_library.string(), sampledElf, error)) << error;
+    ASSERT_TRUE(brisel_make_result::readElfFile(update.string(), updateElf, error)) << error;
+    ASSERT_NE(sampledElf.buildId, updateElf.buildId);
+    const fs::path samples = m_dir.file("run.samples"), installed = m_dir.file("installed") / "libdemo.so";
+    fs::create_directories(installed.parent_path());
+
+    const std::string warning = "brisel-make-result: warning: the samples were taken of " + installed.string();
+    const std::string leftOut = ": it is left out, and its 3 samples count outside every function\n";
+    struct Case {
+        const char* what;
+        bool recordsBuildId;
+        bool updatedAfterTheRun; // else the library sampled is there, copied before the run
+        std::string warning;     // empty: none about the library
+        std::size_t outside;     // samples outside every function
+    };
+    const Case cases[] = {
+        {"no build id, the library sampled", false, false, "", 0},
+        {"no build id, updated after the run", false, true,
+         warning + ", which was written after they were taken (it is newer than " + samples.string() +
+             "): its 3 samples most likely stand on other instructions than those sampled\n",
+         0},
+        {"its build id, the library sampled", true, false, "", 0},
+        {"its build id, updated", true, true,
+         warning + ", which is another build now (build id " + updateElf.buildId + ", not " + sampledElf.buildId +
+             " as sampled)" + leftOut,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "samples 1\nmodule 0 " + m_program.string() + "\nmodule 1 " + installed.string() + "\n";
+        if (c.recordsBuildId)
+            text += "build-id 1 " + sampledElf.buildId + "\n";
+        text += "thread 1 main\n";
+        for (const char* name : {"exportedFirst", "internalWork", "exportedSecond"})
+            text += "sample 1 1 0x" + hex(m_symbols.at(name).address) + " 1000000\n";
+        fs::remove(installed);
+        const auto install = [&](const fs::path& library) {
+            fs::copy_file(library, installed);
+            fs::last_write_time(installed, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+        };
+        // Without a build id the sample file stands for the run: the update comes after it. With
+        // one, the sample file is written last.
+        if (c.updatedAfterTheRun && !c.recordsBuildId) {
+            writeBytes(samples, text);
+            ASSERT_TRUE(waitUntilWritesAreNewerThan(samples));
+            install(update);
+        } else {
+            install(c.updatedAfterTheRun ? update : m_library);
+            ASSERT_TRUE(waitUntilWritesAreNewerThan(installed));
+            writeBytes(samples, text);
         }
         fs::remove_all(m_output);
-        const ToolRun tool =
-            runMakeResult({c.option, c.given.string(), "--samples", samples.string(), m_output.string()}, m_dir.path());
-        EXPECT_EQ(tool.exitCode, c.exitCode) << tool.output;
-        const std::string firstLine = tool.output.substr(0, tool.output.find('\n'));
-        EXPECT_EQ(firstLine.substr(0, c.message.empty() ? 26 : c.message.size()),
-                  c.message.empty() ? "brisel-make-result: wrote " : c.message)
+        const ToolRun tool = runMakeResult(
+            {"--program", m_program.string(), "--samples", samples.string(), m_output.string()}, m_dir.path());
+        ASSERT_EQ(tool.exitCode, 0) << tool.output;
+        const std::size_t at = tool.output.find(warning);
+        EXPECT_EQ(at == std::string::npos ? std::string() : tool.output.substr(at, c.warning.size()), c.warning)
             << tool.output;
-        EXPECT_EQ(fs::exists(m_output), c.exitCode == 0) << tool.output;
+        EXPECT_NE(tool.output.find("3 samples (0 spinning, " + std::to_string(c.outside) +
+                                   " outside the program's functions)"),
+                  std::string::npos)
+            << tool.output;
     }
 }
 

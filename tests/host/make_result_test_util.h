@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +167,29 @@ inline ToolRun runMakeResult(const std::vector<std::string>& arguments, const st
                              const std::vector<std::string>& environment = {})
 {
     return runTool(BRISEL_MAKE_RESULT_TOOL, arguments, scratch, environment);
+}
+
+// Waits, bounded, until a file written now is newer than file (than its modification and its
+// change time): file times move in the kernel's clock ticks, and a file written within the same
+// tick as another is no newer than it.
+inline bool waitUntilWritesAreNewerThan(const std::filesystem::path& file)
+{
+    struct stat status;
+    if (stat(file.c_str(), &status) != 0)
+        return false;
+    const auto later = [](const timespec& a, const timespec& b) {
+        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+    };
+    const timespec written = later(status.st_ctim, status.st_mtim) ? status.st_ctim : status.st_mtim;
+    const std::filesystem::path probe = file.parent_path() / ".clock-probe";
+    const bool passed = waitUntil([&] {
+        writeBytes(probe, "");
+        struct stat now;
+        return stat(probe.c_str(), &now) == 0 && later(now.st_mtim, written);
+    });
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    return passed;
 }
 
 // kernels.samples were taken of a file that is not on this machine: a run on them and the saved

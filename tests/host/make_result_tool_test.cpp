@@ -177,6 +177,10 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
     writeBytes(badSamples, "samples 1\nmodule 0 /bin/p\nsample 7 0 0x1000 5\n");
     const std::string badListing = m_dir.file("bad.objdump").string();
     writeBytes(badListing, "Disassembly of section .text:\nthis is no listing\n");
+    // Saved on a full disk: cut after the mnemonic of "call   401106 <add>", on line 63.
+    const std::string cutListing = m_dir.file("cut.objdump").string();
+    const std::string whole = readBytes(makeResultData("kernels.objdump"));
+    writeBytes(cutListing, whole.substr(0, whole.find("call   401106 <add>") + 4));
     // Readable, but past what a result can hold: the writer refuses it and no folder is left.
     // An output folder that cannot be made is reported, with the reason, before any disassembly
     // (objdump is missing here, and would be reported first otherwise).
@@ -204,6 +208,10 @@ TEST_F(MakeResultTool, BadInputFailsWithAMessageAndNoResult)
         {{"--listing", badListing, "--samples", samples, output.string()},
          1,
          "brisel-make-result: " + badListing + ": line 2: not a line of an objdump listing: \"this is no listing\""},
+        {{"--listing", cutListing, "--samples", samples, output.string()},
+         1,
+         "brisel-make-result: " + cutListing +
+             ": line 63: the listing ends inside this line, which has no line feed: it is cut off"},
         {{"--listing", farListing, "--samples", hotspotsSamples, output.string()},
          1,
          "brisel-make-result: cannot write the result: a code range must be non-empty and below 2^63"},
@@ -649,8 +657,8 @@ TEST_F(MakeResultTool, HelpGivesTheListingCommandTheToolRunsAndTheSampleFileForm
         command += (command.empty() ? "" : " ") + argument;
     EXPECT_NE(help.output.find(" " + command + "\n"), std::string::npos) << help.output;
     // Every record the sample file reader takes, in the form it takes.
-    for (const char* record :
-         {"samples 1 ", "interval-ns N ", "module INDEX PATH ", "thread ID NAME ", "sample ID MODULE 0xADDRESS NS\n"})
+    for (const char* record : {"samples 1 ", "interval-ns N ", "module INDEX PATH ", "build-id INDEX ID ",
+                               "thread ID NAME ", "sample ID MODULE 0xADDRESS NS\n"})
         EXPECT_NE(help.output.find(std::string("\n  ") + record), std::string::npos) << record;
 }
 
@@ -754,31 +762,102 @@ TEST_F(MakeResultTool, ObjdumpIsStoppedAtTheFirstLineThatCannotBeRead)
         << tool.output;
 }
 
+TEST_F(MakeResultTool, AFailureOfThisMachineWhileALibraryIsListedEndsTheRun)
+{
+    // A library objdump can read, listed when the disk under the run's scratch files is full, or
+    // when objdump is ended by a signal: the failure is not the library's, and leaving it out
+    // would count its samples outside every function in a result said to be written.
+    const fs::path program = m_dir.file("split"), library = m_dir.file("libbig.so");
+    for (const fs::path& file : {program, library})
+        writeBytes(file, std::string("\x7f") + "ELF");
+    // More than a scratch file's batch of instructions, so that some are written before the end.
+    const fs::path listing = m_dir.file("libbig.so.objdump");
+    std::string text = "Disassembly of section .text:\n\n0000000000010000 <big>:\n";
+    char line[160];
+    for (unsigned i = 0; i < 30000; ++i) {
+        std::snprintf(line, sizeof(line),
+                      "   %x:\tlea    rax,[rip+0x2d15]        # 4010 <a_symbol_name_long_enough_to_fill_batches>\n",
+                      0x10000 + 7 * i);
+        text += line;
+    }
+    writeBytes(listing, text);
+    const std::string samples = m_dir.file("run.samples").string();
+    writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nmodule 1 " + library.string() +
+                            "\nthread 1 main\nsample 1 0 0x401064 1000000\nsample 1 1 0x10000 1000000\n"
+                            "sample 1 1 0x10007 1000000\n");
+    const auto objdumpFor = [&](const std::string& name, const std::string& onTheLibrary) {
+        const fs::path objdump = m_dir.file(name);
+        writeBytes(objdump, "#!/bin/sh\nfor binary; do :; done\n[ \"$binary\" = '" + library.string() +
+                                "' ] || exec '" + makeResultData("fake-objdump").string() + "' \"$@\"\n" +
+                                onTheLibrary);
+        fs::permissions(objdump, fs::perms::owner_all);
+        return objdump;
+    };
+    const char* asanOptions = getenv("ASAN_OPTIONS");
+    const std::string linkOrder = "ASAN_OPTIONS=" + std::string(asanOptions ? asanOptions : "") +
+                                  (asanOptions ? ":" : "") + "verify_asan_link_order=0";
+    const fs::path output = m_dir.file("made") / "run";
+    struct Case {
+        const char* what;
+        fs::path objdump;
+        std::vector<std::string> environment;
+        std::string message; // the output's last line starts so
+    };
+    const fs::path killed = objdumpFor("killed-objdump", "kill -SEGV $$\n");
+    const Case cases[] = {
+        {"a full disk",
+         objdumpFor("listing-objdump", "exec cat '" + listing.string() + "'\n"),
+         {std::string("LD_PRELOAD=") + BRISEL_DISK_FULL, linkOrder},
+         "brisel-make-result: cannot list " + library.string() + ": cannot write a scratch file in " + output.string() +
+             "/.brisel-make-result-"},
+        {"objdump ended by a signal",
+         killed,
+         {},
+         "brisel-make-result: cannot list " + library.string() + ": " + killed.string() + " ended by signal 11\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun tool = runMakeResult(
+            {"--program", program.string(), "--objdump", c.objdump.string(), "--samples", samples, output.string()},
+            m_dir.path(), c.environment);
+        EXPECT_EQ(tool.exitCode, 1) << tool.output;
+        const std::size_t last = tool.output.rfind('\n', tool.output.size() - 2);
+        const std::string lastLine = tool.output.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_EQ(lastLine.substr(0, c.message.size()), c.message) << tool.output;
+        if (std::string(c.what) == "a full disk") {
+            EXPECT_NE(lastLine.find(": No space left on device\n"), std::string::npos) << tool.output;
+        }
+        // What the run made goes with it.
+        EXPECT_FALSE(fs::exists(m_dir.file("made"))) << tool.output;
+    }
+}
+
 TEST_F(MakeResultTool, ALibraryUpdatedSinceTheRunIsListedWithAWarning)
 {
-    // Two libraries of the run: libdemo.so as it was, kernels replaced after the run (a package
-    // update): only the second may have moved its code under its samples.
+    // Two libraries of the run, the sample file without build ids: libdemo.so as it was, kernels
+    // replaced after the run by a package update, which gives the file the package's older
+    // modification time: only the second may have moved its code under its samples.
     const fs::path program = m_dir.file("split"), kept = m_dir.file("libdemo.so"), updated = m_dir.file("kernels");
-    for (const fs::path& file : {program, kept, updated})
+    for (const fs::path& file : {program, kept})
         writeBytes(file, std::string("\x7f") + "ELF");
     const std::string samples = m_dir.file("run.samples").string();
     writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nmodule 1 " + kept.string() + "\nmodule 2 " +
                             updated.string() +
                             "\nthread 1 main\nsample 1 0 0x401064 1000000\nsample 1 1 0x1100 1000000\n"
                             "sample 1 2 0x401106 1000000\n");
-    const fs::file_time_type now = fs::file_time_type::clock::now();
-    for (const fs::path& file : {program, kept})
-        fs::last_write_time(file, now - std::chrono::hours(2));
-    fs::last_write_time(samples, now - std::chrono::hours(1));
-    fs::last_write_time(updated, now);
+    ASSERT_TRUE(waitUntilWritesAreNewerThan(samples));
+    writeBytes(updated, std::string("\x7f") + "ELF");
+    fs::last_write_time(updated, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
     const ToolRun tool = run({"--program", program.string(), "--objdump", makeResultData("fake-objdump").string(),
                               "--samples", samples, m_dir.file("run").string()});
     ASSERT_EQ(tool.exitCode, 0) << tool.output;
     EXPECT_NE(tool.output.find("brisel-make-result: warning: the samples were taken of " + updated.string() +
-                               ", which changed after they were taken (it is newer than " + samples +
-                               "): its 1 samples may stand on other instructions than those sampled\n"),
+                               ", which was written after they were taken (it is newer than " + samples +
+                               "): its 1 samples most likely stand on other instructions than those sampled\n"),
               std::string::npos)
         << tool.output;
     EXPECT_EQ(tool.output.find("warning: the samples were taken of " + kept.string()), std::string::npos)
+        << tool.output;
+    EXPECT_EQ(tool.output.find("warning: the samples were taken of " + program.string()), std::string::npos)
         << tool.output;
 }

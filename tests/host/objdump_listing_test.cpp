@@ -202,6 +202,11 @@ TEST(ObjdumpListing, BadListingsNameTheLine)
         {"    1000:\tret\n", "line 1: an instruction outside any function"},
         {"Sections:\nIdx Name Size\n  bogus row\n", "line 3: not a line of the section table: \"bogus row\""},
         {"\nkernels:     file format elf64-x86-64\n\n", "the listing holds no instructions"},
+        // objdump ends every line: one without its end was cut, maybe inside its operands.
+        {header + "    1000:\tcall",
+         "line 3: the listing ends inside this line, which has no line feed: it is cut off"},
+        {header + "    1000:\tret\r",
+         "line 3: the listing ends inside this line, which has no line feed: it is cut off"},
         // A line quoted in a message is cut to a readable length.
         {header + "    1000:\tret\n" + std::string(300, 'x') + "\n",
          "line 4: not a line of an objdump listing: \"" + std::string(80, 'x') + "...\""},
@@ -419,13 +424,12 @@ TEST(ObjdumpListing, SectionsListedOutOfAddressOrderComeInAddressOrder)
 
 TEST(ObjdumpListing, AListingReadInPiecesIsTheListingReadWhole)
 {
-    // Lines cut anywhere, "\r\n" between its two characters too, and the last line without its
-    // end; the instructions wait in a scratch file and come back as a listing read whole has them.
+    // Lines cut anywhere, "\r\n" between its two characters too; the instructions wait in a
+    // scratch file and come back as a listing read whole has them.
     const std::string lf = readBytes(makeResultData("kernels.objdump"));
     std::string crlf;
     for (char c : lf)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    crlf.resize(crlf.size() - 2);
     for (const std::string& text : {lf, crlf}) {
         const Listing whole = parseOrFail(text);
         for (std::size_t piece : {1, 2, 3, 7, 64, 4096}) {

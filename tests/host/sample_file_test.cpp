@@ -25,6 +25,20 @@ TEST(SampleFile, ReadsModulesThreadsAndSamples)
     EXPECT_EQ(file.samples[7].cpuNanoseconds, 1000000u);
 }
 
+TEST(SampleFile, BuildIdsAreTheirModulesAndMayBeLeftOut)
+{
+    SampleFile file;
+    std::string error;
+    ASSERT_TRUE(parseSampleFile("samples 1\nmodule 0 /bin/p\nmodule 1 /lib/libc.so.6\nmodule 2 /lib/libm.so.6\n"
+                                "build-id 1 93AC61ec\nbuild-id 0 0a\n",
+                                file, error))
+        << error;
+    ASSERT_EQ(file.modules.size(), 3u);
+    EXPECT_EQ(file.modules[0].buildId, "0a");
+    EXPECT_EQ(file.modules[1].buildId, "93ac61ec");
+    EXPECT_EQ(file.modules[2].buildId, "");
+}
+
 TEST(SampleFile, BadRecordsNameTheLine)
 {
     const std::string head = "samples 1\nmodule 0 /bin/p\nthread 7 main\n";
@@ -49,6 +63,12 @@ TEST(SampleFile, BadRecordsNameTheLine)
         {head + "thread 7 again\n", "line 4: thread 7 is listed twice"},
         {head + "interval-ns 0\n", "line 4: interval-ns needs a positive whole number"},
         {head + "frobnicate 1\n", "line 4: unknown record \"frobnicate\""},
+        {head + "build-id 1 abcd\n", "line 4: build id of module 1, which no module record before it names"},
+        {head + "build-id 0 abcd\nbuild-id 0 abcd\n", "line 5: module 0 has a build id already"},
+        {head + "build-id 0 abc\n", "line 4: a build-id record reads \"build-id <module index> <hexadecimal id>\""},
+        {head + "build-id 0 ab cd\n", "line 4: a build-id record reads \"build-id <module index> <hexadecimal id>\""},
+        {head + "build-id 0\n", "line 4: a build-id record reads \"build-id <module index> <hexadecimal id>\""},
+        {head + "build-id x abcd\n", "line 4: a build-id record reads \"build-id <module index> <hexadecimal id>\""},
     };
     for (const Case& c : cases) {
         SampleFile file;
