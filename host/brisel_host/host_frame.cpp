@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include <wx/bitmap.h>
+#include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/icon.h>
@@ -20,7 +21,9 @@
 #include <wx/statusbr.h>
 
 #include "configuration/configuration_quintor.h"
+#include "core/path_utils.h"
 #include "core/text_file.h"
+#include "filesearch/file_search_panel.h"
 #include "filesearch/task_file_search.h"
 #include "host_session.h"
 #include "pane/pane_impl.h"
@@ -128,6 +131,38 @@ std::wstring whyNotWritable(const std::wstring& path)
     if (::access(file.c_str(), W_OK) != 0)
         return because(file, systemReason());
     return std::wstring();
+}
+
+// Why the finder gave no file for the question: a candidate of the asked-for file's name that is
+// there but cannot be read, with the system's reason, or else that it is nowhere to be found. The
+// panel lists the finder's candidates, but not why each was rejected: the finder's own check says
+// that again.
+std::wstring whyNoSourceFile(const brisel_2_9::TaskFileSearch& question)
+{
+    const std::wstring& wanted = question.getFileName();
+    const wxComboBox* candidates = question.getPanel() ? question.getPanel()->getPathCombo() : nullptr;
+    const TV_2_8::ObjectPtr<TV_2_8::IFileValidator> validator =
+        TV_2_8::createFileValidator(TV_2_8::FILE_TYPE_SOURCE, wanted.c_str());
+    for (unsigned i = 0; candidates && validator && i < candidates->GetCount(); ++i) {
+        const std::wstring path = candidates->GetString(i).ToStdWstring();
+        if (brisel_2_9::getFileName(path) != brisel_2_9::getFileName(wanted))
+            continue;
+        const TV_2_8::ObjectPtr<TV_2_8::IValidatedFile> checked = validator->validate(path.c_str());
+        const TV_2_8::ObjectPtr<TV_2_8::IInvalidFile> bad =
+            checked ? checked->getInvalidFile() : TV_2_8::ObjectPtr<TV_2_8::IInvalidFile>();
+        if (bad && bad->getStatus() == TV_2_8::IInvalidFile::STATUS_UNREADABLE)
+            return path + L" cannot be read (" + (bad->getStatusText() ? bad->getStatusText() : L"") + L")";
+    }
+    return wanted + L" is not on this machine nor in a --search-dir folder";
+}
+
+// Whether a result stores the text of the file recorded at this path.
+bool storesTextOf(const std::vector<std::unique_ptr<tarn_1_18::Result>>& results, const std::wstring& path)
+{
+    return std::any_of(results.begin(), results.end(), [&](const auto& result) {
+        const tarn_1_18::SourceFile* file = result->findSourceFileByPath(path);
+        return file && file->hasText;
+    });
 }
 
 // The export's file chooser and its save-failure report for one scripted export: the chooser
@@ -489,8 +524,7 @@ void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
     if (m_pane->getState() == brisel_2_9::PANE_STATE_READY && !m_sourceChecked) {
         m_sourceChecked = true;
         if (!m_sourceNotFound.empty())
-            showMessage("Note: ", toWx(m_sourceNotFound + L" is not on this machine nor in a --search-dir folder: "
-                                                          L"the view shows the text the result stores"));
+            showMessage("Note: ", toWx(m_sourceWhyNoFile + L": the view shows the text the result stores"));
         checkShownSource();
     }
     if (m_loaded || !isFinalState(m_pane->getState()))
@@ -498,6 +532,12 @@ void HostFrame::onPaneStateChanged(sptr_t<Pane> pane)
     m_loaded = true;
     // What went wrong reaches a terminal as well as the window.
     if (m_pane->getState() == brisel_2_9::PANE_STATE_MESSAGE) {
+        // The pane then calls the file skipped, which nobody did: the run says which file it
+        // answered for and why there was none to show.
+        if (!m_sourceNotFound.empty())
+            showError(toWx(m_sourceWhyNoFile + (storesTextOf(m_results, m_sourceNotFound)
+                                                    ? std::wstring()
+                                                    : L", and the result stores no text of it")));
         const std::wstring message = paneMessageText(m_pane);
         if (!message.empty())
             std::cerr << "brisel-host: the pane shows: " << utf16_to_utf8(message) << std::endl;
@@ -520,6 +560,7 @@ bool HostFrame::answerSourceQuestion()
         if (m_closing || question->isAnswered())
             return;
         m_sourceNotFound = question->getFileName();
+        m_sourceWhyNoFile = whyNoSourceFile(*question);
         question->applyUserChoice(); // no file, no assembly view
     });
     return true;

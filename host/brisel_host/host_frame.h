@@ -72,10 +72,10 @@ private:
     void onClose(wxCloseEvent& event);
     void onPaneStateChanged(brisel_2_9::sptr_t<brisel_2_9::Pane> pane);
     void showPane();
-    // An unattended run has nobody to answer the question for a missing source file, which the
-    // finder asks once the --search-dir folders do not hold it either: the run answers it with no
-    // file, as a question ends that gives none, and the view shows the text the result stores.
-    // True when the pane shows such a question.
+    // An unattended run has nobody to answer the question for a missing or unreadable source
+    // file, which the finder asks once the --search-dir folders do not hold a readable one either:
+    // the run answers it with no file, as a question ends that gives none, and the view shows the
+    // text the result stores where it stores one. True when the pane shows such a question.
     bool answerSourceQuestion();
     void showError(const wxString& text);
     // kind ("Error: ", "Warning: ") goes before the text in the status bar, not on stderr.
@@ -112,8 +112,9 @@ private:
     std::unique_ptr<TaskRunner> m_runner;
     brisel_2_9::sptr_t<brisel_2_9::Configuration> m_configuration;
     brisel_2_9::sptr_t<brisel_2_9::Pane> m_pane;
-    std::wstring m_target;         // the call-site path the pane was opened on
-    std::wstring m_sourceNotFound; // the source file the unattended run answered no file for
+    std::wstring m_target;          // the call-site path the pane was opened on
+    std::wstring m_sourceNotFound;  // the source file the unattended run answered no file for
+    std::wstring m_sourceWhyNoFile; // which file and why the finder had none to give for it
     bool m_loaded = false;
     bool m_sourceChecked = false; // the first view shown was checked against the file it shows
     bool m_closing = false;

@@ -432,8 +432,10 @@ private:
                     m_sourceOnDisk = found->getPath();
             }
         }
+        // A file the finder rejected because it cannot be read is no better here: only one that
+        // can be read is taken, else the text the result stores stands in.
         if (m_sourceOnDisk.empty())
-            m_sourceOnDisk = firstRegularFile(candidates);
+            m_sourceOnDisk = firstReadableFile(candidates);
         if (!m_sourceOnDisk.empty()) {
             std::lock_guard lock(m_mutex);
             m_properties.put(kSourceFileProperty, m_sourceOnDisk);
@@ -456,6 +458,15 @@ private:
     {
         for (const std::wstring& candidate : candidates)
             if (isRegularFile(candidate))
+                return candidate;
+        return std::wstring();
+    }
+
+    static std::wstring firstReadableFile(const std::vector<std::wstring>& candidates)
+    {
+        for (const std::wstring& candidate : candidates)
+            if (isRegularFile(candidate) &&
+                std::ifstream(std::filesystem::path(SOVA_2_9::strings::utf16_to_utf8(candidate)), std::ios::binary))
                 return candidate;
         return std::wstring();
     }

@@ -1,13 +1,15 @@
 // What the source view shows and what the host says about it, through the program itself: a run
-// that exits by itself over a result whose source file is on no disk here shows the text the
-// result stores, where a window with a person keeps the question for the file; and a file on disk
-// that is no UTF-8, or that was already short when the result was made, is compared with the
-// text the result stores as that text was made.
+// that exits by itself over a result whose source file is on no disk here, or cannot be read,
+// shows the text the result stores and says which file and why (also where the result stores no
+// text), where a window with a person keeps the question for the file; and a file on disk that
+// is no UTF-8, or that was already short when the result was made, is compared with the text the
+// result stores as that text was made.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "sova/strings.h"
 #include "support/result_fixture.h"
 #include "support/test_files.h"
+#include "support/unreadable_file.h"
 #include "support/wx_wait.h"
 #include "tarn/result_writer.h"
 
@@ -39,9 +42,9 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// Records the sample's main.cpp in folder, which need not exist, and keeps the copy of its text
-// that the result stores (bound parameters only).
-bool recordMainIn(const fs::path& resultDir, const fs::path& folder)
+// Runs one UPDATE of the sample's main.cpp row, with text bound as ?1 (bound parameters only);
+// true when it changed that one row.
+bool changeMain(const fs::path& resultDir, const char* sql, const std::string& text)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2((resultDir / "result.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -49,14 +52,26 @@ bool recordMainIn(const fs::path& resultDir, const fs::path& folder)
         return false;
     }
     sqlite3_stmt* statement = nullptr;
-    bool ok = sqlite3_prepare_v2(db, "UPDATE source_files SET path = ?1 || name WHERE name = 'main.cpp'", -1,
-                                 &statement, nullptr) == SQLITE_OK;
-    const std::string prefix = (folder / "").string();
-    ok = ok && sqlite3_bind_text(statement, 1, prefix.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+    bool ok = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_bind_text(statement, 1, text.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
          sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) == 1;
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return ok;
+}
+
+// Records the sample's main.cpp in folder, which need not exist, and keeps the copy of its text
+// that the result stores.
+bool recordMainIn(const fs::path& resultDir, const fs::path& folder)
+{
+    return changeMain(resultDir, "UPDATE source_files SET path = ?1 || name WHERE name = 'main.cpp'",
+                      (folder / "").string());
+}
+
+// The result keeps no copy of main.cpp's text, as one made without the sources stored.
+bool dropStoredTextOfMain(const fs::path& resultDir)
+{
+    return changeMain(resultDir, "UPDATE source_files SET text = NULL WHERE name = ?1", "main.cpp");
 }
 
 // A copy of the bundled sample result whose main.cpp is recorded in a folder this machine does
@@ -167,6 +182,114 @@ TEST_F(StoredTextHost, AWindowKeepsTheQuestionForThePersonToAnswer)
     EXPECT_TRUE(brisel_test::waitFor([&] { return !frame; }, kTimeoutMs));
     ConfigurationQuintor::setKeyStateFunction(previousKeys);
 }
+
+namespace {
+
+enum main_file_t {
+    MAIN_MISSING,             // on no disk here
+    MAIN_UNREADABLE,          // where the result records it, but it cannot be read
+    MAIN_UNREADABLE_SEARCHED, // missing where recorded; a copy in a --search-dir folder cannot be read
+};
+
+struct NoFileCase {
+    const char* name;
+    main_file_t file;
+    bool storedText; // the result keeps its copy of main.cpp's text
+    const char* option;
+    int exitCode;
+    std::string said; // after the file's path
+};
+
+void PrintTo(const NoFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoReadableFile : public StoredTextHost, public ::testing::WithParamInterface<NoFileCase> {};
+
+// The program as another user, on a display of its own (the test's display is not that user's),
+// so that a file without read permission stays unread even when the tests run as root.
+brisel_test::HostRun runHostAsOtherUser(const std::vector<std::string>& arguments, const fs::path& scratch)
+{
+    const brisel_test::OtherUserRun other = brisel_test::runAsOtherUser([&] {
+        const brisel_test::HostRun run =
+            brisel_test::runHost(arguments, scratch, "timeout 100 xvfb-run -a -s '-screen 0 1280x1024x24'");
+        return std::to_string(run.exitCode) + "\n" + run.output;
+    });
+    brisel_test::HostRun run;
+    const std::size_t end = other.answer.find('\n');
+    if (!other.ran || end == std::string::npos) {
+        run.output = "the program did not run as another user: " + other.whyNot;
+        return run;
+    }
+    run.exitCode = std::stoi(other.answer.substr(0, end));
+    run.output = other.answer.substr(end + 1);
+    return run;
+}
+
+} // namespace
+
+// A run that exits by itself answers the question for main.cpp with no file, whatever kept the
+// finder from giving one: it says which file and why, and shows the text the result stores where
+// there is one. The pane's own message would call the file skipped, which nobody did. An --export
+// without a view to save still ends as such.
+TEST_P(NoReadableFile, TheProgramSaysWhichFileItHadNoneOfAndWhy)
+{
+    const NoFileCase& c = GetParam();
+    if (!c.storedText) {
+        ASSERT_TRUE(dropStoredTextOfMain(m_result));
+    }
+    std::vector<std::string> arguments = {m_result.string(), "--function", kFunction};
+    fs::path file = m_dir.file("gone/hotspots/main.cpp");
+    std::optional<brisel_test::UnreadableFile> unreadable;
+    if (c.file != MAIN_MISSING) {
+        unreadable.emplace(m_dir, "src/main.cpp",
+                           brisel_test::readBytes(fs::path(BRISEL_SAMPLE_SOURCES_DIR) / "main.cpp"));
+        if (!unreadable->ready())
+            GTEST_SKIP() << "no file here that the program cannot read: " << unreadable->whyNot();
+        file = unreadable->path();
+        if (c.file == MAIN_UNREADABLE) {
+            ASSERT_TRUE(recordMainIn(m_result, file.parent_path()));
+        } else {
+            arguments.insert(arguments.end(), {"--search-dir", file.parent_path().string()});
+        }
+    }
+    // The other user writes the program's output and the export here.
+    const fs::path scratch = m_dir.file("scratch");
+    fs::create_directory(scratch);
+    fs::permissions(scratch, fs::perms::all);
+    const fs::path out = scratch / "out.csv";
+    arguments.push_back(c.option);
+    if (c.option == std::string("--export"))
+        arguments.push_back(out.string());
+    const brisel_test::HostRun run =
+        unreadable ? runHostAsOtherUser(arguments, scratch) : brisel_test::runHost(arguments, scratch, "timeout 100");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_TRUE(contains(run.output, file.string() + c.said)) << c.said << "\n--- got:\n" << run.output;
+    if (unreadable) {
+        EXPECT_FALSE(contains(run.output, "is not on this machine")) << run.output;
+    }
+    EXPECT_EQ(contains(run.output, "pane state 0 (Ready)"), c.storedText) << run.output;
+    if (c.storedText && c.option == std::string("--export")) {
+        const std::string saved = brisel_test::readBytes(out);
+        EXPECT_TRUE(contains(saved, innerLoopLine())) << saved;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NoReadableFile,
+    ::testing::Values(
+        NoFileCase{"MissingWithoutText", MAIN_MISSING, false, "--exit-after-load", 0,
+                   " is not on this machine nor in a --search-dir folder, and the result stores no text of it"},
+        NoFileCase{"MissingWithoutTextExport", MAIN_MISSING, false, "--export", 5,
+                   " is not on this machine nor in a --search-dir folder, and the result stores no text of it"},
+        NoFileCase{"UnreadableWithText", MAIN_UNREADABLE, true, "--export", 0,
+                   " cannot be read (Permission denied): the view shows the text the result stores"},
+        NoFileCase{"UnreadableInASearchFolder", MAIN_UNREADABLE_SEARCHED, true, "--export", 0,
+                   " cannot be read (Permission denied): the view shows the text the result stores"},
+        NoFileCase{"UnreadableWithoutText", MAIN_UNREADABLE, false, "--exit-after-load", 0,
+                   " cannot be read (Permission denied), and the result stores no text of it"}),
+    [](const ::testing::TestParamInfo<NoFileCase>& info) { return std::string(info.param.name); });
 
 namespace {
 
