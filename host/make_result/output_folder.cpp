@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +30,7 @@ const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
 // The run's scratch folder in the output folder is <prefix>-XXXXXX.
 const std::string kScratchPrefix = ".brisel-make-result";
 // In the scratch folder: "PID BOOT HOST" of the run that made it, for a later run to tell
-// whether that run is gone.
+// whether that run is gone. The run holds it locked while it works.
 const std::string kRunNote = "run";
 
 // The stop records hold the new folders and the run's scratch folders (one in the output
@@ -55,34 +56,78 @@ std::string thisRun()
 }
 
 // Whether the run a note names has ended: it ran on this machine, and the machine has been
-// started again since or no process has its id any more. A note that cannot be read says
-// nothing.
-bool hasEnded(const fs::path& note)
+// started again since or no process has its id any more.
+bool hasEnded(const std::string& note)
 {
-    std::ifstream in(note);
-    std::string line, boot, host;
-    long pid = 0;
-    if (!std::getline(in, line) || in.eof())
+    const std::size_t end = note.find('\n');
+    if (end == std::string::npos)
         return false; // not written whole
-    std::istringstream fields(line);
+    std::istringstream fields(note.substr(0, end));
+    std::string boot, host;
+    long pid = 0;
     if (!(fields >> pid >> boot >> host) || pid <= 0 || host != hostName())
         return false;
     return boot != bootId() || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
 }
 
+// The note of a run that has ended, open and locked, for the caller to remove the run's folder
+// before any other run judges it; -1 where the run may still work or the note cannot be read.
+// The lock says more than the note's text: a run in another pid namespace (a container with
+// this machine's name) or on another machine of that name sharing the folder has an id and a
+// boot that tell nothing here, but it holds its note locked.
+int lockIfEnded(const fs::path& note)
+{
+    // For writing too: on NFS the lock is a byte-range lock, which needs it.
+    const int fd = open(note.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // The note must be the file at its place: a run that locked it before has removed it with
+    // its folder, and a note that is a link was not made by a run.
+    struct stat opened, named;
+    char text[512];
+    ssize_t size = -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && lstat(note.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        size = pread(fd, text, sizeof text, 0);
+    if (size > 0 && hasEnded(std::string(text, static_cast<std::size_t>(size))))
+        return fd;
+    close(fd);
+    return -1;
+}
+
 // Moves from to to, without replace never over a file that is there, also where the file
 // system refuses to be asked so (NFS and 9p refuse RENAME_NOREPLACE): there the file gets its
-// new name as a second one, which fails when the name is taken, and loses the old.
+// new name as a second one, which fails when the name is taken, and loses the old. Where hard
+// links are refused as well (VirtualBox's shared folders, FUSE file systems), the name is first
+// claimed with an empty file, which only one run can make, and the file renamed over it.
 bool putInPlace(const fs::path& from, const fs::path& to, bool replace)
 {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE) == 0)
         return true;
     if (replace || (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
         return false;
-    if (link(from.c_str(), to.c_str()) != 0)
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
         return false;
-    unlink(from.c_str());
-    return true;
+    const int claim = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return false;
+    if (rename(from.c_str(), to.c_str()) == 0) {
+        close(claim);
+        return true;
+    }
+    // The claimed file goes again, unless a run with --force has put its result there meanwhile.
+    const int error = errno;
+    struct stat claimed, named;
+    if (fstat(claim, &claimed) == 0 && lstat(to.c_str(), &named) == 0 && named.st_dev == claimed.st_dev &&
+        named.st_ino == claimed.st_ino)
+        unlink(to.c_str());
+    close(claim);
+    errno = error;
+    return false;
 }
 
 } // namespace
@@ -90,6 +135,9 @@ bool putInPlace(const fs::path& from, const fs::path& to, bool replace)
 OutputFolder::~OutputFolder()
 {
     m_scratch.reset();
+    // Only now: until its folder is gone, the lock keeps other runs from taking it for a leftover.
+    if (m_note >= 0)
+        close(m_note);
     if (!m_finished)
         removeMadeFolders();
     forgetMadeFolders();
@@ -121,7 +169,14 @@ bool OutputFolder::prepare(const std::string& directory, bool force, std::string
         error = "cannot create a scratch folder in " + m_output.string();
         return false;
     }
-    std::ofstream(m_scratch->path() / kRunNote) << thisRun();
+    // Locked before it says anything, so that another run finds it locked, or empty (which it
+    // keeps too). Kept open (not by the programs the run starts) until the folder is gone. A note
+    // that cannot be written or locked only keeps other runs from removing the folder.
+    m_note = open((m_scratch->path() / kRunNote).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (m_note >= 0 && flock(m_note, LOCK_EX) == 0) {
+        const std::string run = thisRun();
+        [[maybe_unused]] const ssize_t written = write(m_note, run.data(), run.size());
+    }
     m_target = m_scratch->path();
     return true;
 }
@@ -190,15 +245,19 @@ void OutputFolder::removeLeftovers()
             leftovers.push_back(entry->path());
     }
     for (const fs::path& leftover : leftovers) {
+        const int note = lockIfEnded(leftover / kRunNote);
+        if (note < 0)
+            continue;
         bool holdsSideFiles = false;
         for (const char* suffix : kSideFileSuffixes)
             holdsSideFiles = holdsSideFiles || fs::exists(fs::symlink_status(leftover / (kResultFile + suffix), ec));
-        if (holdsSideFiles || !hasEnded(leftover / kRunNote))
-            continue;
-        fs::remove_all(leftover, ec);
-        if (!ec)
-            fprintf(stderr, "brisel-make-result: removed %s, left by an earlier run that did not finish\n",
-                    leftover.c_str());
+        if (!holdsSideFiles) {
+            fs::remove_all(leftover, ec);
+            if (!ec)
+                fprintf(stderr, "brisel-make-result: removed %s, left by an earlier run that did not finish\n",
+                        leftover.c_str());
+        }
+        close(note);
     }
 }
 

@@ -45,6 +45,7 @@ private:
     std::filesystem::path m_target;
     bool m_force = false;
     std::optional<ScratchFolder> m_scratch;
+    int m_note = -1;                           // the run note in m_scratch, locked while the run works
     std::vector<std::filesystem::path> m_made; // made for the output, in the order made: the output last
     std::vector<int> m_records;                // of m_made, for a stop signal
     bool m_finished = false;

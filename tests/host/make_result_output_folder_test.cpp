@@ -3,13 +3,16 @@
 // put there meanwhile), how the new result takes its place, and what a killed run left behind.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <functional>
 
 #include "host/make_result_test_util.h"
+#include "support/as_other_user.h"
 
 using namespace brisel_test;
 using Lines = std::vector<std::string>;
@@ -30,17 +33,78 @@ Lines treeOf(const fs::path& folder)
     return paths;
 }
 
+// What a run says when it removes the scratch folder a killed run left.
+std::string removedLine(const fs::path& leftover)
+{
+    return "brisel-make-result: removed " + leftover.string() + ", left by an earlier run that did not finish\n";
+}
+
+// A run's note names it by "PID BOOT HOST".
+std::string bootId()
+{
+    std::string id = readBytes("/proc/sys/kernel/random/boot_id");
+    return id.substr(0, id.find('\n'));
+}
+
+std::string hostName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// The id of a process that has ended, which no process has (until the ids come round again).
+pid_t goneProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Where program is found on PATH; empty when it is not.
+fs::path onPath(const std::string& program)
+{
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "";
+    for (std::size_t start = 0, end; start <= folders.size(); start = end + 1) {
+        end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / program;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// The first process whose parent is parent, by /proc; 0 when there is none.
+pid_t childOf(pid_t parent)
+{
+    std::error_code ec;
+    for (fs::directory_iterator entry("/proc", ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string stat = readBytes(entry->path() / "stat");
+        const std::size_t afterName = stat.rfind(')');
+        char state = 0;
+        int itsParent = 0;
+        if (afterName != std::string::npos && sscanf(stat.c_str() + afterName + 1, " %c %d", &state, &itsParent) == 2 &&
+            itsParent == parent)
+            return static_cast<pid_t>(std::atoi(entry->path().filename().c_str()));
+    }
+    return 0;
+}
+
 class MakeResultOutput : public ::testing::Test {
 protected:
     // A run on the saved listing and its samples, extra before the output folder.
+    // Its output goes through a file in scratch, by default the test's folder.
     ToolRun run(const fs::path& output, std::vector<std::string> extra = {},
-                const std::vector<std::string>& environment = {}) const
+                const std::vector<std::string>& environment = {}, const fs::path& scratch = {}) const
     {
         std::vector<std::string> arguments{"--listing", makeResultData("kernels.objdump").string(), "--samples",
                                            makeResultData("kernels.samples").string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(output.string());
-        return runMakeResult(arguments, m_dir.path(), environment);
+        return runMakeResult(arguments, scratch.empty() ? m_dir.path() : scratch, environment);
     }
 
     // A run of the sample program that stands still in its objdump, its output folder prepared.
@@ -151,36 +215,58 @@ TEST_F(MakeResultOutput, AnOutputPathOfMoreNewFoldersThanAStopCanRemoveIsRefused
 
 TEST_F(MakeResultOutput, WhereTheFileSystemRefusesNoReplaceTheResultTakesItsPlaceWithoutReplacingOne)
 {
-    // The tool with a renameat2 that refuses RENAME_NOREPLACE, as on NFS or 9p; the sanitizers'
-    // runtime is then not the first library, which they accept when told.
+    // The tool with a renameat2 that refuses RENAME_NOREPLACE, as on NFS or 9p, and then also
+    // with hard links refused, as on VirtualBox's shared folders; the sanitizers' runtime is then
+    // not the first library, which they accept when told.
     const char* asanOptions = getenv("ASAN_OPTIONS");
-    const std::vector<std::string> refusing{std::string("LD_PRELOAD=") + BRISEL_NO_REPLACE_REFUSED,
-                                            "ASAN_OPTIONS=" + std::string(asanOptions ? asanOptions : "") +
-                                                (asanOptions ? ":" : "") + "verify_asan_link_order=0"};
-    const fs::path made = m_dir.file("made"), empty = m_dir.file("empty");
-    fs::create_directory(empty);
-    for (const fs::path& output : {made, empty}) {
-        SCOPED_TRACE(output);
-        const ToolRun tool = run(output, {}, refusing);
-        EXPECT_EQ(tool.exitCode, 0) << tool.output;
-        EXPECT_EQ(entriesOf(output), Lines{"result.db"});
-        EXPECT_TRUE(openResult(output));
+    const std::vector<std::string> noReplace{std::string("LD_PRELOAD=") + BRISEL_NO_REPLACE_REFUSED,
+                                             "ASAN_OPTIONS=" + std::string(asanOptions ? asanOptions : "") +
+                                                 (asanOptions ? ":" : "") + "verify_asan_link_order=0"};
+    std::vector<std::string> noLink = noReplace;
+    noLink.push_back("BRISEL_TEST_LINK_REFUSED=1");
+    struct Case {
+        const char* folder;
+        std::vector<std::string> refusing;
+    };
+    for (const Case& c : {Case{"no-replace", noReplace}, Case{"no-replace-no-link", noLink}}) {
+        SCOPED_TRACE(c.folder);
+        const fs::path folder = m_dir.file(c.folder);
+        const fs::path made = folder / "made", empty = folder / "empty";
+        fs::create_directories(empty);
+        for (const fs::path& output : {made, empty}) {
+            SCOPED_TRACE(output);
+            const ToolRun tool = run(output, {}, c.refusing);
+            EXPECT_EQ(tool.exitCode, 0) << tool.output;
+            EXPECT_EQ(entriesOf(output), Lines{"result.db"});
+            EXPECT_TRUE(openResult(output));
+        }
+
+        // Another run's result arrives while this one writes: it stays, unless --force is given.
+        const fs::path taken = folder / "taken";
+        std::vector<std::string> arriving = c.refusing;
+        arriving.push_back("BRISEL_TEST_NAME_TAKEN=another run's result");
+        const ToolRun tool = run(taken, {}, arriving);
+        EXPECT_EQ(tool.exitCode, 1);
+        EXPECT_EQ(tool.output, kernelsUnchecked() + "brisel-make-result: cannot move the new result into " +
+                                   taken.string() + ": File exists\n");
+        EXPECT_EQ(entriesOf(taken), Lines{"result.db"});
+        EXPECT_EQ(readBytes(taken / "result.db"), "another run's result");
+        const ToolRun forced = run(taken, {"--force"}, c.refusing);
+        EXPECT_EQ(forced.exitCode, 0) << forced.output;
+        EXPECT_EQ(entriesOf(taken), Lines{"result.db"});
+        EXPECT_TRUE(openResult(taken));
     }
 
-    // Another run's result arrives while this one writes: it stays, unless --force is given.
-    const fs::path taken = m_dir.file("taken");
-    std::vector<std::string> arriving = refusing;
-    arriving.push_back("BRISEL_TEST_NAME_TAKEN=another run's result");
-    const ToolRun tool = run(taken, {}, arriving);
-    EXPECT_EQ(tool.exitCode, 1);
-    EXPECT_EQ(tool.output, kernelsUnchecked() + "brisel-make-result: cannot move the new result into " +
-                               taken.string() + ": File exists\n");
-    EXPECT_EQ(entriesOf(taken), Lines{"result.db"});
-    EXPECT_EQ(readBytes(taken / "result.db"), "another run's result");
-    const ToolRun forced = run(taken, {"--force"}, refusing);
-    EXPECT_EQ(forced.exitCode, 0) << forced.output;
-    EXPECT_EQ(entriesOf(taken), Lines{"result.db"});
-    EXPECT_TRUE(openResult(taken));
+    // Without hard links the name is claimed first; where the result then cannot take it, the
+    // claim goes again, and with it the folder made for it.
+    std::vector<std::string> failing = noLink;
+    failing.push_back("BRISEL_TEST_RENAME_REFUSED=1");
+    const fs::path unmade = m_dir.file("unmade");
+    const ToolRun failed = run(unmade, {}, failing);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.output, kernelsUnchecked() + "brisel-make-result: cannot move the new result into " +
+                                 unmade.string() + ": Input/output error\n");
+    EXPECT_FALSE(fs::exists(unmade));
 }
 
 TEST_F(MakeResultOutput, AStopRemovesOnlyWhatTheRunMade)
@@ -227,14 +313,20 @@ TEST_F(MakeResultOutput, AStopRemovesOnlyWhatTheRunMade)
 
 TEST_F(MakeResultOutput, ALaterRunRemovesWhatAKilledRunLeftOnceThatRunIsGone)
 {
-    // Killed, as by the kernel when memory runs out: no time to remove anything.
-    const auto killed = [](const StalledRun& stalled) {
+    // Killed, as by the kernel when memory runs out: no time to remove anything. The objdump it
+    // waited for lives on (it has nothing of the run's), until the end of the test.
+    struct KilledAtTheEnd {
+        std::vector<pid_t> objdumps;
+        ~KilledAtTheEnd()
+        {
+            for (pid_t objdump : objdumps)
+                kill(objdump, SIGKILL);
+        }
+    } left;
+    const auto killed = [&left](const StalledRun& stalled) {
         EXPECT_NE(stopRun(stalled.tool, SIGKILL), -1);
         if (stalled.objdump > 0)
-            kill(stalled.objdump, SIGKILL);
-    };
-    const auto removedLine = [](const fs::path& leftover) {
-        return "brisel-make-result: removed " + leftover.string() + ", left by an earlier run that did not finish\n";
+            left.objdumps.push_back(stalled.objdump);
     };
 
     // In a folder the killed run made.
@@ -272,6 +364,192 @@ TEST_F(MakeResultOutput, ALaterRunRemovesWhatAKilledRunLeftOnceThatRunIsGone)
     Lines all{workingScratch.filename().string(), unknown.filename().string(), "result.db"};
     std::sort(all.begin(), all.end());
     EXPECT_EQ(entriesOf(output), all);
-    EXPECT_NE(stopRun(working.tool, SIGTERM), -1);
+
+    // So does that of a run whose id tells nothing here, as of a run in another pid namespace:
+    // its note, rewritten where it is, names a process that is gone.
+    writeBytes(workingScratch / "run", std::to_string(goneProcess()) + " " + bootId() + " " + hostName() + "\n");
+    const ToolRun unseen = run(output, {"--force"});
+    EXPECT_EQ(unseen.exitCode, 0) << unseen.output;
+    EXPECT_EQ(unseen.output.find("removed"), std::string::npos) << unseen.output;
+    EXPECT_EQ(entriesOf(output), all);
+    EXPECT_TRUE(fs::exists(workingScratch / "run"));
+
+    const int status = stopRun(working.tool, SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
     EXPECT_EQ(entriesOf(output), (Lines{unknown.filename().string(), "result.db"}));
+}
+
+TEST_F(MakeResultOutput, AScratchFolderGoesOnlyOnceTheRunThatMadeItIsSurelyGone)
+{
+    const std::string boot = bootId(), host = hostName();
+    const std::string gone = std::to_string(goneProcess()), live = std::to_string(getpid());
+    const auto note = [](const std::string& text) {
+        return [text](const fs::path& scratch) { writeBytes(scratch / "run", text); };
+    };
+    const auto beside = [&](const std::string& sideFile) {
+        return [=](const fs::path& scratch) {
+            writeBytes(scratch / "run", gone + " " + boot + " " + host + "\n");
+            writeBytes(scratch / sideFile, "the old result's");
+        };
+    };
+    enum later_t { ON_ITS_OWN, NOTE_LOCKED, AS_OTHER_USER };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& scratch)> left; // beside the half-written result
+        bool removed;
+        later_t later = ON_ITS_OWN;
+    };
+    const Case cases[] = {
+        {"a run of this machine whose process is gone", note(gone + " " + boot + " " + host + "\n"), true},
+        {"a run of an earlier boot", note(live + " 00000000-0000-0000-0000-000000000000 " + host + "\n"), true},
+        {"a run of another machine", note(gone + " " + boot + " other-" + host + "\n"), false},
+        {"a run that works", note(live + " " + boot + " " + host + "\n"), false},
+        // Its process cannot be signalled by the later run's user, which does not make it gone.
+        {"a run of another user that works", note(live + " " + boot + " " + host + "\n"), false, AS_OTHER_USER},
+        // As a run in another pid namespace holds it, whose id says nothing here.
+        {"a gone process's note held locked", note(gone + " " + boot + " " + host + "\n"), false, NOTE_LOCKED},
+        {"the old result's journal beside it", beside("result.db-journal"), false},
+        {"the old result's log beside it", beside("result.db-wal"), false},
+        {"the old result's log index beside it", beside("result.db-shm"), false},
+        {"no note", [](const fs::path&) {}, false},
+        {"an empty note", note(""), false},
+        {"a note not written whole", note(gone + " " + boot + " " + host), false},
+        {"a note that names no run", note("whose?\n"), false},
+        {"a note that is a folder", [](const fs::path& scratch) { fs::create_directory(scratch / "run"); }, false},
+        {"a note that is a link to a gone run's note",
+         [&](const fs::path& scratch) {
+             writeBytes(m_dir.file("elsewhere"), gone + " " + boot + " " + host + "\n");
+             fs::create_symlink(m_dir.file("elsewhere"), scratch / "run");
+         },
+         false},
+    };
+    // The later run of another user needs to reach its inputs and the output folder.
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+    const bool asRoot = geteuid() == 0;
+    std::vector<std::string> skipped;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.later == AS_OTHER_USER && !asRoot) {
+            skipped.push_back(c.what);
+            continue;
+        }
+        const fs::path output = m_dir.file("case" + std::to_string(++number));
+        const fs::path leftover = output / ".brisel-make-result-x7Kq2Z";
+        fs::create_directories(leftover);
+        writeBytes(leftover / "result.db", "half-written");
+        c.left(leftover);
+        const Lines before = treeOf(leftover);
+
+        ToolRun tool;
+        if (c.later == AS_OTHER_USER) {
+            // The note names a process of root, which the later run of "nobody" may not signal.
+            const fs::path scratch = m_dir.file("other-user" + std::to_string(number));
+            fs::create_directory(scratch);
+            for (const fs::path& path : {scratch, output, leftover, leftover / "run", leftover / "result.db"})
+                ASSERT_EQ(lchown(path.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0) << path;
+            const OtherUserRun other = runAsOtherUser([&] {
+                const ToolRun inner = run(output, {"--force"}, {}, scratch);
+                return std::to_string(inner.exitCode) + "\n" + inner.output;
+            });
+            ASSERT_TRUE(other.ran) << other.whyNot;
+            tool.exitCode = std::stoi(other.answer);
+            tool.output = other.answer.substr(other.answer.find('\n') + 1);
+        } else if (c.later == NOTE_LOCKED) {
+            const int held = open((leftover / "run").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
+            tool = run(output, {"--force"});
+            close(held);
+        } else {
+            tool = run(output, {"--force"});
+        }
+
+        EXPECT_EQ(tool.exitCode, 0) << tool.output;
+        EXPECT_EQ(tool.output.find(removedLine(leftover)) != std::string::npos, c.removed) << tool.output;
+        if (c.removed) {
+            EXPECT_EQ(entriesOf(output), Lines{"result.db"});
+        } else {
+            EXPECT_EQ(entriesOf(output), (Lines{leftover.filename().string(), "result.db"}));
+            EXPECT_EQ(treeOf(leftover), before);
+        }
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "not run: " << skipped.front()
+                     << " (it needs the tests to run as root, to act as another user)";
+}
+
+TEST_F(MakeResultOutput, TheScratchFolderOfARunInAnotherPidNamespaceStaysWhileTheRunWorks)
+{
+    // As in a container that has this machine's name: the run's note names an id that no
+    // process has out here.
+    const fs::path unshare = onPath("unshare");
+    if (unshare.empty())
+        GTEST_SKIP() << "unshare (util-linux) is not installed, so no run can be put in a pid namespace of its own";
+    pid_t outsideFree = 0;
+    for (pid_t id = static_cast<pid_t>(std::stol(readBytes("/proc/sys/kernel/pid_max"))) - 1; id > 1000 && !outsideFree;
+         --id)
+        if (kill(id, 0) != 0 && errno == ESRCH)
+            outsideFree = id;
+    ASSERT_GT(outsideFree, 0);
+    // In the namespace a shell gives the id before it to the last process made, so that the run
+    // is given outsideFree.
+    const std::vector<std::string> inNamespace{"--user",
+                                               "--map-root-user",
+                                               "--pid",
+                                               "--fork",
+                                               "--mount-proc",
+                                               "--kill-child",
+                                               "/bin/sh",
+                                               "-c",
+                                               "echo \"$0\" > /proc/sys/kernel/ns_last_pid && \"$@\"; exit $?",
+                                               std::to_string(outsideFree - 1)};
+    std::vector<std::string> probe = inNamespace;
+    probe.push_back("/bin/true");
+    const ToolRun made = runTool(unshare.string(), probe, m_dir.path());
+    if (made.exitCode != 0)
+        GTEST_SKIP() << "no pid namespace with a chosen id can be made here: " << made.output;
+
+    const fs::path output = m_dir.file("result");
+    const fs::path samples = m_dir.file("hotspots.samples"), objdump = m_dir.file("still-objdump");
+    writeBytes(samples, std::string("samples 1\nmodule 0 ") + BRISEL_HOTSPOTS_PROGRAM + "\n");
+    writeBytes(objdump, "#!/bin/sh\necho $$ > \"$0.pid.new\"\nmv \"$0.pid.new\" \"$0.pid\"\nexec sleep 60\n");
+    fs::permissions(objdump, fs::perms::owner_all);
+    std::vector<std::string> arguments = inNamespace;
+    arguments.insert(arguments.end(), {BRISEL_MAKE_RESULT_TOOL, "--objdump", objdump.string(), "--program",
+                                       BRISEL_HOTSPOTS_PROGRAM, "--samples", samples.string(), output.string()});
+    struct Namespace {
+        pid_t unshare;
+        ~Namespace()
+        {
+            // Its end ends the namespace, with all in it.
+            if (unshare > 0 && kill(unshare, SIGKILL) == 0)
+                waitpid(unshare, nullptr, 0);
+        }
+    } contained{startTool(unshare.string(), arguments, m_dir.path())};
+    ASSERT_GT(contained.unshare, 0);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(m_dir.file("still-objdump.pid")); }))
+        << readBytes(m_dir.file("tool-output.txt"));
+    const fs::path scratch = scratchOf(output);
+    ASSERT_FALSE(scratch.empty());
+    const std::string note = readBytes(scratch / "run");
+    ASSERT_EQ(note.substr(0, note.find(' ')), std::to_string(outsideFree)) << note;
+
+    const ToolRun later = run(output, {"--force"});
+    EXPECT_EQ(later.exitCode, 0) << later.output;
+    EXPECT_EQ(later.output.find("removed"), std::string::npos) << later.output;
+    EXPECT_EQ(entriesOf(output), (Lines{scratch.filename().string(), "result.db"}));
+    ASSERT_TRUE(kill(outsideFree, 0) != 0 && errno == ESRCH)
+        << "a process out here took the id " << outsideFree << " meanwhile; the case tells nothing";
+
+    // The run is stopped as any other, by its id out here.
+    const pid_t shell = childOf(contained.unshare), tool = shell > 0 ? childOf(shell) : 0;
+    ASSERT_GT(tool, 0);
+    ASSERT_EQ(kill(tool, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(waitUntil([&] { return waitpid(contained.unshare, &status, WNOHANG) == contained.unshare; }));
+    contained.unshare = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "status " << status;
+    EXPECT_EQ(entriesOf(output), Lines{"result.db"});
+    EXPECT_TRUE(openResult(output));
 }
