@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -55,28 +56,48 @@ std::string thisRun()
     return std::to_string(getpid()) + " " + bootId() + " " + hostName() + "\n";
 }
 
-// Whether the run a note names has ended: it ran on this machine, and the machine has been
-// started again since or no process has its id any more.
-bool hasEnded(const std::string& note)
+// When this machine last started, in seconds since the epoch; -1 where it cannot be told.
+time_t bootTime()
+{
+    std::ifstream in("/proc/stat");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("btime ", 0) == 0)
+            return static_cast<time_t>(std::atoll(line.c_str() + 6));
+    return -1;
+}
+
+enum run_state_t { RUN_ENDED, RUN_LIVE, RUN_UNKNOWN };
+
+// Whether the run a note (written at written) names has ended: it ran on this machine, and no
+// process has its id any more, or the note is of another boot and older than this one. A note
+// of another boot written since this machine started is a live run's on another machine of this
+// name that shares the folder, where this machine's locks do not reach (sshfs; NFS mounted
+// nolock or local_lock=flock). A note that names no run on this machine says nothing.
+run_state_t stateOf(const std::string& note, const timespec& written)
 {
     const std::size_t end = note.find('\n');
     if (end == std::string::npos)
-        return false; // not written whole
+        return RUN_UNKNOWN; // not written whole
     std::istringstream fields(note.substr(0, end));
     std::string boot, host;
     long pid = 0;
     if (!(fields >> pid >> boot >> host) || pid <= 0 || host != hostName())
-        return false;
-    return boot != bootId() || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        return RUN_UNKNOWN;
+    if (boot != bootId()) {
+        const time_t started = bootTime();
+        return started > 0 && written.tv_sec < started ? RUN_ENDED : RUN_LIVE;
+    }
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH ? RUN_ENDED : RUN_LIVE;
 }
 
 // The note of a run that has ended, open and locked, for the caller to remove the run's folder
-// before any other run judges it; -1 where the run may still work or the note cannot be read.
-// The lock says more than the note's text: a run in another pid namespace (a container with
-// this machine's name) or on another machine of that name sharing the folder has an id and a
-// boot that tell nothing here, but it holds its note locked.
-int lockIfEnded(const fs::path& note)
+// before any other run judges it; -1 where the run may still work (state says RUN_LIVE) or the
+// note cannot be read (RUN_UNKNOWN). The lock says more than the note's text: a run in another
+// pid namespace (a container with this machine's name) or on another machine of that name
+// sharing the folder has an id and a boot that tell nothing here, but it holds its note locked.
+int lockIfEnded(const fs::path& note, run_state_t& state)
 {
+    state = RUN_UNKNOWN;
     // For writing too: on NFS the lock is a byte-range lock, which needs it.
     const int fd = open(note.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -86,13 +107,31 @@ int lockIfEnded(const fs::path& note)
     struct stat opened, named;
     char text[512];
     ssize_t size = -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && lstat(note.c_str(), &named) == 0 &&
-        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        state = errno == EWOULDBLOCK ? RUN_LIVE : RUN_UNKNOWN;
+    else if (fstat(fd, &opened) == 0 && lstat(note.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+             named.st_ino == opened.st_ino)
         size = pread(fd, text, sizeof text, 0);
-    if (size > 0 && hasEnded(std::string(text, static_cast<std::size_t>(size))))
+    if (size > 0)
+        state = stateOf(std::string(text, static_cast<std::size_t>(size)), opened.st_mtim);
+    if (state == RUN_ENDED)
         return fd;
     close(fd);
     return -1;
+}
+
+// Removes a run's folder whose note, open and locked, is noteFd: the note goes first, while it is
+// still locked, so that no other run takes the folder for its own meanwhile, and it is closed
+// before the rest goes (where the file system keeps a removed file that is open under a hidden
+// name in its folder, the folder could not go otherwise). Answers why the folder is still there,
+// or nothing.
+std::error_code removeRunFolder(const fs::path& folder, int noteFd)
+{
+    std::error_code ec;
+    fs::remove(folder / kRunNote, ec);
+    close(noteFd);
+    fs::remove_all(folder, ec);
+    return ec;
 }
 
 // Moves from to to, without replace never over a file that is there, also where the file
@@ -134,10 +173,17 @@ bool putInPlace(const fs::path& from, const fs::path& to, bool replace)
 
 OutputFolder::~OutputFolder()
 {
-    m_scratch.reset();
-    // Only now: until its folder is gone, the lock keeps other runs from taking it for a leftover.
+    if (m_scratch && m_note >= 0) {
+        // The note goes while it is locked, so that no other run takes the folder for a leftover.
+        stop_cleanup::SignalsHeld held;
+        std::error_code ec;
+        fs::remove(m_scratch->path() / kRunNote, ec);
+        stop_cleanup::forget(m_noteRecord);
+    }
+    // Closed before the folder goes: see removeRunFolder().
     if (m_note >= 0)
         close(m_note);
+    m_scratch.reset();
     if (!m_finished)
         removeMadeFolders();
     forgetMadeFolders();
@@ -159,9 +205,17 @@ bool OutputFolder::prepare(const std::string& directory, bool force, std::string
         error = m_output.string() + " exists and is not a folder";
         return false;
     }
-    removeLeftovers();
+    const std::vector<fs::path> live = removeLeftovers();
     if (!force && !fs::is_empty(m_output, ec)) {
-        error = m_output.string() + " already exists and is not empty; pass --force to replace the result in it";
+        // Where only other runs' scratch folders stand, there is no result to replace.
+        std::size_t entries = 0;
+        for (fs::directory_iterator entry(m_output, ec), end; !ec && entry != end; entry.increment(ec))
+            ++entries;
+        if (!live.empty() && entries == live.size())
+            error = "another run is writing a result into " + m_output.string() + " (in " +
+                    live.front().filename().string() + ")";
+        else
+            error = m_output.string() + " already exists and is not empty; pass --force to replace the result in it";
         return false;
     }
     if (!m_scratch.emplace().create(m_output / kScratchPrefix)) {
@@ -172,7 +226,14 @@ bool OutputFolder::prepare(const std::string& directory, bool force, std::string
     // Locked before it says anything, so that another run finds it locked, or empty (which it
     // keeps too). Kept open (not by the programs the run starts) until the folder is gone. A note
     // that cannot be written or locked only keeps other runs from removing the folder.
-    m_note = open((m_scratch->path() / kRunNote).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // On a stop it goes first, before the run's files are closed and its folders removed.
+    const fs::path note = m_scratch->path() / kRunNote;
+    {
+        stop_cleanup::SignalsHeld held;
+        m_note = open(note.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (m_note >= 0)
+            m_noteRecord = stop_cleanup::remember(note, stop_cleanup::REMOVE_FILE);
+    }
     if (m_note >= 0 && flock(m_note, LOCK_EX) == 0) {
         const std::string run = thisRun();
         [[maybe_unused]] const ssize_t written = write(m_note, run.data(), run.size());
@@ -228,7 +289,7 @@ bool OutputFolder::makeFolders(std::string& error)
     return true;
 }
 
-void OutputFolder::removeLeftovers()
+std::vector<fs::path> OutputFolder::removeLeftovers()
 {
     // A run that was killed (SIGKILL leaves it no time) leaves its scratch folder with the result
     // it was writing. Such a folder goes once the run that made it is gone; one that holds the
@@ -244,21 +305,30 @@ void OutputFolder::removeLeftovers()
             entry->symlink_status(typeError).type() == fs::file_type::directory)
             leftovers.push_back(entry->path());
     }
+    std::vector<fs::path> live;
     for (const fs::path& leftover : leftovers) {
-        const int note = lockIfEnded(leftover / kRunNote);
+        run_state_t state = RUN_UNKNOWN;
+        const int note = lockIfEnded(leftover / kRunNote, state);
+        if (state == RUN_LIVE)
+            live.push_back(leftover);
         if (note < 0)
             continue;
         bool holdsSideFiles = false;
         for (const char* suffix : kSideFileSuffixes)
             holdsSideFiles = holdsSideFiles || fs::exists(fs::symlink_status(leftover / (kResultFile + suffix), ec));
-        if (!holdsSideFiles) {
-            fs::remove_all(leftover, ec);
-            if (!ec)
-                fprintf(stderr, "brisel-make-result: removed %s, left by an earlier run that did not finish\n",
-                        leftover.c_str());
+        if (holdsSideFiles) {
+            close(note);
+            continue;
         }
-        close(note);
+        if (const std::error_code why = removeRunFolder(leftover, note))
+            fprintf(stderr,
+                    "brisel-make-result: warning: cannot remove %s, left by an earlier run that did not finish: %s\n",
+                    leftover.c_str(), why.message().c_str());
+        else
+            fprintf(stderr, "brisel-make-result: removed %s, left by an earlier run that did not finish\n",
+                    leftover.c_str());
     }
+    return live;
 }
 
 bool OutputFolder::finish(std::string& error)

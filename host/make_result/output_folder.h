@@ -37,7 +37,8 @@ public:
 
 private:
     bool makeFolders(std::string& error);
-    void removeLeftovers();
+    // Answers the scratch folders of other runs that still work.
+    std::vector<std::filesystem::path> removeLeftovers();
     void removeMadeFolders();
     void forgetMadeFolders();
 
@@ -46,6 +47,7 @@ private:
     bool m_force = false;
     std::optional<ScratchFolder> m_scratch;
     int m_note = -1;                           // the run note in m_scratch, locked while the run works
+    int m_noteRecord = -1;                     // of the note, for a stop signal
     std::vector<std::filesystem::path> m_made; // made for the output, in the order made: the output last
     std::vector<int> m_records;                // of m_made, for a stop signal
     bool m_finished = false;

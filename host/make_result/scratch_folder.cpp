@@ -1,5 +1,6 @@
 #include "make_result/scratch_folder.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "make_result/stop_cleanup.h"
@@ -12,6 +13,9 @@ ScratchFolder::~ScratchFolder()
         return;
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+    if (ec)
+        fprintf(stderr, "brisel-make-result: warning: cannot remove the scratch folder %s: %s\n", m_path.c_str(),
+                ec.message().c_str());
     stop_cleanup::SignalsHeld held;
     stop_cleanup::forget(m_record);
 }

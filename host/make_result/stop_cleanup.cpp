@@ -35,13 +35,16 @@ sigset_t stopSignals()
     return set;
 }
 
-// Removes name inside the folder dirFd with everything in it. Only system calls: it runs in the
-// signal handler, where the library's directory functions (which allocate) may not be called.
-void removeTree(int dirFd, const char* name, int depth)
+// Removes name inside the folder dirFd with everything in it; answers 0, or why it is still there
+// (an errno value). Only system calls: it runs in the signal handler, where the library's
+// directory functions (which allocate) may not be called.
+int removeTree(int dirFd, const char* name, int depth)
 {
     // Linux answers EISDIR for a folder, POSIX allows EPERM.
-    if (unlinkat(dirFd, name, 0) == 0 || (errno != EISDIR && errno != EPERM) || depth >= kMaxDepth)
-        return;
+    if (unlinkat(dirFd, name, 0) == 0)
+        return 0;
+    if ((errno != EISDIR && errno != EPERM) || depth >= kMaxDepth)
+        return errno == ENOENT ? 0 : errno;
     const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         // A folder whose entries go while it is read may hide some from that reading: read it
@@ -65,7 +68,31 @@ void removeTree(int dirFd, const char* name, int depth)
         }
         close(fd);
     }
-    unlinkat(dirFd, name, AT_REMOVEDIR);
+    return unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+void writeText(const char* text)
+{
+    for (std::size_t left = strlen(text); left > 0;) {
+        const ssize_t n = write(STDERR_FILENO, text, left);
+        if (n <= 0 && errno != EINTR)
+            return;
+        if (n > 0) {
+            text += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+}
+
+// Closes every file the run holds open but the standard ones: the run's scratch files and its
+// note, which would otherwise stay in their folder under a hidden name where the file system
+// keeps a removed file while it is open.
+void closeOpenFiles()
+{
+    if (close_range(STDERR_FILENO + 1, ~0U, 0) == 0)
+        return;
+    for (int fd = STDERR_FILENO + 1; fd < 65536; ++fd)
+        close(fd);
 }
 
 void onStop(int signal)
@@ -83,6 +110,15 @@ void onStop(int signal)
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
+    // The note first, while the run still holds it locked: without it no other run takes the
+    // folder for the leftover of a run that has ended. Then the open files, then the folders.
+    for (int i = 0; i < kRecords; ++i) {
+        if (s_order[i] != 0 && s_removal[i] == REMOVE_FILE) {
+            unlinkat(AT_FDCWD, s_paths[i], 0);
+            s_order[i] = 0;
+        }
+    }
+    closeOpenFiles();
     for (;;) {
         int last = -1;
         for (int i = 0; i < kRecords; ++i)
@@ -90,10 +126,17 @@ void onStop(int signal)
                 last = i;
         if (last < 0)
             break;
-        if (s_removal[last] == REMOVE_TREE)
-            removeTree(AT_FDCWD, s_paths[last], 0);
-        else
+        if (s_removal[last] == REMOVE_TREE) {
+            if (const int why = removeTree(AT_FDCWD, s_paths[last], 0); why != 0) {
+                writeText("brisel-make-result: warning: cannot remove the scratch folder ");
+                writeText(s_paths[last]);
+                writeText(": ");
+                writeText(strerrordesc_np(why) ? strerrordesc_np(why) : "unknown error");
+                writeText("\n");
+            }
+        } else {
             unlinkat(AT_FDCWD, s_paths[last], AT_REMOVEDIR);
+        }
         s_order[last] = 0;
     }
     // End as the signal asks, so that whoever started the run sees it in the exit status.

@@ -1,5 +1,6 @@
 // What a run of brisel-make-result has made so far, removed again when SIGINT, SIGTERM or SIGHUP
-// stops it: the folders it makes (the output folder, scratch folders) and the program it waits for.
+// stops it: the folders it makes (the output folder, scratch folders), the run's note in its
+// scratch folder and the program it waits for.
 // main() installs the handlers; whoever makes such a folder or starts such a program records it here.
 #pragma once
 
@@ -30,15 +31,21 @@ private:
     sigset_t m_previous;
 };
 
-enum removal_t { REMOVE_TREE, REMOVE_IF_EMPTY };
+// REMOVE_FILE: a file that goes before everything else, while the run still holds it open (the
+// run's note, which it keeps locked). Then every file the run holds open is closed, and only then
+// do the folders go: where the file system keeps a removed file that is still open under a
+// hidden name in its folder until its last close (NFS's .nfsXXXX, FUSE's .fuse_hiddenXXXX), a
+// folder could not go otherwise.
+enum removal_t { REMOVE_TREE, REMOVE_IF_EMPTY, REMOVE_FILE };
 
 // How many folders can be recorded at once: a handful are (the output folder and the parents
 // made for it, a scratch folder in it, a scratch folder for a debug file); a fixed table keeps
 // the handler to system calls.
 constexpr int kRecords = 16;
 
-// Records a folder to remove on a stop, with all it holds or only when empty; folders recorded
-// later go first. The path is taken as given (a ".." in it goes through the folder before it).
+// Records a folder to remove on a stop, with all it holds or only when empty, or a file; folders
+// recorded later go first. A scratch folder (REMOVE_TREE) that cannot be removed is named in a
+// warning on standard error. The path is taken as given (a ".." in it goes through the folder before it).
 // Answers the record for forget(), or -1 when the path cannot be recorded (then a stop leaves
 // the folder). Call with the signals held.
 int remember(const std::filesystem::path& folder, removal_t removal);

@@ -53,6 +53,14 @@ std::string hostName()
     return name;
 }
 
+// When this machine last started, in seconds since the epoch.
+time_t bootTime()
+{
+    const std::string stat = readBytes("/proc/stat");
+    const std::size_t at = stat.find("\nbtime ");
+    return at == std::string::npos ? 0 : static_cast<time_t>(std::atoll(stat.c_str() + at + 7));
+}
+
 // The id of a process that has ended, which no process has (until the ids come round again).
 pid_t goneProcess()
 {
@@ -108,14 +116,15 @@ protected:
     }
 
     // A run of the sample program that stands still in its objdump, its output folder prepared.
-    StalledRun startStalled(const fs::path& output, std::vector<std::string> extra = {}) const
+    StalledRun startStalled(const fs::path& output, std::vector<std::string> extra = {},
+                            const std::vector<std::string>& environment = {}) const
     {
         const fs::path samples = m_dir.file("hotspots.samples");
         writeBytes(samples, std::string("samples 1\nmodule 0 ") + BRISEL_HOTSPOTS_PROGRAM + "\n");
         std::vector<std::string> arguments{"--program", BRISEL_HOTSPOTS_PROGRAM, "--samples", samples.string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(output.string());
-        const StalledRun stalled = startStalledRun(arguments, m_dir.path());
+        const StalledRun stalled = startStalledRun(arguments, m_dir.path(), environment);
         EXPECT_GT(stalled.objdump, 0) << readBytes(m_dir.file("tool-output.txt"));
         return stalled;
     }
@@ -216,12 +225,8 @@ TEST_F(MakeResultOutput, AnOutputPathOfMoreNewFoldersThanAStopCanRemoveIsRefused
 TEST_F(MakeResultOutput, WhereTheFileSystemRefusesNoReplaceTheResultTakesItsPlaceWithoutReplacingOne)
 {
     // The tool with a renameat2 that refuses RENAME_NOREPLACE, as on NFS or 9p, and then also
-    // with hard links refused, as on VirtualBox's shared folders; the sanitizers' runtime is then
-    // not the first library, which they accept when told.
-    const char* asanOptions = getenv("ASAN_OPTIONS");
-    const std::vector<std::string> noReplace{std::string("LD_PRELOAD=") + BRISEL_NO_REPLACE_REFUSED,
-                                             "ASAN_OPTIONS=" + std::string(asanOptions ? asanOptions : "") +
-                                                 (asanOptions ? ":" : "") + "verify_asan_link_order=0"};
+    // with hard links refused, as on VirtualBox's shared folders.
+    const std::vector<std::string> noReplace = preloading(BRISEL_NO_REPLACE_REFUSED);
     std::vector<std::string> noLink = noReplace;
     noLink.push_back("BRISEL_TEST_LINK_REFUSED=1");
     struct Case {
@@ -386,6 +391,14 @@ TEST_F(MakeResultOutput, AScratchFolderGoesOnlyOnceTheRunThatMadeItIsSurelyGone)
     const auto note = [](const std::string& text) {
         return [text](const fs::path& scratch) { writeBytes(scratch / "run", text); };
     };
+    // Written before this machine last started.
+    const auto oldNote = [](const std::string& text) {
+        return [text](const fs::path& scratch) {
+            writeBytes(scratch / "run", text);
+            const struct timespec times[2] = {{bootTime() - 3600, 0}, {bootTime() - 3600, 0}};
+            EXPECT_EQ(utimensat(AT_FDCWD, (scratch / "run").c_str(), times, 0), 0);
+        };
+    };
     const auto beside = [&](const std::string& sideFile) {
         return [=](const fs::path& scratch) {
             writeBytes(scratch / "run", gone + " " + boot + " " + host + "\n");
@@ -401,7 +414,10 @@ TEST_F(MakeResultOutput, AScratchFolderGoesOnlyOnceTheRunThatMadeItIsSurelyGone)
     };
     const Case cases[] = {
         {"a run of this machine whose process is gone", note(gone + " " + boot + " " + host + "\n"), true},
-        {"a run of an earlier boot", note(live + " 00000000-0000-0000-0000-000000000000 " + host + "\n"), true},
+        {"a run of an earlier boot", oldNote(live + " 00000000-0000-0000-0000-000000000000 " + host + "\n"), true},
+        // Of another machine of this name that shares the folder, where its lock does not reach.
+        {"a run of another boot, its note written since this one",
+         note(live + " 00000000-0000-0000-0000-000000000000 " + host + "\n"), false},
         {"a run of another machine", note(gone + " " + boot + " other-" + host + "\n"), false},
         {"a run that works", note(live + " " + boot + " " + host + "\n"), false},
         // Its process cannot be signalled by the later run's user, which does not make it gone.
@@ -552,4 +568,91 @@ TEST_F(MakeResultOutput, TheScratchFolderOfARunInAnotherPidNamespaceStaysWhileTh
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "status " << status;
     EXPECT_EQ(entriesOf(output), Lines{"result.db"});
     EXPECT_TRUE(openResult(output));
+}
+
+TEST_F(MakeResultOutput, WhereARemovedFileStaysWhileOpenARunLeavesNothingOfItsOwn)
+{
+    // As on NFS and FUSE file systems: a file removed while it is open stays in its folder under
+    // a hidden name until its last close, and O_TMPFILE is refused (a listing's scratch file then
+    // has a name, removed at once).
+    const std::vector<std::string> client = preloading(BRISEL_HIDDEN_WHILE_OPEN);
+    const auto noWarning = [](const ToolRun& tool) {
+        return tool.output.find("warning: cannot remove") == std::string::npos;
+    };
+
+    // Runs that succeed, one after the other in one folder.
+    const fs::path output = m_dir.file("out");
+    for (int i = 0; i < 2; ++i) {
+        const ToolRun tool = run(output, {"--force"}, client);
+        EXPECT_EQ(tool.exitCode, 0) << tool.output;
+        EXPECT_TRUE(noWarning(tool)) << tool.output;
+    }
+    EXPECT_EQ(treeOf(output), Lines{"result.db"});
+
+    // A run that fails, in a folder it made.
+    const ToolRun failed = run(m_dir.file("failed") / "out", {"--spin-function", "nothing"}, client);
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_TRUE(noWarning(failed)) << failed.output;
+    EXPECT_FALSE(fs::exists(m_dir.file("failed")));
+
+    // A run stopped while it lists the program, its listing's scratch file open.
+    const StalledRun stopped = startStalled(m_dir.file("stopped") / "out", {}, client);
+    ASSERT_GT(stopped.tool, 0);
+    const int status = stopRun(stopped.tool, SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_FALSE(fs::exists(m_dir.file("stopped"))) << treeOf(m_dir.file("stopped")).front();
+    EXPECT_EQ(readBytes(m_dir.file("tool-output.txt")).find("warning"), std::string::npos);
+
+    // A killed run's folder, removed by the next run. The objdump it waited for lives on.
+    const StalledRun killed = startStalled(output, {"--force"}, client);
+    ASSERT_GT(killed.tool, 0);
+    const fs::path leftover = scratchOf(output);
+    ASSERT_FALSE(leftover.empty());
+    EXPECT_NE(stopRun(killed.tool, SIGKILL), -1);
+    if (killed.objdump > 0)
+        kill(killed.objdump, SIGKILL);
+    const ToolRun after = run(output, {"--force"}, client);
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_NE(after.output.find(removedLine(leftover)), std::string::npos) << after.output;
+    EXPECT_TRUE(noWarning(after)) << after.output;
+    EXPECT_EQ(treeOf(output), Lines{"result.db"});
+}
+
+TEST_F(MakeResultOutput, TheFolderOfARunThatWorksStaysAndARunWithoutForceIsToldThatItWritesThere)
+{
+    const fs::path output = m_dir.file("out");
+    const StalledRun working = startStalled(output);
+    ASSERT_GT(working.tool, 0);
+    const fs::path scratch = scratchOf(output);
+    ASSERT_FALSE(scratch.empty());
+    const Lines before = treeOf(scratch);
+    const std::string note = readBytes(scratch / "run");
+
+    // The later run on this machine, and on another machine of this name that shares the folder
+    // where each machine's locks are its own: there every lock is granted, and the boot is
+    // another.
+    const fs::path otherBoot = m_dir.file("other-boot-id");
+    writeBytes(otherBoot, "0a1b2c3d-0000-4000-8000-000000000001\n");
+    std::vector<std::string> otherMachine = preloading(BRISEL_OTHER_MACHINE);
+    otherMachine.push_back("BRISEL_TEST_BOOT_ID_FILE=" + otherBoot.string());
+    struct Case {
+        const char* where;
+        std::vector<std::string> environment;
+    };
+    for (const Case& c : {Case{"this machine", {}}, Case{"another machine", otherMachine}}) {
+        SCOPED_TRACE(c.where);
+        const ToolRun refused = run(output, {}, c.environment);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.output, "brisel-make-result: another run is writing a result into " + output.string() +
+                                      " (in " + scratch.filename().string() + ")\n");
+        const ToolRun forced = run(output, {"--force"}, c.environment);
+        EXPECT_EQ(forced.exitCode, 0) << forced.output;
+        EXPECT_EQ(forced.output.find("removed"), std::string::npos) << forced.output;
+        EXPECT_EQ(treeOf(scratch), before);
+        EXPECT_EQ(readBytes(scratch / "run"), note);
+        fs::remove(output / "result.db");
+    }
+    const int status = stopRun(working.tool, SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_FALSE(fs::exists(output));
 }

@@ -169,6 +169,16 @@ inline ToolRun runMakeResult(const std::vector<std::string>& arguments, const st
     return runTool(BRISEL_MAKE_RESULT_TOOL, arguments, scratch, environment);
 }
 
+// The environment entries that preload library (a test-only stand-in for a file system or a
+// machine) into the tool; the sanitizers' runtime is then not the first library, which they
+// accept when told.
+inline std::vector<std::string> preloading(const std::string& library)
+{
+    const char* asanOptions = getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + library, "ASAN_OPTIONS=" + std::string(asanOptions ? asanOptions : "") +
+                                         (asanOptions ? ":" : "") + "verify_asan_link_order=0"};
+}
+
 // Waits, bounded, until a file written now is newer than file (than its modification and its
 // change time): file times move in the kernel's clock ticks, and a file written within the same
 // tick as another is no newer than it.

@@ -793,9 +793,6 @@ TEST_F(MakeResultTool, AFailureOfThisMachineWhileALibraryIsListedEndsTheRun)
         fs::permissions(objdump, fs::perms::owner_all);
         return objdump;
     };
-    const char* asanOptions = getenv("ASAN_OPTIONS");
-    const std::string linkOrder = "ASAN_OPTIONS=" + std::string(asanOptions ? asanOptions : "") +
-                                  (asanOptions ? ":" : "") + "verify_asan_link_order=0";
     const fs::path output = m_dir.file("made") / "run";
     struct Case {
         const char* what;
@@ -805,9 +802,8 @@ TEST_F(MakeResultTool, AFailureOfThisMachineWhileALibraryIsListedEndsTheRun)
     };
     const fs::path killed = objdumpFor("killed-objdump", "kill -SEGV $$\n");
     const Case cases[] = {
-        {"a full disk",
-         objdumpFor("listing-objdump", "exec cat '" + listing.string() + "'\n"),
-         {std::string("LD_PRELOAD=") + BRISEL_DISK_FULL, linkOrder},
+        {"a full disk", objdumpFor("listing-objdump", "exec cat '" + listing.string() + "'\n"),
+         preloading(BRISEL_DISK_FULL),
          "brisel-make-result: cannot list " + library.string() + ": cannot write a scratch file in " + output.string() +
              "/.brisel-make-result-"},
         {"objdump ended by a signal",
