@@ -1,5 +1,6 @@
 #include "host_frame.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,7 +135,8 @@ std::wstring whyNotWritable(const std::wstring& path)
 }
 
 // Why the finder gave no file for the question: a candidate of the asked-for file's name that is
-// there but cannot be read, with the system's reason, or else that it is nowhere to be found. The
+// there but cannot be read, with the system's reason; else what stands at the recorded path (one
+// that cannot be reached, or is no regular file); or else that it is nowhere to be found. The
 // panel lists the finder's candidates, but not why each was rejected: the finder's own check says
 // that again.
 std::wstring whyNoSourceFile(const brisel_2_9::TaskFileSearch& question)
@@ -152,6 +154,29 @@ std::wstring whyNoSourceFile(const brisel_2_9::TaskFileSearch& question)
             checked ? checked->getInvalidFile() : TV_2_8::ObjectPtr<TV_2_8::IInvalidFile>();
         if (bad && bad->getStatus() == TV_2_8::IInvalidFile::STATUS_UNREADABLE)
             return path + L" cannot be read (" + (bad->getStatusText() ? bad->getStatusText() : L"") + L")";
+    }
+    // The finder lists no candidate at the recorded path where stat fails there or finds no regular
+    // file, as where nothing is there. Like the finder, a path that is not absolute is not looked
+    // at: it would name whatever stands beside this process.
+    if (!wanted.empty() && wanted.front() == L'/') {
+        const std::string native = utf16_to_utf8(wanted);
+        auto unreadable = [&wanted](int error) {
+            return wanted + L" cannot be read (" + utf8_to_utf16(std::strerror(error)) + L")";
+        };
+        struct stat info {};
+        if (::stat(native.c_str(), &info) != 0) {
+            const int error = errno;
+            if (error != ENOENT && error != ENOTDIR) // a folder on the way that may not be entered, say
+                return unreadable(error);
+        } else if (!S_ISREG(info.st_mode)) {
+            return wanted + L" is not a regular file";
+        } else {
+            // Opened as the finder opens it, so that a FIFO swapped in meanwhile does not block.
+            const int fd = ::open(native.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return unreadable(errno);
+            ::close(fd);
+        }
     }
     return wanted + L" is not on this machine nor in a --search-dir folder";
 }

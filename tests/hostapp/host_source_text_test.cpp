@@ -1,12 +1,16 @@
 // What the source view shows and what the host says about it, through the program itself: a run
-// that exits by itself over a result whose source file is on no disk here, or cannot be read,
-// shows the text the result stores and says which file and why (also where the result stores no
-// text), where a window with a person keeps the question for the file; and a file on disk that
-// is no UTF-8, or that was already short when the result was made, is compared with the text the
-// result stores as that text was made.
+// that exits by itself over a result whose source file is on no disk here, or cannot be read, or
+// is no regular file, shows the text the result stores and says which file and why (also where the
+// result stores no text), where a window with a person keeps the question for the file; and a file
+// on disk that is no UTF-8, or that was already short when the result was made, is compared with
+// the text the result stores as that text was made.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <optional>
@@ -189,7 +193,22 @@ enum main_file_t {
     MAIN_MISSING,             // on no disk here
     MAIN_UNREADABLE,          // where the result records it, but it cannot be read
     MAIN_UNREADABLE_SEARCHED, // missing where recorded; a copy in a --search-dir folder cannot be read
+    MAIN_IN_OWNER_FOLDER,     // where the result records it, in a folder only its owner may enter (700)
+    MAIN_IN_GROUP_FOLDER,     // the same, in a folder only its owner and its group may enter (750)
+    MAIN_IS_FOLDER,           // a folder stands where the result records it
+    MAIN_IS_FIFO,             // a FIFO stands where the result records it
 };
+
+// The mode of the folder that keeps the other user from main.cpp; none where the file's own mode
+// does.
+std::optional<fs::perms> closedFolderMode(main_file_t file)
+{
+    if (file == MAIN_IN_OWNER_FOLDER)
+        return fs::perms::owner_all;
+    if (file == MAIN_IN_GROUP_FOLDER)
+        return fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    return std::nullopt;
+}
 
 struct NoFileCase {
     const char* name;
@@ -242,16 +261,24 @@ TEST_P(NoReadableFile, TheProgramSaysWhichFileItHadNoneOfAndWhy)
     std::vector<std::string> arguments = {m_result.string(), "--function", kFunction};
     fs::path file = m_dir.file("gone/hotspots/main.cpp");
     std::optional<brisel_test::UnreadableFile> unreadable;
-    if (c.file != MAIN_MISSING) {
-        unreadable.emplace(m_dir, "src/main.cpp",
-                           brisel_test::readBytes(fs::path(BRISEL_SAMPLE_SOURCES_DIR) / "main.cpp"));
+    if (c.file == MAIN_IS_FOLDER || c.file == MAIN_IS_FIFO) {
+        file = m_dir.file("src/main.cpp");
+        fs::create_directories(c.file == MAIN_IS_FOLDER ? file : file.parent_path());
+        if (c.file == MAIN_IS_FIFO) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0) << std::strerror(errno);
+        }
+        ASSERT_TRUE(recordMainIn(m_result, file.parent_path()));
+    } else if (c.file != MAIN_MISSING) {
+        const std::optional<fs::perms> folderMode = closedFolderMode(c.file);
+        unreadable.emplace(m_dir, folderMode ? "colleague/main.cpp" : "src/main.cpp",
+                           brisel_test::readBytes(fs::path(BRISEL_SAMPLE_SOURCES_DIR) / "main.cpp"), folderMode);
         if (!unreadable->ready())
             GTEST_SKIP() << "no file here that the program cannot read: " << unreadable->whyNot();
         file = unreadable->path();
-        if (c.file == MAIN_UNREADABLE) {
-            ASSERT_TRUE(recordMainIn(m_result, file.parent_path()));
-        } else {
+        if (c.file == MAIN_UNREADABLE_SEARCHED) {
             arguments.insert(arguments.end(), {"--search-dir", file.parent_path().string()});
+        } else {
+            ASSERT_TRUE(recordMainIn(m_result, file.parent_path()));
         }
     }
     // The other user writes the program's output and the export here.
@@ -266,7 +293,7 @@ TEST_P(NoReadableFile, TheProgramSaysWhichFileItHadNoneOfAndWhy)
         unreadable ? runHostAsOtherUser(arguments, scratch) : brisel_test::runHost(arguments, scratch, "timeout 100");
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_TRUE(contains(run.output, file.string() + c.said)) << c.said << "\n--- got:\n" << run.output;
-    if (unreadable) {
+    if (c.file != MAIN_MISSING) {
         EXPECT_FALSE(contains(run.output, "is not on this machine")) << run.output;
     }
     EXPECT_EQ(contains(run.output, "pane state 0 (Ready)"), c.storedText) << run.output;
@@ -288,7 +315,15 @@ INSTANTIATE_TEST_SUITE_P(
         NoFileCase{"UnreadableInASearchFolder", MAIN_UNREADABLE_SEARCHED, true, "--export", 0,
                    " cannot be read (Permission denied): the view shows the text the result stores"},
         NoFileCase{"UnreadableWithoutText", MAIN_UNREADABLE, false, "--exit-after-load", 0,
-                   " cannot be read (Permission denied), and the result stores no text of it"}),
+                   " cannot be read (Permission denied), and the result stores no text of it"},
+        NoFileCase{"InAnOwnerOnlyFolderWithText", MAIN_IN_OWNER_FOLDER, true, "--export", 0,
+                   " cannot be read (Permission denied): the view shows the text the result stores"},
+        NoFileCase{"InAGroupOnlyFolderWithoutText", MAIN_IN_GROUP_FOLDER, false, "--exit-after-load", 0,
+                   " cannot be read (Permission denied), and the result stores no text of it"},
+        NoFileCase{"AFolderWithText", MAIN_IS_FOLDER, true, "--export", 0,
+                   " is not a regular file: the view shows the text the result stores"},
+        NoFileCase{"AFifoWithoutText", MAIN_IS_FIFO, false, "--export", 5,
+                   " is not a regular file, and the result stores no text of it"}),
     [](const ::testing::TestParamInfo<NoFileCase>& info) { return std::string(info.param.name); });
 
 namespace {
