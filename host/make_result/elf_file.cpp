@@ -106,7 +106,8 @@ std::string buildIdOf(const std::string& notes)
     return {};
 }
 
-template <class Ehdr, class Shdr, class Sym> bool readElf(FileReader& file, ElfFile& out, std::string& error)
+template <class Ehdr, class Shdr, class Sym>
+bool readElf(FileReader& file, ElfFile& out, std::string& error, SymbolAddresses* symbolAddresses)
 {
     std::string bytes;
     if (!file.read(0, sizeof(Ehdr), bytes)) {
@@ -150,6 +151,9 @@ template <class Ehdr, class Shdr, class Sym> bool readElf(FileReader& file, ElfF
             tableRead || !file.read(section.sh_offset, section.sh_size, bytes))
             continue;
         tableRead = true;
+        std::string symbolNames;
+        if (symbolAddresses && section.sh_link < headers.size())
+            file.read(headers[section.sh_link].sh_offset, headers[section.sh_link].sh_size, symbolNames);
         for (std::size_t offset = 0; offset + sizeof(Sym) <= bytes.size(); offset += sizeof(Sym)) {
             const Sym symbol = at<Sym>(bytes, offset);
             const unsigned type = symbol.st_info & 0xf;
@@ -159,6 +163,8 @@ template <class Ehdr, class Shdr, class Sym> bool readElf(FileReader& file, ElfF
             std::uint64_t& size = out.symbolSizes[symbol.st_value];
             if (type == STT_FUNC || type == STT_GNU_IFUNC)
                 size = std::max<std::uint64_t>(size, symbol.st_size);
+            if (symbolAddresses && symbol.st_name != 0 && symbol.st_name < symbolNames.size())
+                (*symbolAddresses)[symbolNames.c_str() + symbol.st_name].push_back(symbol.st_value);
         }
     }
     out.fileSize = file.size();
@@ -175,9 +181,11 @@ std::string hexNumber(std::uint64_t value)
     return text;
 }
 
-bool readElfFile(const std::string& path, ElfFile& out, std::string& error)
+bool readElfFile(const std::string& path, ElfFile& out, std::string& error, SymbolAddresses* names)
 {
     out = ElfFile{};
+    if (names)
+        names->clear();
     FileReader file(path);
     std::string ident;
     if (!file.isOpen() || !file.read(0, EI_NIDENT, ident)) {
@@ -195,14 +203,16 @@ bool readElfFile(const std::string& path, ElfFile& out, std::string& error)
     }
     bool read = false;
     if (ident[EI_CLASS] == ELFCLASS64)
-        read = readElf<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file, out, error);
+        read = readElf<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file, out, error, names);
     else if (ident[EI_CLASS] == ELFCLASS32)
-        read = readElf<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file, out, error);
+        read = readElf<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file, out, error, names);
     else
         error = "unknown ELF class";
     if (!read) {
         error = path + ": " + error;
         out = ElfFile{};
+        if (names)
+            names->clear();
     }
     return read;
 }

@@ -33,9 +33,13 @@ struct ElfFile {
     std::uint64_t bytesRead = 0;
 };
 
+// Every defined symbol's name, as the symbol tables hold it (mangled, "@VERSION" where a version
+// is part of it), with the addresses it stands at.
+using SymbolAddresses = std::map<std::string, std::vector<std::uint64_t>>;
+
 // Reads the ELF headers, notes and symbol tables of path (32 or 64 bits, in this machine's byte
-// order). On failure answers false and error says why.
-bool readElfFile(const std::string& path, ElfFile& out, std::string& error);
+// order), and with names the symbols' names. On failure answers false and error says why.
+bool readElfFile(const std::string& path, ElfFile& out, std::string& error, SymbolAddresses* names = nullptr);
 
 // An address or a size as messages about sections give it: "0x1c3".
 std::string hexNumber(std::uint64_t value);

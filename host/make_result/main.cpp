@@ -234,7 +234,8 @@ bool disassembleLibraries(const DisassemblyTools& tools, const SampleFile& sampl
             continue;
         // Where the run recorded the build, the file at the path is either that build or no
         // listing of it.
-        const std::string why = whyNotTheFileSampled(sampled, samplesPath);
+        bool onlyStatusChanged = false;
+        const std::string why = whyNotTheFileSampled(sampled, samplesPath, &onlyStatusChanged);
         if (!why.empty() && !sampled.buildId.empty()) {
             std::fprintf(stderr,
                          "brisel-make-result: warning: the samples were taken of %s, which %s: it is left out, and "
@@ -264,9 +265,8 @@ bool disassembleLibraries(const DisassemblyTools& tools, const SampleFile& sampl
         // instructions other than those sampled.
         if (!why.empty())
             std::fprintf(stderr,
-                         "brisel-make-result: warning: the samples were taken of %s, which %s: its %zu samples "
-                         "most likely stand on other instructions than those sampled\n",
-                         path.c_str(), why.c_str(), counts[module]);
+                         "brisel-make-result: warning: the samples were taken of %s, which %s: its %zu samples %s\n",
+                         path.c_str(), why.c_str(), counts[module], onOtherInstructions(onlyStatusChanged).c_str());
         libraries.push_back(std::move(library));
     }
     return true;

@@ -1,6 +1,10 @@
 #include "make_result/result_maker.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cxxabi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -239,6 +244,109 @@ std::string buildIdOf(const std::string& path)
     return readElfFile(path, file, error) ? file.buildId : std::string();
 }
 
+// Why the file at path cannot be opened for reading; empty when it can.
+std::string whyUnreadable(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return strerror(errno);
+    close(fd);
+    return {};
+}
+
+// A symbol's name as a listing made with -C names it: demangled, without a symbol version.
+std::string listedName(const std::string& symbol)
+{
+    const std::string name = symbol.substr(0, symbol.find('@'));
+    if (name.rfind("_Z", 0) != 0)
+        return name;
+    int status = -1;
+    const std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status),
+                                                           std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : name;
+}
+
+// The first function of the listing that does not start where a symbol of its name does in the
+// file whose symbols are given, naming it and both places; empty when none does. Only names the
+// symbol tables hold are compared: what objdump names by itself (PLT stubs, "name@plt") and a
+// name it demangles otherwise say nothing. compared counts the functions compared.
+std::string functionMismatch(const Listing& listing, const SymbolAddresses& symbols, std::size_t& compared)
+{
+    std::map<std::string, std::vector<std::uint64_t>> byName;
+    for (const auto& [symbol, addresses] : symbols) {
+        std::vector<std::uint64_t>& all = byName[listedName(symbol)];
+        all.insert(all.end(), addresses.begin(), addresses.end());
+    }
+    compared = 0;
+    for (const ListedFunction& function : listing.functions) {
+        if (function.name.find('@') != std::string::npos)
+            continue;
+        const auto there = byName.find(function.name);
+        if (there == byName.end())
+            continue;
+        ++compared;
+        const std::vector<std::uint64_t>& addresses = there->second;
+        if (std::find(addresses.begin(), addresses.end(), function.start) != addresses.end())
+            continue;
+        std::string places;
+        for (std::uint64_t address : addresses)
+            places += (places.empty() ? "" : ", ") + hexNumber(address);
+        return "its function " + function.name + " (at " + hexNumber(function.start) + ") is at " + places + " there";
+    }
+    return {};
+}
+
+// The first code section of file that its like in other does not match (name, address, size,
+// bytes), naming it; empty when every one matches, and every code section of other has its like
+// in file.
+std::string codeMismatch(const std::string& path, const ElfFile& file, const std::string& otherPath,
+                         const ElfFile& other)
+{
+    const auto codeOf = [](const ElfFile& elf) {
+        std::map<std::string, const ElfSection*> code;
+        for (const ElfSection& section : elf.sections)
+            if (section.code && section.hasBytes)
+                code.emplace(section.name, &section);
+        return code;
+    };
+    const auto mine = codeOf(file), theirs = codeOf(other);
+    for (const auto& [name, section] : mine) {
+        const auto like = theirs.find(name);
+        if (like == theirs.end() || like->second->size != section->size || like->second->address != section->address)
+            return "its code section " + name + " (" + hexNumber(section->size) + " bytes at " +
+                   hexNumber(section->address) + ") is " +
+                   (like == theirs.end()
+                        ? std::string("missing")
+                        : hexNumber(like->second->size) + " bytes at " + hexNumber(like->second->address)) +
+                   " there";
+    }
+    for (const auto& [name, section] : theirs)
+        if (!mine.count(name))
+            return "it has no code section " + name;
+    std::ifstream in(path, std::ios::binary), otherIn(otherPath, std::ios::binary);
+    std::vector<char> bytes(1 << 16), otherBytes(1 << 16);
+    for (const auto& [name, section] : mine) {
+        const ElfSection& like = *theirs.at(name);
+        in.seekg(static_cast<std::streamoff>(section->fileOffset));
+        otherIn.seekg(static_cast<std::streamoff>(like.fileOffset));
+        for (std::uint64_t done = 0; done < section->size;) {
+            const std::size_t chunk =
+                static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), section->size - done));
+            in.read(bytes.data(), static_cast<std::streamsize>(chunk));
+            otherIn.read(otherBytes.data(), static_cast<std::streamsize>(chunk));
+            if (!in || !otherIn)
+                return "its code section " + name + " cannot be read whole";
+            const auto differ =
+                std::mismatch(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(chunk), otherBytes.begin());
+            if (differ.first != bytes.begin() + static_cast<std::ptrdiff_t>(chunk))
+                return "the code of its section " + name + " differs from the code there at " +
+                       hexNumber(section->address + done + static_cast<std::uint64_t>(differ.first - bytes.begin()));
+            done += chunk;
+        }
+    }
+    return {};
+}
+
 bool isLater(const timespec& a, const timespec& b)
 {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
@@ -266,8 +374,17 @@ std::string codeSectionMismatch(const Listing& listing, const ElfFile& file)
 
 } // namespace
 
-std::string whyNotTheFileSampled(const SampledModule& module, const std::string& samplesPath)
+std::string onOtherInstructions(bool onlyStatusChanged)
 {
+    return onlyStatusChanged ? "may stand on other instructions than those sampled (build ids recorded in the sample "
+                               "file make this check exact)"
+                             : "most likely stand on other instructions than those sampled";
+}
+
+std::string whyNotTheFileSampled(const SampledModule& module, const std::string& samplesPath, bool* onlyStatusChanged)
+{
+    if (onlyStatusChanged)
+        *onlyStatusChanged = false;
     struct stat file;
     if (stat(module.path.c_str(), &file) != 0)
         return errno == ENOENT || errno == ENOTDIR ? "is no longer there"
@@ -275,6 +392,8 @@ std::string whyNotTheFileSampled(const SampledModule& module, const std::string&
     // The build id recorded at the run says which build was sampled, whatever became of the
     // file's dates since.
     if (!module.buildId.empty()) {
+        if (const std::string why = whyUnreadable(module.path); !why.empty())
+            return "cannot be read (" + why + ")";
         const std::string now = buildIdOf(module.path);
         if (now == module.buildId)
             return {};
@@ -287,10 +406,14 @@ std::string whyNotTheFileSampled(const SampledModule& module, const std::string&
     struct stat run;
     if (stat(samplesPath.c_str(), &run) != 0)
         return {};
-    const timespec written = isLater(file.st_ctim, file.st_mtim) ? file.st_ctim : file.st_mtim;
-    if (isLater(written, run.st_mtim))
+    if (isLater(file.st_mtim, run.st_mtim))
         return "was written after they were taken (it is newer than " + samplesPath + ")";
-    return {};
+    if (!isLater(file.st_ctim, run.st_mtim))
+        return {};
+    // Only its change time moved: a copy with its time, or a chmod, a new hard link, a restore.
+    if (onlyStatusChanged)
+        *onlyStatusChanged = true;
+    return "had its status changed after " + samplesPath + " was written";
 }
 
 bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samplesPath, const std::string& programPath,
@@ -307,12 +430,12 @@ bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samples
         return false;
     }
     std::error_code ec;
-    if (const std::string why = whyNotTheFileSampled(sampledModule, samplesPath); !why.empty()) {
+    bool onlyStatusChanged = false;
+    if (const std::string why = whyNotTheFileSampled(sampledModule, samplesPath, &onlyStatusChanged); !why.empty()) {
         if (fs::equivalent(sampled, programPath, ec))
             std::fprintf(stderr,
-                         "brisel-make-result: warning: the samples were taken of %s, which %s: the samples most "
-                         "likely stand on other instructions than those sampled\n",
-                         sampled.c_str(), why.c_str());
+                         "brisel-make-result: warning: the samples were taken of %s, which %s: the samples %s\n",
+                         sampled.c_str(), why.c_str(), onOtherInstructions(onlyStatusChanged).c_str());
         else
             warnUnchecked(sampled, why, programPath + " is");
         return true;
@@ -328,6 +451,16 @@ bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samples
         error = "the samples were taken of " + sampled + ", not of " + programPath + " (their build ids differ)";
         return false;
     }
+    // Where no build id decides, the code does.
+    ElfFile sampledFile, givenFile;
+    std::string elfError;
+    if (readElfFile(sampled, sampledFile, elfError) && readElfFile(programPath, givenFile, elfError)) {
+        const std::string mismatch = codeMismatch(programPath, givenFile, sampled, sampledFile);
+        if (mismatch.empty())
+            return true;
+        error = "the samples were taken of " + sampled + ", not of " + programPath + ": " + mismatch;
+        return false;
+    }
     if (fs::path(sampled).filename() == fs::path(programPath).filename())
         return true;
     error = "the samples were taken of " + sampled + ", not of " + programPath;
@@ -337,24 +470,38 @@ bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samples
 bool checkSamplesOfListing(const SampleFile& samples, const std::string& samplesPath, const Listing& listing,
                            const std::string& listingPath, std::string& error)
 {
-    const std::string& sampled = samples.modules.front().path;
-    if (const std::string why = whyNotTheFileSampled(samples.modules.front(), samplesPath); !why.empty()) {
+    const SampledModule& sampledModule = samples.modules.front();
+    const std::string& sampled = sampledModule.path;
+    // The section table is objdump's own account of the file it listed, the labels its symbols'.
+    ElfFile file;
+    SymbolAddresses symbols;
+    std::string elfError;
+    const bool elf = readElfFile(sampled, file, elfError, &symbols);
+    std::size_t functionsCompared = 0;
+    std::string mismatch = elf && !listing.sections.empty() ? codeSectionMismatch(listing, file) : std::string();
+    if (elf && mismatch.empty())
+        mismatch = functionMismatch(listing, symbols, functionsCompared);
+    const bool ofThatFile = elf && mismatch.empty() && (!listing.sections.empty() || functionsCompared > 0);
+    if (const std::string why = whyNotTheFileSampled(sampledModule, samplesPath); !why.empty()) {
+        // Of another build than recorded: a listing of that file is not of the build sampled.
+        if (!sampledModule.buildId.empty() && ofThatFile) {
+            error = "the listing " + listingPath + " is of the build now at " + sampled + " (" +
+                    (file.buildId.empty() ? "which has no build id" : "build id " + file.buildId) +
+                    "), not of the build sampled (build id " + sampledModule.buildId + ")";
+            return false;
+        }
         warnUnchecked(sampled, why,
                       "the listing " + listingPath +
                           (listing.programPath.empty() ? std::string() : " (of " + listing.programPath + ")") +
                           " is of");
         return true;
     }
-    // The section table is objdump's own account of the file it listed.
-    ElfFile sampledFile;
-    std::string elfError;
-    if (!listing.sections.empty() && readElfFile(sampled, sampledFile, elfError)) {
-        const std::string mismatch = codeSectionMismatch(listing, sampledFile);
-        if (mismatch.empty())
-            return true;
+    if (!mismatch.empty()) {
         error = "the listing " + listingPath + " is not of " + sampled + ", the program sampled: " + mismatch;
         return false;
     }
+    if (elf && !listing.sections.empty())
+        return true;
     if (listing.programPath.empty() || fs::path(sampled).filename() == fs::path(listing.programPath).filename())
         return true;
     error = "the listing is of " + listing.programPath + ", but the samples were taken of " + sampled;

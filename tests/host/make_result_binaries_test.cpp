@@ -543,17 +543,26 @@ class MakeResultOfTwoBuilds : public MakeResultOnBinaries {
 protected:
     void SetUp() override
     {
-        const fs::path source = m_dir.file("program.c"), edited = m_dir.file("edited.c");
-        writeBytes(source, "int work(int n) { int s = 0; for (int i = 0; i < n; ++i) s += i * i; return s; }\n"
-                           "int main(int argc, char** argv) { (void)argv; return work(argc); }\n");
-        writeBytes(edited, "int twice(int n) { return 2 * n; }\n"
-                           "int work(int n) { int s = 0; for (int i = 0; i < n; ++i) s += twice(i) * i; return s; }\n"
-                           "int main(int argc, char** argv) { (void)argv; return work(argc); }\n");
-        for (const auto& [from, binary, listing] :
-             {std::tuple{source, m_sampledBuild, m_sampledListing}, std::tuple{edited, m_rebuilt, m_rebuiltListing}}) {
+        const fs::path source = m_dir.file("program.c"), edited = m_dir.file("edited.c"),
+                       swapped = m_dir.file("swapped.c");
+        const std::string triple = "__attribute__((noinline)) int triple(int n) { return 3 * n; }\n",
+                          quintuple = "__attribute__((noinline)) int quintuple(int n) { return 5 * n; }\n",
+                          main = "int main(int argc, char** argv) { (void)argv; return triple(argc) + "
+                                 "quintuple(argc); }\n";
+        writeBytes(source, triple + quintuple + main);
+        writeBytes(edited, "int twice(int n) { return 2 * n; }\n" + triple + quintuple + main);
+        // Its two functions the other way round, of one size: the same code sections.
+        writeBytes(swapped, quintuple + triple + main);
+        for (const auto& [from, binary, listing, buildId] :
+             {std::tuple{source, m_sampledBuild, m_sampledListing, "--build-id"},
+              std::tuple{edited, m_rebuilt, m_rebuiltListing, "--build-id"},
+              std::tuple{swapped, m_swapped, m_swappedListing, "--build-id"},
+              std::tuple{source, m_sampledWithoutId, m_dir.file("unused.objdump"), "--build-id=none"},
+              std::tuple{swapped, m_swappedWithoutId, m_dir.file("unused.objdump"), "--build-id=none"}}) {
             fs::create_directories(binary.parent_path());
-            ASSERT_TRUE(build(BRISEL_TEST_CXX_COMPILER,
-                              {"-x", "c", "-O1", "-Wl,--build-id", "-o", binary.string(), from.string()}));
+            ASSERT_TRUE(
+                build(BRISEL_TEST_CXX_COMPILER, {"-x", "c", "-O1", "-fno-toplevel-reorder",
+                                                 std::string("-Wl,") + buildId, "-o", binary.string(), from.string()}));
             std::string text, error;
             ASSERT_TRUE(brisel_make_result::runProgram(brisel_make_result::objdumpArguments("objdump", binary.string()),
                                                        text, error))
@@ -569,6 +578,42 @@ protected:
             ASSERT_FALSE(id->empty());
         }
         ASSERT_NE(m_sampledId, m_rebuiltId);
+        // The swapped build tells nothing unless its code sections are the sampled build's.
+        for (const auto& [one, other] :
+             {std::pair{m_sampledBuild, m_swapped}, std::pair{m_sampledWithoutId, m_swappedWithoutId}}) {
+            brisel_make_result::ElfFile oneElf, otherElf;
+            std::string error;
+            ASSERT_TRUE(brisel_make_result::readElfFile(one.string(), oneElf, error)) << error;
+            ASSERT_TRUE(brisel_make_result::readElfFile(other.string(), otherElf, error)) << error;
+            for (std::size_t i = 0; i < oneElf.sections.size(); ++i) {
+                if (!oneElf.sections[i].code)
+                    continue;
+                ASSERT_LT(i, otherElf.sections.size());
+                EXPECT_EQ(oneElf.sections[i].name, otherElf.sections[i].name);
+                EXPECT_EQ(oneElf.sections[i].size, otherElf.sections[i].size) << oneElf.sections[i].name;
+                EXPECT_EQ(oneElf.sections[i].address, otherElf.sections[i].address) << oneElf.sections[i].name;
+            }
+        }
+    }
+
+    // Where a function of binary starts, by its symbol.
+    static std::string addressOf(const fs::path& binary, const std::string& function)
+    {
+        brisel_make_result::ElfFile elf;
+        brisel_make_result::SymbolAddresses symbols;
+        std::string error;
+        EXPECT_TRUE(brisel_make_result::readElfFile(binary.string(), elf, error, &symbols)) << error;
+        EXPECT_EQ(symbols[function].size(), 1u) << function;
+        return symbols[function].empty() ? std::string() : brisel_make_result::hexNumber(symbols[function].front());
+    }
+
+    // What the run says of the listing of the swapped build, given with the build sampled at the
+    // recorded path.
+    std::string swappedListingRefused() const
+    {
+        return "brisel-make-result: the listing " + m_swappedListing.string() + " is not of " + m_program.string() +
+               ", the program sampled: its function quintuple (at " + addressOf(m_swapped, "quintuple") + ") is at " +
+               addressOf(m_sampledBuild, "quintuple") + " there\n";
     }
 
     // What a run is given, and what it says.
@@ -602,6 +647,10 @@ protected:
 
     const fs::path m_sampledBuild = m_dir.file("sampled") / "program", m_rebuilt = m_dir.file("rebuilt") / "program";
     const fs::path m_sampledListing = m_dir.file("sampled.objdump"), m_rebuiltListing = m_dir.file("rebuilt.objdump");
+    // The build sampled with its two functions swapped, with its listing; and both without build ids.
+    const fs::path m_swapped = m_dir.file("swapped") / "program", m_swappedListing = m_dir.file("swapped.objdump");
+    const fs::path m_sampledWithoutId = m_dir.file("without-id") / "program",
+                   m_swappedWithoutId = m_dir.file("swapped-without-id") / "program";
     const fs::path m_saved = m_dir.file("saved-program");
     const fs::path m_samples = m_dir.file("run.samples");
     std::string m_sampledId, m_rebuiltId;
@@ -619,6 +668,9 @@ TEST_F(MakeResultOfTwoBuilds, WithoutBuildIdsTheFileAtThePathIsComparedOnlyWhile
     const std::string warning = "brisel-make-result: warning: the samples were taken of " + m_program.string();
     const std::string written =
         warning + ", which was written after they were taken (it is newer than " + m_samples.string() + "): ";
+    // A copy with its old time changes only the file's status, as a chmod or a new link does.
+    const std::string statusChanged =
+        warning + ", which had its status changed after " + m_samples.string() + " was written: ";
     const std::string gone = warning + ", which is no longer there: whether ";
     const std::string& unchecked = m_unchecked;
     const std::string& listingOfSampled = m_listingOfSampled;
@@ -626,6 +678,9 @@ TEST_F(MakeResultOfTwoBuilds, WithoutBuildIdsTheFileAtThePathIsComparedOnlyWhile
         const char* what;
         AtTheRecordedPath atPath;
         Run run;
+        // The sample file is copied with its time (cp -p) after the rebuild: its modification
+        // time still dates the run.
+        bool samplesCopiedAfterwards = false;
     };
     const Case cases[] = {
         {"the build kept under another name", kTheBuildSampled, "--program", m_saved, 0, ""},
@@ -635,21 +690,26 @@ TEST_F(MakeResultOfTwoBuilds, WithoutBuildIdsTheFileAtThePathIsComparedOnlyWhile
         {"the build sampled, kept, after a rebuild", kARebuild, "--program", m_saved, 0,
          written + "whether " + m_saved.string() + " is" + unchecked},
         {"the build sampled, kept, after a rebuild copied with its time", kARebuildWithItsOldTime, "--program", m_saved,
-         0, written + "whether " + m_saved.string() + " is" + unchecked},
+         0, statusChanged + "whether " + m_saved.string() + " is" + unchecked},
         {"the rebuild itself", kARebuild, "--program", m_program, 0,
-         written + "the samples most likely stand on other instructions than those sampled"},
+         written + "the samples most likely stand on other instructions than those sampled\n"},
+        {"the rebuild itself, the sample file copied with its time after it", kARebuild, "--program", m_program, 0,
+         written + "the samples most likely stand on other instructions than those sampled\n", true},
         {"the rebuild itself, copied with its time", kARebuildWithItsOldTime, "--program", m_program, 0,
-         written + "the samples most likely stand on other instructions than those sampled"},
+         statusChanged + "the samples may stand on other instructions than those sampled (build ids recorded in the "
+                         "sample file make this check exact)\n"},
         {"the program renamed after its run", kNothing, "--program", m_saved, 0,
          gone + m_saved.string() + " is" + unchecked},
         {"a listing of the build sampled", kTheBuildSampled, "--listing", m_sampledListing, 0, ""},
         {"a listing of another build of the same name", kTheBuildSampled, "--listing", m_rebuiltListing, 1,
          "brisel-make-result: the listing " + m_rebuiltListing.string() + " is not of " + m_program.string() +
              ", the program sampled: its code section .text ("},
+        {"a listing of another build of the same section sizes", kTheBuildSampled, "--listing", m_swappedListing, 1,
+         swappedListingRefused()},
         {"a listing of the build sampled, after a rebuild", kARebuild, "--listing", m_sampledListing, 0,
          written + "whether " + listingOfSampled + unchecked},
         {"a listing of the build sampled, after a rebuild copied with its time", kARebuildWithItsOldTime, "--listing",
-         m_sampledListing, 0, written + "whether " + listingOfSampled + unchecked},
+         m_sampledListing, 0, statusChanged + "whether " + listingOfSampled + unchecked},
         {"a listing, the program gone", kNothing, "--listing", m_sampledListing, 0,
          gone + listingOfSampled + unchecked},
     };
@@ -660,14 +720,43 @@ TEST_F(MakeResultOfTwoBuilds, WithoutBuildIdsTheFileAtThePathIsComparedOnlyWhile
         fs::remove(m_program);
         if (c.atPath == kTheBuildSampled)
             fs::copy_file(m_sampledBuild, m_program);
-        writeBytes(m_samples, "samples 1\nmodule 0 " + m_program.string() + "\nthread 1 main\n");
+        const fs::path recorded = c.samplesCopiedAfterwards ? m_dir.file("recorded.samples") : m_samples;
+        writeBytes(recorded, "samples 1\nmodule 0 " + m_program.string() + "\nthread 1 main\n");
         if (c.atPath == kARebuild || c.atPath == kARebuildWithItsOldTime) {
-            ASSERT_TRUE(waitUntilWritesAreNewerThan(m_samples));
+            ASSERT_TRUE(waitUntilWritesAreNewerThan(recorded));
             fs::copy_file(m_rebuilt, m_program);
             if (c.atPath == kARebuildWithItsOldTime)
-                fs::last_write_time(m_program, fs::last_write_time(m_samples) - std::chrono::hours(1));
+                fs::last_write_time(m_program, fs::last_write_time(recorded) - std::chrono::hours(1));
+        }
+        if (c.samplesCopiedAfterwards) {
+            ASSERT_TRUE(waitUntilWritesAreNewerThan(m_program));
+            copyWithItsTime(recorded, m_samples);
         }
         expectRun(c.run);
+    }
+}
+
+TEST_F(MakeResultOfTwoBuilds, WithoutBuildIdsInTheBinariesAProgramIsComparedByItsCode)
+{
+    // Linked without build ids: the file at the recorded path is the build sampled, and the
+    // program given is compared with it by its code sections' bytes, whatever its name.
+    const fs::path stripped = m_dir.file("stripped") / "program", renamed = m_dir.file("kept-program");
+    fs::create_directories(stripped.parent_path());
+    ASSERT_TRUE(build(BRISEL_TEST_OBJCOPY, {"--strip-all", m_sampledWithoutId.string(), stripped.string()}));
+    fs::copy_file(m_sampledWithoutId, renamed);
+    writeBytes(m_samples, "samples 1\nmodule 0 " + m_sampledWithoutId.string() + "\nthread 1 main\n");
+    const Run runs[] = {
+        {"--program", m_sampledWithoutId, 0, ""},
+        {"--program", renamed, 0, ""},
+        // What is left of it stripped is the code it holds.
+        {"--program", stripped, 0, ""},
+        {"--program", m_swappedWithoutId, 1,
+         "brisel-make-result: the samples were taken of " + m_sampledWithoutId.string() + ", not of " +
+             m_swappedWithoutId.string() + ": the code of its section .text differs from the code there at 0x"},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.given);
+        expectRun(run);
     }
 }
 
@@ -704,6 +793,13 @@ TEST_F(MakeResultOfTwoBuilds, ABuildIdRecordedAtTheRunTellsWhichBuildWasSampledW
         {"a listing of another build", kTheBuildSampled, "--listing", m_rebuiltListing, 1,
          "brisel-make-result: the listing " + m_rebuiltListing.string() + " is not of " + m_program.string() +
              ", the program sampled: its code section .text ("},
+        {"a listing of another build of the same section sizes", kTheBuildSampled, "--listing", m_swappedListing, 1,
+         swappedListingRefused()},
+        // The recorded id shows the file at the path to be another build, and the listing is of it.
+        {"a listing of the rebuild at the path", kARebuild, "--listing", m_rebuiltListing, 1,
+         "brisel-make-result: the listing " + m_rebuiltListing.string() + " is of the build now at " +
+             m_program.string() + " (build id " + m_rebuiltId + "), not of the build sampled (build id " + m_sampledId +
+             ")\n"},
         // A listing carries no build id: it is compared only with the build sampled.
         {"a listing of the build sampled, after a rebuild", kARebuild, "--listing", m_sampledListing, 0,
          rebuiltThere + listingOfSampled + unchecked + "\n"},
@@ -750,13 +846,20 @@ TEST_F(MakeResultOnBinaries, ALibraryOfAnotherBuildThanSampledIsLeftOutWhateverI
         bool updatedAfterTheRun; // else the library sampled is there, copied before the run
         std::string warning;     // empty: none about the library
         std::size_t outside;     // samples outside every function
+        bool packageTime = true; // installed with the package's older time, else written now
     };
     const Case cases[] = {
         {"no build id, the library sampled", false, false, "", 0},
+        // Only its change time tells: it may as well be a chmod or a new hard link.
         {"no build id, updated after the run", false, true,
+         warning + ", which had its status changed after " + samples.string() +
+             " was written: its 3 samples may stand on other instructions than those sampled (build ids recorded in "
+             "the sample file make this check exact)\n",
+         0},
+        {"no build id, rebuilt after the run", false, true,
          warning + ", which was written after they were taken (it is newer than " + samples.string() +
              "): its 3 samples most likely stand on other instructions than those sampled\n",
-         0},
+         0, false},
         {"its build id, the library sampled", true, false, "", 0},
         {"its build id, updated", true, true,
          warning + ", which is another build now (build id " + updateElf.buildId + ", not " + sampledElf.buildId +
@@ -774,7 +877,8 @@ TEST_F(MakeResultOnBinaries, ALibraryOfAnotherBuildThanSampledIsLeftOutWhateverI
         fs::remove(installed);
         const auto install = [&](const fs::path& library) {
             fs::copy_file(library, installed);
-            fs::last_write_time(installed, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+            if (c.packageTime)
+                fs::last_write_time(installed, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
         };
         // Without a build id the sample file stands for the run: the update comes after it. With
         // one, the sample file is written last.
@@ -799,6 +903,42 @@ TEST_F(MakeResultOnBinaries, ALibraryOfAnotherBuildThanSampledIsLeftOutWhateverI
                   std::string::npos)
             << tool.output;
     }
+}
+
+TEST_F(MakeResultOnBinaries, ALibraryThatCannotBeReadIsLeftOutWithWhy)
+{
+    // Its build id recorded at the run, the library is there but may not be read by the user
+    // who makes the result.
+    ASSERT_TRUE(buildLibrary());
+    brisel_make_result::ElfFile elf;
+    std::string error;
+    ASSERT_TRUE(brisel_make_result::readElfFile(m_library.string(), elf, error)) << error;
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(m_library.c_str(), 0), 0);
+    const fs::path samples = m_dir.file("run.samples"), scratch = m_dir.file("other-user");
+    std::string text = "samples 1\nmodule 0 " + m_program.string() + "\nmodule 1 " + m_library.string() +
+                       "\nbuild-id 1 " + elf.buildId + "\nthread 1 main\n";
+    for (const char* name : {"exportedFirst", "internalWork", "exportedSecond"})
+        text += "sample 1 1 0x" + hex(m_symbols.at(name).address) + " 1000000\n";
+    writeBytes(samples, text);
+    fs::create_directory(scratch);
+    ASSERT_EQ(chown(scratch.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
+    const OtherUserRun other = runAsOtherUser([&] {
+        if (access(m_library.c_str(), R_OK) == 0)
+            return std::string("readable");
+        const ToolRun tool = runMakeResult(
+            {"--program", m_program.string(), "--samples", samples.string(), (scratch / "result").string()}, scratch);
+        return std::to_string(tool.exitCode) + "\n" + tool.output;
+    });
+    ASSERT_TRUE(other.ran) << other.whyNot;
+    if (other.answer == "readable")
+        GTEST_SKIP() << "a file without read permission can still be read by another user here";
+    EXPECT_EQ(other.answer.substr(0, 2), "0\n") << other.answer;
+    EXPECT_NE(other.answer.find("brisel-make-result: warning: the samples were taken of " + m_library.string() +
+                                ", which cannot be read (Permission denied): it is left out, and its 3 samples count "
+                                "outside every function\n"),
+              std::string::npos)
+        << other.answer;
 }
 
 TEST_F(MakeResultOnBinaries, WarningsAboutTheRunsOwnCopyOfALibraryAreLeftOutUnlessTheToolFails)

@@ -832,7 +832,8 @@ TEST_F(MakeResultTool, ALibraryUpdatedSinceTheRunIsListedWithAWarning)
 {
     // Two libraries of the run, the sample file without build ids: libdemo.so as it was, kernels
     // replaced after the run by a package update, which gives the file the package's older
-    // modification time: only the second may have moved its code under its samples.
+    // modification time: only the second may have moved its code under its samples, and only its
+    // change time says so, as after a chmod.
     const fs::path program = m_dir.file("split"), kept = m_dir.file("libdemo.so"), updated = m_dir.file("kernels");
     for (const fs::path& file : {program, kept})
         writeBytes(file, std::string("\x7f") + "ELF");
@@ -848,8 +849,9 @@ TEST_F(MakeResultTool, ALibraryUpdatedSinceTheRunIsListedWithAWarning)
                               "--samples", samples, m_dir.file("run").string()});
     ASSERT_EQ(tool.exitCode, 0) << tool.output;
     EXPECT_NE(tool.output.find("brisel-make-result: warning: the samples were taken of " + updated.string() +
-                               ", which was written after they were taken (it is newer than " + samples +
-                               "): its 1 samples most likely stand on other instructions than those sampled\n"),
+                               ", which had its status changed after " + samples +
+                               " was written: its 1 samples may stand on other instructions than those sampled "
+                               "(build ids recorded in the sample file make this check exact)\n"),
               std::string::npos)
         << tool.output;
     EXPECT_EQ(tool.output.find("warning: the samples were taken of " + kept.string()), std::string::npos)
