@@ -656,3 +656,31 @@ TEST_F(MakeResultOutput, TheFolderOfARunThatWorksStaysAndARunWithoutForceIsToldT
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
     EXPECT_FALSE(fs::exists(output));
 }
+
+TEST_F(MakeResultOutput, AnEndedRunsFolderThatCannotBeRemovedIsNamedInAWarning)
+{
+    // The later run's user may remove the ended run's note, but not what another user keeps in
+    // its folder.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "it needs the tests to run as root, to act as another user";
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+    const fs::path output = m_dir.file("out"), leftover = output / ".brisel-make-result-x7Kq2Z";
+    const fs::path scratch = m_dir.file("other-user");
+    fs::create_directories(leftover / "kept");
+    fs::create_directory(scratch);
+    writeBytes(leftover / "run", std::to_string(goneProcess()) + " " + bootId() + " " + hostName() + "\n");
+    writeBytes(leftover / "kept" / "another user's", "");
+    for (const fs::path& path : {scratch, output, leftover, leftover / "run"})
+        ASSERT_EQ(lchown(path.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0) << path;
+    const OtherUserRun other = runAsOtherUser([&] {
+        const ToolRun inner = run(output, {"--force"}, {}, scratch);
+        return std::to_string(inner.exitCode) + "\n" + inner.output;
+    });
+    ASSERT_TRUE(other.ran) << other.whyNot;
+    EXPECT_EQ(other.answer.substr(0, 2), "0\n") << other.answer;
+    EXPECT_NE(other.answer.find("brisel-make-result: warning: cannot remove " + leftover.string() +
+                                ", left by an earlier run that did not finish: "),
+              std::string::npos)
+        << other.answer;
+    EXPECT_EQ(treeOf(leftover), (Lines{"kept", "kept/another user's"}));
+}
