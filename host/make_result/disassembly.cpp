@@ -72,11 +72,6 @@ std::optional<ElfFile> findDebugFile(const ElfFile& binary, const std::string& d
     return debug;
 }
 
-std::string placeOf(const ElfSection& section)
-{
-    return hexNumber(section.size) + " bytes at " + hexNumber(section.address);
-}
-
 // A debug file holds the symbols and lines of the code but not its bytes (its sections have no
 // contents). A copy of it with the binary's sections filled in lists as the unstripped binary
 // would, the stubs that objdump names from the dynamic relocations included. A debug file of
@@ -100,8 +95,7 @@ bool joinCodeWithDebugFile(const std::string& binaryPath, const ElfFile& binary,
         if (!like || like->size != section.size || like->address != section.address) {
             if (!section.code)
                 continue;
-            why = "its code section " + section.name + " (" + placeOf(section) + ") is " +
-                  (like ? placeOf(*like) : std::string("missing")) + " there";
+            why = codeSectionElsewhere(section.name, section.size, section.address, like);
             return false;
         }
         const fs::path bytes = joined.parent_path() / ("section-" + std::to_string(count++));

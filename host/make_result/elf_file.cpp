@@ -181,6 +181,16 @@ std::string hexNumber(std::uint64_t value)
     return text;
 }
 
+std::string codeSectionElsewhere(const std::string& name, std::uint64_t size, std::uint64_t address,
+                                 const ElfSection* like)
+{
+    const auto place = [](std::uint64_t bytes, std::uint64_t at) {
+        return hexNumber(bytes) + " bytes at " + hexNumber(at);
+    };
+    return "its code section " + name + " (" + place(size, address) + ") is " +
+           (like ? place(like->size, like->address) : std::string("missing")) + " there";
+}
+
 bool readElfFile(const std::string& path, ElfFile& out, std::string& error, SymbolAddresses* names)
 {
     out = ElfFile{};

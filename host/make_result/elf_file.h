@@ -44,4 +44,10 @@ bool readElfFile(const std::string& path, ElfFile& out, std::string& error, Symb
 // An address or a size as messages about sections give it: "0x1c3".
 std::string hexNumber(std::uint64_t value);
 
+// What a message says of a code section (name, size bytes at address) whose like in another file
+// lies elsewhere, or is missing there (like null): "its code section .text (0x1c3 bytes at
+// 0x1040) is 0x1cb bytes at 0x1040 there".
+std::string codeSectionElsewhere(const std::string& name, std::uint64_t size, std::uint64_t address,
+                                 const ElfSection* like);
+
 } // namespace brisel_make_result

@@ -272,7 +272,7 @@ std::string listedName(const std::string& symbol)
 // name it demangles otherwise say nothing. compared counts the functions compared.
 std::string functionMismatch(const Listing& listing, const SymbolAddresses& symbols, std::size_t& compared)
 {
-    std::map<std::string, std::vector<std::uint64_t>> byName;
+    SymbolAddresses byName;
     for (const auto& [symbol, addresses] : symbols) {
         std::vector<std::uint64_t>& all = byName[listedName(symbol)];
         all.insert(all.end(), addresses.begin(), addresses.end());
@@ -313,12 +313,8 @@ std::string codeMismatch(const std::string& path, const ElfFile& file, const std
     for (const auto& [name, section] : mine) {
         const auto like = theirs.find(name);
         if (like == theirs.end() || like->second->size != section->size || like->second->address != section->address)
-            return "its code section " + name + " (" + hexNumber(section->size) + " bytes at " +
-                   hexNumber(section->address) + ") is " +
-                   (like == theirs.end()
-                        ? std::string("missing")
-                        : hexNumber(like->second->size) + " bytes at " + hexNumber(like->second->address)) +
-                   " there";
+            return codeSectionElsewhere(name, section->size, section->address,
+                                        like == theirs.end() ? nullptr : like->second);
     }
     for (const auto& [name, section] : theirs)
         if (!mine.count(name))
@@ -363,11 +359,8 @@ std::string codeSectionMismatch(const Listing& listing, const ElfFile& file)
                                        [&](const ElfSection& section) { return section.name == listed.name; });
         if (same != file.sections.end() && same->size == listed.size && same->address == listed.address)
             continue;
-        return "its code section " + listed.name + " (" + hexNumber(listed.size) + " bytes at " +
-               hexNumber(listed.address) + ") is " +
-               (same == file.sections.end() ? std::string("missing")
-                                            : hexNumber(same->size) + " bytes at " + hexNumber(same->address)) +
-               " there";
+        return codeSectionElsewhere(listed.name, listed.size, listed.address,
+                                    same == file.sections.end() ? nullptr : &*same);
     }
     return {};
 }

@@ -48,29 +48,34 @@ int realUnlinkat(int folder, const char* path, int flags)
     return real(folder, path, flags);
 }
 
-// Whether a file descriptor of this process other than except refers to the file.
-bool isOpen(dev_t device, ino_t inode, int except = -1)
+// Calls onFd for every file descriptor this process has open, read from /proc/self/fd.
+template <class OnFd> void forEachOpenFile(OnFd onFd)
 {
     const int folder =
         static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder < 0)
-        return false;
-    bool open = false;
+        return;
     alignas(struct dirent64) char buffer[4096];
-    for (long n; !open && (n = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0;) {
+    for (long n; (n = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0;) {
         for (long at = 0; at < n;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
             at += entry->d_reclen;
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
             const int fd = atoi(entry->d_name);
-            struct stat status;
-            if (fd != folder && fd != except && fstat(fd, &status) == 0 && status.st_dev == device &&
-                status.st_ino == inode)
-                open = true;
+            if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9' && fd != folder)
+                onFd(fd);
         }
     }
     realClose(folder);
+}
+
+// Whether a file descriptor of this process refers to the file.
+bool isOpen(dev_t device, ino_t inode)
+{
+    bool open = false;
+    forEachOpenFile([&](int fd) {
+        struct stat status;
+        open = open || (fstat(fd, &status) == 0 && status.st_dev == device && status.st_ino == inode);
+    });
     return open;
 }
 
@@ -196,28 +201,15 @@ int close_range(unsigned int first, unsigned int last, int flags)
         errno = EINVAL;
         return -1;
     }
-    // One at a time, each as close() would; the folder is read again after every pass.
+    // One at a time, each as close() would; the folder is read again after a pass that closed one.
     for (bool closedOne = true; closedOne;) {
         closedOne = false;
-        const int folder =
-            static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder < 0)
-            return -1;
-        alignas(struct dirent64) char buffer[4096];
-        for (long n; (n = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0;) {
-            for (long at = 0; at < n;) {
-                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-                at += entry->d_reclen;
-                if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                    continue;
-                const unsigned fd = static_cast<unsigned>(atoi(entry->d_name));
-                if (static_cast<int>(fd) != folder && fd >= first && fd <= last) {
-                    closeFile(static_cast<int>(fd));
-                    closedOne = true;
-                }
+        forEachOpenFile([&](int fd) {
+            if (static_cast<unsigned>(fd) >= first && static_cast<unsigned>(fd) <= last) {
+                closeFile(fd);
+                closedOne = true;
             }
-        }
-        realClose(folder);
+        });
     }
     return 0;
 }
