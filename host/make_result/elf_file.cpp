@@ -1,12 +1,14 @@
 #include "make_result/elf_file.h"
 
 #include <elf.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string_view>
 
 namespace brisel_make_result {
 
@@ -14,6 +16,15 @@ namespace {
 
 // Section and symbol tables are read whole; larger ones are no table of a real binary.
 constexpr std::uint64_t kMaxTableBytes = std::uint64_t(1) << 31;
+
+// No symbol of a real binary has a longer name: the longest mangled names of template-heavy C++
+// take a few kilobytes.
+constexpr std::size_t kMaxSymbolName = 64 * 1024;
+
+// The names kept of a file's symbols take at most this many bytes for each byte of the file.
+// Distinct names of a real binary take its string tables' bytes, or a little more where they
+// share their ends.
+constexpr std::uint64_t kNameBytesPerFileByte = 4;
 
 class FileReader {
 public:
@@ -68,6 +79,54 @@ public:
 
 private:
     std::map<std::uint64_t, std::uint64_t> m_regions; // start -> end, none overlapping
+};
+
+// A symbol's name in its string table: up to its NUL, or up to the table's end where the table
+// (corrupt or crafted) has none after it; empty for none, or for one longer than kMaxSymbolName.
+std::string_view nameAt(const std::string& table, std::uint64_t offset)
+{
+    if (offset == 0 || offset >= table.size())
+        return {};
+    const char* const name = table.data() + offset;
+    const std::size_t room = std::min<std::uint64_t>(table.size() - offset, kMaxSymbolName + 1);
+    const void* const end = std::memchr(name, '\0', room);
+    const std::size_t length = end ? static_cast<std::size_t>(static_cast<const char*>(end) - name) : room;
+    return length > kMaxSymbolName ? std::string_view() : std::string_view(name, length);
+}
+
+// Gathers the names of a file's symbols within kNameBytesPerFileByte times its size. Past that
+// it keeps none at all: a name left out of some of its places would seem to stand elsewhere.
+class NameGatherer {
+public:
+    NameGatherer(SymbolAddresses* names, std::uint64_t fileSize)
+        : m_names(names), m_budget(fileSize * kNameBytesPerFileByte)
+    {
+    }
+
+    bool wanted() const { return m_names && !m_givenUp; }
+
+    void add(std::string_view name, std::uint64_t address)
+    {
+        if (!wanted() || name.empty())
+            return;
+        auto known = m_names->find(name);
+        if (known == m_names->end()) {
+            if (name.size() > m_budget - m_taken) {
+                m_names->clear();
+                m_givenUp = true;
+                return;
+            }
+            m_taken += name.size();
+            known = m_names->emplace(std::string(name), std::vector<std::uint64_t>()).first;
+        }
+        known->second.push_back(address);
+    }
+
+private:
+    SymbolAddresses* m_names;
+    std::uint64_t m_budget;
+    std::uint64_t m_taken = 0;
+    bool m_givenUp = false;
 };
 
 template <class T> T at(const std::string& bytes, std::size_t offset)
@@ -130,6 +189,7 @@ bool readElf(FileReader& file, ElfFile& out, std::string& error, SymbolAddresses
     }
     // A file has one symbol table and one dynamic one; further tables of a type are not read.
     bool symbolTableRead = false, dynamicTableRead = false;
+    NameGatherer symbolNamesKept(symbolAddresses, file.size());
     ReadRegions notesRead;
     for (const Shdr& section : headers) {
         ElfSection s;
@@ -152,7 +212,7 @@ bool readElf(FileReader& file, ElfFile& out, std::string& error, SymbolAddresses
             continue;
         tableRead = true;
         std::string symbolNames;
-        if (symbolAddresses && section.sh_link < headers.size())
+        if (symbolNamesKept.wanted() && section.sh_link < headers.size())
             file.read(headers[section.sh_link].sh_offset, headers[section.sh_link].sh_size, symbolNames);
         for (std::size_t offset = 0; offset + sizeof(Sym) <= bytes.size(); offset += sizeof(Sym)) {
             const Sym symbol = at<Sym>(bytes, offset);
@@ -163,8 +223,7 @@ bool readElf(FileReader& file, ElfFile& out, std::string& error, SymbolAddresses
             std::uint64_t& size = out.symbolSizes[symbol.st_value];
             if (type == STT_FUNC || type == STT_GNU_IFUNC)
                 size = std::max<std::uint64_t>(size, symbol.st_size);
-            if (symbolAddresses && symbol.st_name != 0 && symbol.st_name < symbolNames.size())
-                (*symbolAddresses)[symbolNames.c_str() + symbol.st_name].push_back(symbol.st_value);
+            symbolNamesKept.add(nameAt(symbolNames, symbol.st_name), symbol.st_value);
         }
     }
     out.fileSize = file.size();
@@ -196,6 +255,12 @@ bool readElfFile(const std::string& path, ElfFile& out, std::string& error, Symb
     out = ElfFile{};
     if (names)
         names->clear();
+    // A FIFO would wait for a writer, a device do whatever opening it does.
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = path + " is not a regular file";
+        return false;
+    }
     FileReader file(path);
     std::string ident;
     if (!file.isOpen() || !file.read(0, EI_NIDENT, ident)) {

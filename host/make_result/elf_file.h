@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,10 +36,13 @@ struct ElfFile {
 
 // Every defined symbol's name, as the symbol tables hold it (mangled, "@VERSION" where a version
 // is part of it), with the addresses it stands at.
-using SymbolAddresses = std::map<std::string, std::vector<std::uint64_t>>;
+using SymbolAddresses = std::map<std::string, std::vector<std::uint64_t>, std::less<>>;
 
 // Reads the ELF headers, notes and symbol tables of path (32 or 64 bits, in this machine's byte
-// order), and with names the symbols' names. On failure answers false and error says why.
+// order), and with names the symbols' names. A name longer than any real symbol's is left out;
+// names that would take more than a few times the file's size (a crafted string table, whose
+// names all run into each other) are left out all. Nothing is opened that is not a regular file.
+// On failure answers false and error says why.
 bool readElfFile(const std::string& path, ElfFile& out, std::string& error, SymbolAddresses* names = nullptr);
 
 // An address or a size as messages about sections give it: "0x1c3".

@@ -523,9 +523,13 @@ private:
         }
         std::uint64_t address = 0;
         const std::size_t digits = readHex(line, address);
+        // objdump pads an instruction's address to a column; one that fills it stands at the
+        // line's start ("58001000:\tlea ..." in a 32-bit program loaded high).
+        if (digits > 0 && line.substr(digits, 2) == ":\t")
+            return parseIndentedLine(line, lineNumber);
         if (digits > 0 && line.substr(digits, 2) == " <" && line.size() >= digits + 5 &&
             line.substr(line.size() - 2) == ">:")
-            return startFunction(std::string(line.substr(digits + 2, line.size() - digits - 4)));
+            return startFunction(std::string(line.substr(digits + 2, line.size() - digits - 4)), address);
         const std::size_t format = line.find(":     file format ");
         if (format != std::string_view::npos) {
             m_out.programPath = std::string(line.substr(0, format));
@@ -682,10 +686,11 @@ private:
         return known->second;
     }
 
-    bool startFunction(std::string name)
+    bool startFunction(std::string name, std::uint64_t labelAddress)
     {
         ListedFunction function;
         function.name = std::move(name);
+        function.labelAddress = labelAddress;
         function.section = m_sectionNames.empty() ? std::string() : m_sectionNames[m_section];
         m_out.functions.push_back(std::move(function));
         m_function = static_cast<int>(m_out.functions.size()) - 1;
@@ -841,6 +846,7 @@ private:
             rest.firstInstruction = f.firstInstruction + scan.own;
             rest.instructionCount = f.instructionCount - scan.own;
             rest.start = scan.restStart;
+            rest.labelAddress = rest.start;
             rest.end = f.end;
             rest.name = uncoveredName(rest.start);
             f.instructionCount = scan.own;

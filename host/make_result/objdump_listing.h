@@ -41,6 +41,9 @@ struct ListedFunction {
     std::size_t instructionCount = 0;
     std::uint64_t start = 0;
     std::uint64_t end = 0; // one past the last byte of its last instruction
+    // Where its label stands ("1129 <name>:"), its symbol's address. Before start where its code
+    // begins with zero bytes, which objdump leaves out ("...").
+    std::uint64_t labelAddress = 0;
     // The part the compiler split off into cold code ("main.cold", "f(int) [clone .cold]") names
     // the function it belongs to, as an index into Listing::functions; -1 for any other.
     int partOf = -1;

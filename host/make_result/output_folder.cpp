@@ -3,14 +3,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -66,38 +67,68 @@ time_t bootTime()
     return -1;
 }
 
+// RUN_LIVE: the run holds its note locked. RUN_UNKNOWN: this machine cannot tell whether it has
+// ended.
 enum run_state_t { RUN_ENDED, RUN_LIVE, RUN_UNKNOWN };
 
-// Whether the run a note (written at written) names has ended: it ran on this machine, and no
-// process has its id any more, or the note is of another boot and older than this one. A note
-// of another boot written since this machine started is a live run's on another machine of this
-// name that shares the folder, where this machine's locks do not reach (sshfs; NFS mounted
-// nolock or local_lock=flock). A note that names no run on this machine says nothing.
-run_state_t stateOf(const std::string& note, const timespec& written)
+struct RunNote {
+    long pid = 0;
+    std::string boot, host;
+};
+
+// The run a note names; false where it names none or was not written whole.
+bool readNote(const std::string& note, RunNote& run)
 {
     const std::size_t end = note.find('\n');
     if (end == std::string::npos)
-        return RUN_UNKNOWN; // not written whole
+        return false;
     std::istringstream fields(note.substr(0, end));
-    std::string boot, host;
-    long pid = 0;
-    if (!(fields >> pid >> boot >> host) || pid <= 0 || host != hostName())
+    return fields >> run.pid >> run.boot >> run.host && run.pid > 0;
+}
+
+// Whether the run a note (written at written, its lock free) names has ended: it ran on this
+// machine, whose kernel sees every lock on the note, whatever process has the run's id now (here,
+// or in a pid namespace of its own, as in a container with this machine's name), or the note is
+// of another boot and older than this one. A note of another boot written since this machine
+// started is of a run on another machine of this name that shares the folder, where this
+// machine's locks do not reach (sshfs; NFS mounted nolock or local_lock=flock): that run may work
+// still, or have been killed. A note that names no run on this machine says nothing either.
+run_state_t stateOf(const std::string& note, const timespec& written)
+{
+    RunNote run;
+    if (!readNote(note, run) || run.host != hostName())
         return RUN_UNKNOWN;
-    if (boot != bootId()) {
-        const time_t started = bootTime();
-        return started > 0 && written.tv_sec < started ? RUN_ENDED : RUN_LIVE;
-    }
-    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH ? RUN_ENDED : RUN_LIVE;
+    if (run.boot == bootId())
+        return RUN_ENDED;
+    const time_t started = bootTime();
+    return started > 0 && written.tv_sec < started ? RUN_ENDED : RUN_UNKNOWN;
+}
+
+// The run a note (written at written) names, for the user who has to tell whether it has ended:
+// "host H, pid P, its note written T", T in local time; empty where the note does not say.
+std::string describedRun(const std::string& note, const timespec& written)
+{
+    RunNote run;
+    if (!readNote(note, run))
+        return {};
+    std::string described = "host " + run.host + ", pid " + std::to_string(run.pid);
+    struct tm local;
+    char when[64];
+    if (localtime_r(&written.tv_sec, &local) && strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S %Z", &local) > 0)
+        described += std::string(", its note written ") + when;
+    return described;
 }
 
 // The note of a run that has ended, open and locked, for the caller to remove the run's folder
-// before any other run judges it; -1 where the run may still work (state says RUN_LIVE) or the
-// note cannot be read (RUN_UNKNOWN). The lock says more than the note's text: a run in another
-// pid namespace (a container with this machine's name) or on another machine of that name
-// sharing the folder has an id and a boot that tell nothing here, but it holds its note locked.
-int lockIfEnded(const fs::path& note, run_state_t& state)
+// before any other run judges it; -1 where the run works (state says RUN_LIVE) or may still work,
+// or the note cannot be read (RUN_UNKNOWN). The lock says more than the note's text: a run in
+// another pid namespace (a container with this machine's name) or on another machine of that
+// name sharing the folder has an id and a boot that tell nothing here, but it holds its note
+// locked. run names the run as the note does, where it could be read.
+int lockIfEnded(const fs::path& note, run_state_t& state, std::string& run)
 {
     state = RUN_UNKNOWN;
+    run.clear();
     // For writing too: on NFS the lock is a byte-range lock, which needs it.
     const int fd = open(note.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -112,8 +143,11 @@ int lockIfEnded(const fs::path& note, run_state_t& state)
     else if (fstat(fd, &opened) == 0 && lstat(note.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
              named.st_ino == opened.st_ino)
         size = pread(fd, text, sizeof text, 0);
-    if (size > 0)
-        state = stateOf(std::string(text, static_cast<std::size_t>(size)), opened.st_mtim);
+    if (size > 0) {
+        const std::string said(text, static_cast<std::size_t>(size));
+        state = stateOf(said, opened.st_mtim);
+        run = describedRun(said, opened.st_mtim);
+    }
     if (state == RUN_ENDED)
         return fd;
     close(fd);
@@ -205,17 +239,31 @@ bool OutputFolder::prepare(const std::string& directory, bool force, std::string
         error = m_output.string() + " exists and is not a folder";
         return false;
     }
-    const std::vector<fs::path> live = removeLeftovers();
+    const std::vector<OtherRunFolder> others = removeLeftovers();
     if (!force && !fs::is_empty(m_output, ec)) {
-        // Where only other runs' scratch folders stand, there is no result to replace.
+        // Where only other runs' scratch folders stand, there is no result to replace. Of a run
+        // that this machine cannot tell to have ended, the user may know more: it is named, with
+        // the ways on.
         std::size_t entries = 0;
         for (fs::directory_iterator entry(m_output, ec), end; !ec && entry != end; entry.increment(ec))
             ++entries;
-        if (!live.empty() && entries == live.size())
-            error = "another run is writing a result into " + m_output.string() + " (in " +
-                    live.front().filename().string() + ")";
-        else
+        const auto working =
+            std::find_if(others.begin(), others.end(), [](const OtherRunFolder& other) { return other.working; });
+        if (others.empty() || entries != others.size()) {
             error = m_output.string() + " already exists and is not empty; pass --force to replace the result in it";
+        } else if (working != others.end()) {
+            error = "another run is writing a result into " + m_output.string() + " (in " +
+                    working->folder.filename().string() + ")";
+        } else {
+            const std::string first = others.front().folder.string();
+            const std::string more =
+                others.size() > 1 ? " (and " + std::to_string(others.size() - 1) + " more like it)" : "";
+            const std::string run =
+                others.front().run.empty() ? "its note does not say which run made it" : others.front().run;
+            error = m_output.string() + " holds no result, only the scratch folder " + first + more +
+                    " of another run that this machine cannot tell to have ended (" + run +
+                    "): once that run has ended, remove " + first + "; or pass --force to write the result beside it";
+        }
         return false;
     }
     if (!m_scratch.emplace().create(m_output / kScratchPrefix)) {
@@ -289,7 +337,7 @@ bool OutputFolder::makeFolders(std::string& error)
     return true;
 }
 
-std::vector<fs::path> OutputFolder::removeLeftovers()
+std::vector<OutputFolder::OtherRunFolder> OutputFolder::removeLeftovers()
 {
     // A run that was killed (SIGKILL leaves it no time) leaves its scratch folder with the result
     // it was writing. Such a folder goes once the run that made it is gone; one that holds the
@@ -305,14 +353,16 @@ std::vector<fs::path> OutputFolder::removeLeftovers()
             entry->symlink_status(typeError).type() == fs::file_type::directory)
             leftovers.push_back(entry->path());
     }
-    std::vector<fs::path> live;
+    std::sort(leftovers.begin(), leftovers.end());
+    std::vector<OtherRunFolder> others;
     for (const fs::path& leftover : leftovers) {
         run_state_t state = RUN_UNKNOWN;
-        const int note = lockIfEnded(leftover / kRunNote, state);
-        if (state == RUN_LIVE)
-            live.push_back(leftover);
-        if (note < 0)
+        std::string run;
+        const int note = lockIfEnded(leftover / kRunNote, state, run);
+        if (note < 0) {
+            others.push_back({leftover, state == RUN_LIVE, run});
             continue;
+        }
         bool holdsSideFiles = false;
         for (const char* suffix : kSideFileSuffixes)
             holdsSideFiles = holdsSideFiles || fs::exists(fs::symlink_status(leftover / (kResultFile + suffix), ec));
@@ -328,7 +378,7 @@ std::vector<fs::path> OutputFolder::removeLeftovers()
             fprintf(stderr, "brisel-make-result: removed %s, left by an earlier run that did not finish\n",
                     leftover.c_str());
     }
-    return live;
+    return others;
 }
 
 bool OutputFolder::finish(std::string& error)

@@ -36,9 +36,17 @@ public:
     bool finish(std::string& error);
 
 private:
+    // A scratch folder of another run that stays: that run holds its note locked (it works), or
+    // this machine cannot tell it to have ended.
+    struct OtherRunFolder {
+        std::filesystem::path folder;
+        bool working = false;
+        std::string run; // "host H, pid P, its note written T"; empty where the note does not say
+    };
+
     bool makeFolders(std::string& error);
-    // Answers the scratch folders of other runs that still work.
-    std::vector<std::filesystem::path> removeLeftovers();
+    // Answers the scratch folders of other runs that stay for their run, in name order.
+    std::vector<OtherRunFolder> removeLeftovers();
     void removeMadeFolders();
     void forgetMadeFolders();
 

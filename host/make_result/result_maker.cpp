@@ -266,16 +266,25 @@ std::string listedName(const std::string& symbol)
     return status == 0 && demangled ? std::string(demangled.get()) : name;
 }
 
-// The first function of the listing that does not start where a symbol of its name does in the
-// file whose symbols are given, naming it and both places; empty when none does. Only names the
-// symbol tables hold are compared: what objdump names by itself (PLT stubs, "name@plt") and a
-// name it demangles otherwise say nothing. compared counts the functions compared.
-std::string functionMismatch(const Listing& listing, const SymbolAddresses& symbols, std::size_t& compared)
+// The first function of the listing whose label does not stand where a symbol of its name does
+// in file, whose symbols are given, naming it and both places; empty when none does. Only names
+// the symbol tables hold are compared: what objdump names by itself (PLT stubs, "name@plt") and a
+// name it demangles otherwise say nothing. A file stripped to its dynamic symbols may have been
+// listed before it was stripped, with the static functions too, some of them named as an
+// exported one: there a label tells of another file only where the file has a symbol at the
+// label's address. compared counts the functions compared.
+std::string functionMismatch(const Listing& listing, const ElfFile& file, const SymbolAddresses& symbols,
+                             std::size_t& compared)
 {
     SymbolAddresses byName;
     for (const auto& [symbol, addresses] : symbols) {
         std::vector<std::uint64_t>& all = byName[listedName(symbol)];
         all.insert(all.end(), addresses.begin(), addresses.end());
+    }
+    // A symbol of both tables is named once.
+    for (auto& [name, addresses] : byName) {
+        std::sort(addresses.begin(), addresses.end());
+        addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
     }
     compared = 0;
     for (const ListedFunction& function : listing.functions) {
@@ -284,14 +293,18 @@ std::string functionMismatch(const Listing& listing, const SymbolAddresses& symb
         const auto there = byName.find(function.name);
         if (there == byName.end())
             continue;
-        ++compared;
         const std::vector<std::uint64_t>& addresses = there->second;
-        if (std::find(addresses.begin(), addresses.end(), function.start) != addresses.end())
+        const std::uint64_t label = function.labelAddress;
+        const bool same = std::find(addresses.begin(), addresses.end(), label) != addresses.end();
+        if (!same && !file.hasSymbolTable && !file.symbolSizes.count(label))
+            continue;
+        ++compared;
+        if (same)
             continue;
         std::string places;
         for (std::uint64_t address : addresses)
             places += (places.empty() ? "" : ", ") + hexNumber(address);
-        return "its function " + function.name + " (at " + hexNumber(function.start) + ") is at " + places + " there";
+        return "its function " + function.name + " (at " + hexNumber(label) + ") is at " + places + " there";
     }
     return {};
 }
@@ -382,6 +395,8 @@ std::string whyNotTheFileSampled(const SampledModule& module, const std::string&
     if (stat(module.path.c_str(), &file) != 0)
         return errno == ENOENT || errno == ENOTDIR ? "is no longer there"
                                                    : "cannot be read (" + std::string(strerror(errno)) + ")";
+    if (!S_ISREG(file.st_mode))
+        return "is not a regular file";
     // The build id recorded at the run says which build was sampled, whatever became of the
     // file's dates since.
     if (!module.buildId.empty()) {
@@ -414,6 +429,11 @@ bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samples
 {
     const SampledModule& sampledModule = samples.modules.front();
     const std::string& sampled = sampledModule.path;
+    // What cannot be read has no build id or code to tell.
+    if (const std::string why = whyUnreadable(programPath); !why.empty()) {
+        error = "cannot read " + programPath + ": " + why;
+        return false;
+    }
     if (!sampledModule.buildId.empty()) {
         const std::string given = buildIdOf(programPath);
         if (given == sampledModule.buildId)
@@ -473,15 +493,21 @@ bool checkSamplesOfListing(const SampleFile& samples, const std::string& samples
     std::size_t functionsCompared = 0;
     std::string mismatch = elf && !listing.sections.empty() ? codeSectionMismatch(listing, file) : std::string();
     if (elf && mismatch.empty())
-        mismatch = functionMismatch(listing, symbols, functionsCompared);
+        mismatch = functionMismatch(listing, file, symbols, functionsCompared);
     const bool ofThatFile = elf && mismatch.empty() && (!listing.sections.empty() || functionsCompared > 0);
     if (const std::string why = whyNotTheFileSampled(sampledModule, samplesPath); !why.empty()) {
-        // Of another build than recorded: a listing of that file is not of the build sampled.
+        // Of another build than recorded, and the listing lies in it as its sections and labels
+        // say. A listing names no build id, and a rebuild after an edit of a string, a comment or
+        // a constant keeps the code where it was: the listing may be of either build.
         if (!sampledModule.buildId.empty() && ofThatFile) {
-            error = "the listing " + listingPath + " is of the build now at " + sampled + " (" +
-                    (file.buildId.empty() ? "which has no build id" : "build id " + file.buildId) +
-                    "), not of the build sampled (build id " + sampledModule.buildId + ")";
-            return false;
+            std::fprintf(stderr,
+                         "brisel-make-result: warning: the listing %s matches the build now at %s (%s), which is not "
+                         "the build sampled (build id %s): the result is right only if the listing was made of the "
+                         "build sampled, before that rebuild\n",
+                         listingPath.c_str(), sampled.c_str(),
+                         (file.buildId.empty() ? "which has no build id" : "build id " + file.buildId).c_str(),
+                         sampledModule.buildId.c_str());
+            return true;
         }
         warnUnchecked(sampled, why,
                       "the listing " + listingPath +

@@ -56,11 +56,11 @@ struct LibraryListing {
 class OutputFolder;
 
 // Why the file at a module's recorded path is not known to be the file that was sampled: it is
-// gone or cannot be read, it is another build than the build id the sample file records for the
-// module or, where none is recorded, it was written (modified, or its status changed) after the
-// sample file was; empty while it may still be the file that was sampled. onlyStatusChanged
-// tells where only its change time is later (a copy with its time, a chmod, a new hard link),
-// which it is also after the right build was copied.
+// gone, cannot be read or is no regular file (a FIFO is not opened), it is another build than the
+// build id the sample file records for the module or, where none is recorded, it was written
+// (modified, or its status changed) after the sample file was; empty while it may still be the
+// file that was sampled. onlyStatusChanged tells where only its change time is later (a copy with
+// its time, a chmod, a new hard link), which it is also after the right build was copied.
 std::string whyNotTheFileSampled(const SampledModule& module, const std::string& samplesPath,
                                  bool* onlyStatusChanged = nullptr);
 
@@ -75,19 +75,21 @@ std::string onOtherInstructions(bool onlyStatusChanged);
 // of the same code (its code sections' names, places and bytes; by name where either is no ELF
 // file); the file at module 0's path tells only while it is the file that was sampled (see
 // whyNotTheFileSampled()): where it is not, nothing can be checked, and a warning on standard
-// error says so. On failure error names both.
+// error says so. On failure error names both, or says that the program cannot be read.
 bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samplesPath, const std::string& programPath,
                            std::string& error);
 
 // The same for the saved listing at listingPath: its code sections must lie in module 0's file
-// as they do there (name, size and address), and its functions stand where that file's symbols
-// of their names do (a name its symbol tables do not hold is not compared: a stripped file is
-// compared by its dynamic symbols, or by its sections alone); a listing without a section table,
-// or of a file that is no ELF file, is checked by the name of the file its first line says
-// objdump listed too (a listing without that line passes). Where module 0's file is gone or
-// changed, it is compared only with the build that was sampled: where the build id recorded
-// shows the file there to be another build and the listing is of that file, it fails; otherwise
-// a warning says that the listing could not be checked.
+// as they do there (name, size and address), and its functions' labels stand where that file's
+// symbols of their names do (a name its symbol tables do not hold is not compared; a file
+// stripped to its dynamic symbols is compared by them only at the labels where it has a symbol,
+// or by its sections alone); a listing without a section table, or of a file that is no ELF
+// file, is checked by the name of the file its first line says objdump listed too (a listing
+// without that line passes). Where module 0's file is gone or changed, it is compared only with
+// the build that was sampled: where the build id recorded shows the file there to be another
+// build and the listing lies in that file as it says, a warning says so (the listing may be of
+// either build: a rebuild may keep the code's layout); otherwise a warning says that the listing
+// could not be checked.
 bool checkSamplesOfListing(const SampleFile& samples, const std::string& samplesPath, const Listing& listing,
                            const std::string& listingPath, std::string& error);
 

@@ -75,6 +75,40 @@ struct Symbol {
     std::uint64_t address = 0, size = 0;
 };
 
+// Where a function of binary starts, by its symbols (of both tables: one place).
+std::string addressOf(const fs::path& binary, const std::string& function)
+{
+    brisel_make_result::ElfFile elf;
+    brisel_make_result::SymbolAddresses symbols;
+    std::string error;
+    EXPECT_TRUE(brisel_make_result::readElfFile(binary.string(), elf, error, &symbols)) << error;
+    const std::vector<std::uint64_t>& places = symbols[function];
+    EXPECT_FALSE(places.empty()) << function;
+    EXPECT_EQ(std::count(places.begin(), places.end(), places.empty() ? 0 : places.front()),
+              static_cast<std::ptrdiff_t>(places.size()))
+        << function;
+    return places.empty() ? std::string() : brisel_make_result::hexNumber(places.front());
+}
+
+// What a run says of a listing that lies in the file at the sampled path, of another build than
+// the one sampled: it may be of either.
+std::string matchesTheBuildNow(const fs::path& listing, const fs::path& sampled, const std::string& idNow,
+                               const std::string& idSampled)
+{
+    return "brisel-make-result: warning: the listing " + listing.string() + " matches the build now at " +
+           sampled.string() + " (build id " + idNow + "), which is not the build sampled (build id " + idSampled +
+           "): the result is right only if the listing was made of the build sampled, before that rebuild\n";
+}
+
+// The build id of binary; empty where it has none.
+std::string buildIdOf(const fs::path& binary)
+{
+    brisel_make_result::ElfFile elf;
+    std::string error;
+    EXPECT_TRUE(brisel_make_result::readElfFile(binary.string(), elf, error)) << error;
+    return elf.buildId;
+}
+
 class MakeResultOnBinaries : public ::testing::Test {
 protected:
     // Runs a build tool; the test fails with its output when it fails.
@@ -165,6 +199,25 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(m_output.string());
         return runMakeResult(arguments, m_dir.path(), environment);
+    }
+
+    // Runs the tool with arguments under peak_memory, which tells the tool's peak memory alone,
+    // into peakKb; AddressSanitizer frees what the tool frees at once, so as not to hide what it
+    // holds.
+    ToolRun runMeasured(const std::vector<std::string>& arguments, long& peakKb) const
+    {
+        const fs::path measure = m_dir.file("peak-memory"), peakFile = m_dir.file("peak.txt");
+        if (!fs::exists(measure) && !build(BRISEL_TEST_CXX_COMPILER, {"-x", "c", "-o", measure.string(),
+                                                                      makeResultData("peak_memory.c").string()}))
+            return {};
+        const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+        const std::vector<std::string> environment{
+            "ASAN_OPTIONS=" + (sanitizerOptions ? std::string(sanitizerOptions) + ":" : "") + "quarantine_size_mb=0"};
+        std::vector<std::string> measured{peakFile.string(), BRISEL_MAKE_RESULT_TOOL};
+        measured.insert(measured.end(), arguments.begin(), arguments.end());
+        const ToolRun tool = runTool(measure.string(), measured, m_dir.path(), environment);
+        peakKb = tool.exitCode == 0 ? std::stol(readBytes(peakFile)) : 0;
+        return tool;
     }
 
     // The function of the library at the start of the symbol name.
@@ -596,17 +649,6 @@ protected:
         }
     }
 
-    // Where a function of binary starts, by its symbol.
-    static std::string addressOf(const fs::path& binary, const std::string& function)
-    {
-        brisel_make_result::ElfFile elf;
-        brisel_make_result::SymbolAddresses symbols;
-        std::string error;
-        EXPECT_TRUE(brisel_make_result::readElfFile(binary.string(), elf, error, &symbols)) << error;
-        EXPECT_EQ(symbols[function].size(), 1u) << function;
-        return symbols[function].empty() ? std::string() : brisel_make_result::hexNumber(symbols[function].front());
-    }
-
     // What the run says of the listing of the swapped build, given with the build sampled at the
     // recorded path.
     std::string swappedListingRefused() const
@@ -795,11 +837,10 @@ TEST_F(MakeResultOfTwoBuilds, ABuildIdRecordedAtTheRunTellsWhichBuildWasSampledW
              ", the program sampled: its code section .text ("},
         {"a listing of another build of the same section sizes", kTheBuildSampled, "--listing", m_swappedListing, 1,
          swappedListingRefused()},
-        // The recorded id shows the file at the path to be another build, and the listing is of it.
-        {"a listing of the rebuild at the path", kARebuild, "--listing", m_rebuiltListing, 1,
-         "brisel-make-result: the listing " + m_rebuiltListing.string() + " is of the build now at " +
-             m_program.string() + " (build id " + m_rebuiltId + "), not of the build sampled (build id " + m_sampledId +
-             ")\n"},
+        // The recorded id shows the file at the path to be another build, and the listing lies
+        // in it: a listing names no build id, so it may be of either.
+        {"a listing of the rebuild at the path", kARebuild, "--listing", m_rebuiltListing, 0,
+         matchesTheBuildNow(m_rebuiltListing, m_program, m_rebuiltId, m_sampledId) + "brisel-make-result: wrote "},
         // A listing carries no build id: it is compared only with the build sampled.
         {"a listing of the build sampled, after a rebuild", kARebuild, "--listing", m_sampledListing, 0,
          rebuiltThere + listingOfSampled + unchecked + "\n"},
@@ -1008,12 +1049,6 @@ TEST_F(MakeResultOnBinaries, TheMemoryARunTakesDoesNotGrowWithTheListing)
     // than the small one; read and written as it comes, a few (some 16 under ThreadSanitizer).
     // peak_memory tells the tool's peak alone. AddressSanitizer would keep what the tool frees
     // for a while and so hide the difference: here it frees at once.
-    const fs::path measure = m_dir.file("peak-memory"), peakFile = m_dir.file("peak.txt");
-    ASSERT_TRUE(
-        build(BRISEL_TEST_CXX_COMPILER, {"-x", "c", "-o", measure.string(), makeResultData("peak_memory.c").string()}));
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> environment{
-        "ASAN_OPTIONS=" + (sanitizerOptions ? std::string(sanitizerOptions) + ":" : "") + "quarantine_size_mb=0"};
     const std::string samples = m_dir.file("generated.samples").string();
     writeBytes(samples, "samples 1\nmodule 0 /opt/demo/generated\nthread 1 main\n"
                         "sample 1 0 0x10000 1000\nsample 1 0 0x10324 1000\nsample 1 0 0x10658 1000\n");
@@ -1022,13 +1057,288 @@ TEST_F(MakeResultOnBinaries, TheMemoryARunTakesDoesNotGrowWithTheListing)
     for (int i = 0; i < 2; ++i) {
         const fs::path listing = m_dir.file("generated.objdump"), output = m_dir.file("run" + std::to_string(i));
         writeBytes(listing, generatedListing(counts[i]));
-        const ToolRun tool = runTool(measure.string(),
-                                     {peakFile.string(), BRISEL_MAKE_RESULT_TOOL, "--listing", listing.string(),
-                                      "--samples", samples, output.string()},
-                                     m_dir.path(), environment);
+        const ToolRun tool =
+            runMeasured({"--listing", listing.string(), "--samples", samples, output.string()}, peakKb[i]);
         ASSERT_EQ(tool.exitCode, 0) << tool.output;
         EXPECT_NE(tool.output.find(std::to_string(counts[i]) + " instructions"), std::string::npos) << tool.output;
-        peakKb[i] = std::stol(readBytes(peakFile));
     }
     EXPECT_LT(peakKb[1] - peakKb[0], 48 * 1024) << "small: " << peakKb[0] << " KB, large: " << peakKb[1] << " KB";
+}
+
+namespace {
+
+// Listings of small binaries built here, made with the tool's own objdump command, each given
+// with samples taken of the file it lists or of a copy of it stripped to its dynamic symbols.
+class MakeResultOfListings : public MakeResultOnBinaries {
+protected:
+    // The listing of binary, beside it.
+    fs::path listingOf(const fs::path& binary) const
+    {
+        std::string text, error;
+        EXPECT_TRUE(brisel_make_result::runProgram(brisel_make_result::objdumpArguments("objdump", binary.string()),
+                                                   text, error))
+            << error;
+        const fs::path listing = binary.string() + ".objdump";
+        writeBytes(listing, text);
+        return listing;
+    }
+
+    // A copy of binary stripped to its dynamic symbols, as programs and libraries are installed
+    // (strip keeps the build id).
+    fs::path strippedCopy(const fs::path& binary) const
+    {
+        const fs::path copy = binary.string() + "-stripped";
+        return build(BRISEL_TEST_OBJCOPY, {"--strip-all", binary.string(), copy.string()}) ? copy : fs::path();
+    }
+
+    // A run on listing with samples taken of sampled, its build id recorded where withBuildId,
+    // written after sampled was put in place; sampleLines after the thread.
+    ToolRun runOnListing(const fs::path& listing, const fs::path& sampled, bool withBuildId,
+                         const std::string& sampleLines = "") const
+    {
+        const fs::path samples = m_dir.file("listing.samples");
+        std::string text = "samples 1\nmodule 0 " + sampled.string() + "\n";
+        if (withBuildId)
+            text += "build-id 0 " + buildIdOf(sampled) + "\n";
+        writeBytes(samples, text + "thread 1 main\n" + sampleLines);
+        fs::remove_all(m_output);
+        return runMakeResult({"--listing", listing.string(), "--samples", samples.string(), m_output.string()},
+                             m_dir.path());
+    }
+};
+
+} // namespace
+
+TEST_F(MakeResultOfListings, AListingOfTheFileSampledIsTakenWhereverItsLabelsStandAndAnotherIsRefused)
+{
+    const std::string compiler = BRISEL_TEST_CXX_COMPILER;
+    const auto compile = [&](const fs::path& binary, std::vector<std::string> flags,
+                             const std::vector<std::string>& sources) {
+        flags.insert(flags.begin(), {"-O1", "-g", "-fno-toplevel-reorder"});
+        flags.insert(flags.end(), {"-o", binary.string()});
+        // g++ takes "-x c" for the first file alone.
+        for (const std::string& source : sources)
+            flags.insert(flags.end(), {"-x", "c", makeResultData(source).string()});
+        return build(compiler, flags);
+    };
+    const std::vector<std::string> sameName{"same_name_exported.c", "same_name_static.c"};
+    const fs::path zeros = m_dir.file("zero-table"), high = m_dir.file("high-address");
+    ASSERT_TRUE(compile(zeros, {}, {"zero_table.c"}));
+    ASSERT_TRUE(compile(
+        high,
+        {"-m32", "-ffreestanding", "-nostdlib", "-static", "-fno-pie", "-no-pie", "-Wl,-Ttext-segment=0x58000000"},
+        {"high_address_32.c"}));
+    // A static function named as an exported one, in a library and in a program that exports
+    // its functions, with and without a build id; and each with its two exported functions
+    // swapped (the same code sections).
+    struct Built {
+        fs::path binary, swapped;
+        bool buildId;
+    };
+    std::vector<Built> sameNames;
+    for (const std::string kind : {"library", "program"}) {
+        for (const bool buildId : {true, false}) {
+            std::vector<std::string> flags{buildId ? "-Wl,--build-id" : "-Wl,--build-id=none"};
+            if (kind == "library")
+                flags.insert(flags.end(), {"-fPIC", "-shared"});
+            else
+                flags.insert(flags.end(), {"-rdynamic", "-DWITH_MAIN"});
+            const std::string name = kind + (buildId ? "-with-id" : "-without-id");
+            Built built{m_dir.file(name), m_dir.file(name + "-swapped"), buildId};
+            ASSERT_TRUE(compile(built.binary, flags, sameName));
+            flags.push_back("-DSWAPPED");
+            ASSERT_TRUE(compile(built.swapped, flags, sameName));
+            sameNames.push_back(built);
+        }
+    }
+
+    struct Case {
+        std::string what;
+        fs::path listed, sampled;
+        bool withBuildId;
+        std::string outcome; // how the output starts
+        std::string sampleLines = "";
+        std::string alsoSays = "";
+    };
+    const std::string written = "brisel-make-result: wrote ";
+    std::vector<Case> cases{
+        // objdump leaves the zeros out: the first instruction listed lies past the label.
+        {"a table of zeros in the code", zeros, zeros, false, written},
+        {"a table of zeros in the code, with its build id", zeros, zeros, true, written},
+        // Its addresses fill their column.
+        {"a 32-bit program loaded high", high, high, true, written,
+         "sample 1 0 0x" + hex(std::stoull(addressOf(high, "work"), nullptr, 16) + 4) + " 1000\n",
+         "1 samples (0 spinning, 0 outside the program's functions)"},
+    };
+    for (const Built& built : sameNames) {
+        const std::string what = built.binary.filename().string();
+        const fs::path stripped = strippedCopy(built.binary), swappedStripped = strippedCopy(built.swapped);
+        ASSERT_FALSE(stripped.empty());
+        ASSERT_FALSE(swappedStripped.empty());
+        const std::string refused = "brisel-make-result: the listing " + built.binary.string() + ".objdump is not of ";
+        const std::string exportedFirst = ", the program sampled: its function exportedFirst (at " +
+                                          addressOf(built.binary, "exportedFirst") + ") is at " +
+                                          addressOf(built.swapped, "exportedFirst") + " there\n";
+        // helper has two places in the listing and in the symbol table; stripped, the file has
+        // only the exported one.
+        cases.push_back({what + " as built", built.binary, built.binary, built.buildId, written});
+        cases.push_back({what + " stripped", built.binary, stripped, built.buildId, written});
+        // Exported functions that changed places are told by the dynamic symbols too.
+        cases.push_back({what + ", swapped, as built", built.binary, built.swapped, built.buildId,
+                         refused + built.swapped.string() + exportedFirst});
+        cases.push_back({what + ", swapped, stripped", built.binary, swappedStripped, built.buildId,
+                         refused + swappedStripped.string() + exportedFirst});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun tool = runOnListing(listingOf(c.listed), c.sampled, c.withBuildId, c.sampleLines);
+        EXPECT_EQ(tool.exitCode, c.outcome == written ? 0 : 1) << tool.output;
+        EXPECT_EQ(tool.output.substr(0, c.outcome.size()), c.outcome) << tool.output;
+        EXPECT_NE(tool.output.find(c.alsoSays), std::string::npos) << tool.output;
+    }
+}
+
+TEST_F(MakeResultOfListings, AListingOfTheBuildSampledIsTakenWithAWarningWhereARebuildKeptItsLayout)
+{
+    // A listing names no build id: one that lies in the rebuild at the sampled path as its
+    // sections and labels say may be of either build, and after an edit that moves no code it
+    // is the only one with the right lines.
+    const std::string source = "static const char greeting[] = \"hello\";\n"
+                               "__attribute__((noinline)) int offset(int n)\n"
+                               "{\n"
+                               "    return n + 7;\n"
+                               "}\n"
+                               "int main(int argc, char** argv)\n"
+                               "{\n"
+                               "    (void)argv;\n"
+                               "    return offset(argc) + greeting[argc % 5];\n"
+                               "}\n";
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = source;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const fs::path sampled = m_dir.file("sampled") / "program";
+    const fs::path atPath = m_dir.file("installed") / "program";
+    fs::create_directories(sampled.parent_path());
+    fs::create_directories(atPath.parent_path());
+    const auto compile = [&](const fs::path& binary, const std::string& text) {
+        const fs::path file = m_dir.file("program.c");
+        writeBytes(file, text);
+        return build(BRISEL_TEST_CXX_COMPILER,
+                     {"-x", "c", "-O1", "-g", "-Wl,--build-id", "-o", binary.string(), file.string()});
+    };
+    ASSERT_TRUE(compile(sampled, source));
+    const fs::path listing = listingOf(sampled);
+    const std::string sampledId = buildIdOf(sampled);
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a string of the same length", edited("\"hello\"", "\"jello\"")},
+        {"a comment line", "/* a comment that moves every line down by one */\n" + source},
+        {"a constant", edited("n + 7", "n + 9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(atPath);
+        ASSERT_TRUE(compile(atPath, c.text));
+        const std::string idNow = buildIdOf(atPath);
+        ASSERT_NE(idNow, sampledId);
+        const fs::path samples = m_dir.file("run.samples");
+        writeBytes(samples, "samples 1\nmodule 0 " + atPath.string() + "\nbuild-id 0 " + sampledId +
+                                "\nthread 1 main\nsample 1 0 0x" +
+                                hex(std::stoull(addressOf(sampled, "offset"), nullptr, 16)) + " 1000\n");
+        fs::remove_all(m_output);
+        const ToolRun tool = runMakeResult(
+            {"--listing", listing.string(), "--samples", samples.string(), m_output.string()}, m_dir.path());
+        EXPECT_EQ(tool.exitCode, 0) << tool.output;
+        const std::string warning = matchesTheBuildNow(listing, atPath, idNow, sampledId);
+        EXPECT_EQ(tool.output.substr(0, warning.size()), warning) << tool.output;
+        EXPECT_NE(tool.output.find("1 samples (0 spinning, 0 outside the program's functions)"), std::string::npos)
+            << tool.output;
+        EXPECT_TRUE(fs::exists(m_output / "result.db"));
+    }
+}
+
+TEST_F(MakeResultOfListings, TheSymbolNamesOfAFileWithoutEndsCostAFewTimesItsSizeAtMost)
+{
+    // A program of many functions, and a copy whose string table holds no NUL (a corrupt or
+    // crafted file at the sampled path): every name there runs to the table's end. The names
+    // the run keeps of it take no more memory than the file's size allows; peak_memory tells
+    // the tool's peak alone, with what the sanitizer keeps of freed memory freed at once.
+    std::string source;
+    for (int i = 0; i < 3000; ++i)
+        source += "int function_with_a_rather_long_name_" + std::to_string(i) + "(int n) { return n + " +
+                  std::to_string(i) + "; }\n";
+    source += "int main(void) { return 0; }\n";
+    const fs::path file = m_dir.file("many.c"), intact = m_dir.file("many"), crafted = m_dir.file("many-crafted");
+    writeBytes(file, source);
+    ASSERT_TRUE(build(BRISEL_TEST_CXX_COMPILER, {"-x", "c", "-O0", "-o", intact.string(), file.string()}));
+    brisel_make_result::ElfFile elf;
+    std::string error;
+    ASSERT_TRUE(brisel_make_result::readElfFile(intact.string(), elf, error)) << error;
+    std::string bytes = readBytes(intact);
+    const auto table =
+        std::find_if(elf.sections.begin(), elf.sections.end(),
+                     [](const brisel_make_result::ElfSection& section) { return section.name == ".strtab"; });
+    ASSERT_NE(table, elf.sections.end());
+    ASSERT_GT(table->size, 60000u);
+    std::replace(bytes.begin() + static_cast<std::ptrdiff_t>(table->fileOffset),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(table->fileOffset + table->size), '\0', 'x');
+    writeBytes(crafted, bytes);
+
+    // Read by themselves: each name of the intact file, none of the crafted one.
+    brisel_make_result::SymbolAddresses names;
+    ASSERT_TRUE(brisel_make_result::readElfFile(intact.string(), elf, error, &names)) << error;
+    EXPECT_EQ(names.count("function_with_a_rather_long_name_2999"), 1u);
+    ASSERT_TRUE(brisel_make_result::readElfFile(crafted.string(), elf, error, &names)) << error;
+    EXPECT_TRUE(names.empty()) << names.size() << " names";
+
+    const fs::path listing = listingOf(intact);
+    long peakKb[2] = {0, 0};
+    int i = 0;
+    for (const fs::path& sampled : {intact, crafted}) {
+        SCOPED_TRACE(sampled.filename().string());
+        const fs::path samples = m_dir.file("many.samples");
+        writeBytes(samples, "samples 1\nmodule 0 " + sampled.string() + "\nthread 1 main\n");
+        const ToolRun tool = runMeasured({"--listing", listing.string(), "--samples", samples.string(),
+                                          m_dir.file("run" + std::to_string(i)).string()},
+                                         peakKb[i]);
+        ASSERT_EQ(tool.exitCode, 0) << tool.output;
+        ++i;
+    }
+    EXPECT_LT(peakKb[1] - peakKb[0], 16 * 1024) << "intact: " << peakKb[0] << " KB, crafted: " << peakKb[1] << " KB";
+}
+
+TEST_F(MakeResultOnBinaries, AProgramThatCannotBeReadIsSaidToBeSo)
+{
+    // Its build id recorded at the run or not, the program given may not be read by the user
+    // who makes the result: it has no build id or code to tell.
+    ASSERT_TRUE(buildLibrary());
+    const std::string id = buildIdOf(m_program);
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(m_program.c_str(), 0), 0);
+    const fs::path scratch = m_dir.file("other-user");
+    fs::create_directory(scratch);
+    ASSERT_EQ(chown(scratch.c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
+    for (const bool withBuildId : {true, false}) {
+        SCOPED_TRACE(withBuildId ? "its build id recorded" : "no build id recorded");
+        const fs::path samples = m_dir.file(withBuildId ? "with-id.samples" : "without-id.samples");
+        writeBytes(samples, "samples 1\nmodule 0 " + m_program.string() + "\n" +
+                                (withBuildId ? "build-id 0 " + id + "\n" : std::string()) + "thread 1 main\n");
+        const OtherUserRun other = runAsOtherUser([&] {
+            if (access(m_program.c_str(), R_OK) == 0)
+                return std::string("readable");
+            const ToolRun tool = runMakeResult(
+                {"--program", m_program.string(), "--samples", samples.string(), (scratch / "result").string()},
+                scratch);
+            return std::to_string(tool.exitCode) + "\n" + tool.output;
+        });
+        ASSERT_TRUE(other.ran) << other.whyNot;
+        if (other.answer == "readable")
+            GTEST_SKIP() << "a file without read permission can still be read by another user here";
+        EXPECT_EQ(other.answer, "1\nbrisel-make-result: cannot read " + m_program.string() + ": Permission denied\n");
+    }
 }

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <functional>
 
@@ -61,6 +62,38 @@ time_t bootTime()
     return at == std::string::npos ? 0 : static_cast<time_t>(std::atoll(stat.c_str() + at + 7));
 }
 
+// A run refused for the scratch folder of a run that this machine cannot tell to have ended, in
+// output: first, with more like it, of the run that run names ("host H, pid P, its note
+// written T"), or of none.
+std::string noResultLine(const fs::path& output, const fs::path& first, int more, const std::string& run)
+{
+    return "brisel-make-result: " + output.string() + " holds no result, only the scratch folder " + first.string() +
+           (more > 0 ? " (and " + std::to_string(more) + " more like it)" : "") +
+           " of another run that this machine cannot tell to have ended (" +
+           (run.empty() ? "its note does not say which run made it" : run) + "): once that run has ended, remove " +
+           first.string() + "; or pass --force to write the result beside it\n";
+}
+
+// The time a tool run with kCentralEurope in its environment gives to written.
+const std::string kCentralEurope = "TZ=CET-1";
+std::string inCentralEurope(time_t written)
+{
+    written += 3600;
+    struct tm broken;
+    char text[64] = {};
+    gmtime_r(&written, &broken);
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S CET", &broken);
+    return text;
+}
+
+// When file was last written, in seconds since the epoch.
+time_t writtenAt(const fs::path& file)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(file.c_str(), &status), 0) << file;
+    return status.st_mtim.tv_sec;
+}
+
 // The id of a process that has ended, which no process has (until the ids come round again).
 pid_t goneProcess()
 {
@@ -101,6 +134,18 @@ pid_t childOf(pid_t parent)
     return 0;
 }
 
+// unshare with a pid namespace of its own: at its end, the namespace ends with all in it.
+struct Unshared {
+    pid_t unshare = 0;
+    ~Unshared() { end(); }
+    void end()
+    {
+        if (unshare > 0 && kill(unshare, SIGKILL) == 0)
+            waitpid(unshare, nullptr, 0);
+        unshare = 0;
+    }
+};
+
 class MakeResultOutput : public ::testing::Test {
 protected:
     // A run on the saved listing and its samples, extra before the output folder.
@@ -127,6 +172,27 @@ protected:
         const StalledRun stalled = startStalledRun(arguments, m_dir.path(), environment);
         EXPECT_GT(stalled.objdump, 0) << readBytes(m_dir.file("tool-output.txt"));
         return stalled;
+    }
+
+    // Starts a run of the sample program into output under unshare with the options
+    // inNamespace, which stands still in its objdump; answers its scratch folder, empty where
+    // it did not come so far.
+    fs::path startStalledUnshared(const fs::path& unshare, const std::vector<std::string>& inNamespace,
+                                  const fs::path& output, Unshared& contained) const
+    {
+        const fs::path samples = m_dir.file("hotspots.samples"), objdump = m_dir.file("still-objdump");
+        writeBytes(samples, std::string("samples 1\nmodule 0 ") + BRISEL_HOTSPOTS_PROGRAM + "\n");
+        writeBytes(objdump, "#!/bin/sh\necho $$ > \"$0.pid.new\"\nmv \"$0.pid.new\" \"$0.pid\"\nexec sleep 60\n");
+        fs::permissions(objdump, fs::perms::owner_all);
+        std::vector<std::string> arguments = inNamespace;
+        arguments.insert(arguments.end(), {BRISEL_MAKE_RESULT_TOOL, "--objdump", objdump.string(), "--program",
+                                           BRISEL_HOTSPOTS_PROGRAM, "--samples", samples.string(), output.string()});
+        contained.unshare = startTool(unshare.string(), arguments, m_dir.path());
+        EXPECT_GT(contained.unshare, 0);
+        const bool standing =
+            contained.unshare > 0 && waitUntil([&] { return fs::exists(m_dir.file("still-objdump.pid")); });
+        EXPECT_TRUE(standing) << readBytes(m_dir.file("tool-output.txt"));
+        return standing ? scratchOf(output) : fs::path();
     }
 
     // The run's scratch folder in output, as it stands still.
@@ -405,11 +471,12 @@ TEST_F(MakeResultOutput, AScratchFolderGoesOnlyOnceTheRunThatMadeItIsSurelyGone)
             writeBytes(scratch / sideFile, "the old result's");
         };
     };
-    enum later_t { ON_ITS_OWN, NOTE_LOCKED, AS_OTHER_USER };
+    enum later_t { ON_ITS_OWN, AS_OTHER_USER };
     struct Case {
         const char* what;
         std::function<void(const fs::path& scratch)> left; // beside the half-written result
         bool removed;
+        bool noteLocked = false; // as by the run that works
         later_t later = ON_ITS_OWN;
     };
     const Case cases[] = {
@@ -419,11 +486,13 @@ TEST_F(MakeResultOutput, AScratchFolderGoesOnlyOnceTheRunThatMadeItIsSurelyGone)
         {"a run of another boot, its note written since this one",
          note(live + " 00000000-0000-0000-0000-000000000000 " + host + "\n"), false},
         {"a run of another machine", note(gone + " " + boot + " other-" + host + "\n"), false},
-        {"a run that works", note(live + " " + boot + " " + host + "\n"), false},
+        {"a run that works", note(live + " " + boot + " " + host + "\n"), false, true},
+        // Its id tells nothing: here no run holds the note locked.
+        {"a run whose id a live process has since", note(live + " " + boot + " " + host + "\n"), true},
         // Its process cannot be signalled by the later run's user, which does not make it gone.
-        {"a run of another user that works", note(live + " " + boot + " " + host + "\n"), false, AS_OTHER_USER},
+        {"a run of another user that works", note(live + " " + boot + " " + host + "\n"), false, true, AS_OTHER_USER},
         // As a run in another pid namespace holds it, whose id says nothing here.
-        {"a gone process's note held locked", note(gone + " " + boot + " " + host + "\n"), false, NOTE_LOCKED},
+        {"a gone process's note held locked", note(gone + " " + boot + " " + host + "\n"), false, true},
         {"the old result's journal beside it", beside("result.db-journal"), false},
         {"the old result's log beside it", beside("result.db-wal"), false},
         {"the old result's log index beside it", beside("result.db-shm"), false},
@@ -457,9 +526,16 @@ TEST_F(MakeResultOutput, AScratchFolderGoesOnlyOnceTheRunThatMadeItIsSurelyGone)
         c.left(leftover);
         const Lines before = treeOf(leftover);
 
+        int held = -1;
+        if (c.noteLocked) {
+            held = open((leftover / "run").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
+        }
         ToolRun tool;
         if (c.later == AS_OTHER_USER) {
-            // The note names a process of root, which the later run of "nobody" may not signal.
+            // The note names a process of root, which the later run of "nobody" may not signal; this
+            // process holds the note locked, as that run would.
             const fs::path scratch = m_dir.file("other-user" + std::to_string(number));
             fs::create_directory(scratch);
             for (const fs::path& path : {scratch, output, leftover, leftover / "run", leftover / "result.db"})
@@ -471,15 +547,11 @@ TEST_F(MakeResultOutput, AScratchFolderGoesOnlyOnceTheRunThatMadeItIsSurelyGone)
             ASSERT_TRUE(other.ran) << other.whyNot;
             tool.exitCode = std::stoi(other.answer);
             tool.output = other.answer.substr(other.answer.find('\n') + 1);
-        } else if (c.later == NOTE_LOCKED) {
-            const int held = open((leftover / "run").c_str(), O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(held, 0);
-            ASSERT_EQ(flock(held, LOCK_EX), 0);
-            tool = run(output, {"--force"});
-            close(held);
         } else {
             tool = run(output, {"--force"});
         }
+        if (held >= 0)
+            close(held);
 
         EXPECT_EQ(tool.exitCode, 0) << tool.output;
         EXPECT_EQ(tool.output.find(removedLine(leftover)) != std::string::npos, c.removed) << tool.output;
@@ -527,26 +599,8 @@ TEST_F(MakeResultOutput, TheScratchFolderOfARunInAnotherPidNamespaceStaysWhileTh
         GTEST_SKIP() << "no pid namespace with a chosen id can be made here: " << made.output;
 
     const fs::path output = m_dir.file("result");
-    const fs::path samples = m_dir.file("hotspots.samples"), objdump = m_dir.file("still-objdump");
-    writeBytes(samples, std::string("samples 1\nmodule 0 ") + BRISEL_HOTSPOTS_PROGRAM + "\n");
-    writeBytes(objdump, "#!/bin/sh\necho $$ > \"$0.pid.new\"\nmv \"$0.pid.new\" \"$0.pid\"\nexec sleep 60\n");
-    fs::permissions(objdump, fs::perms::owner_all);
-    std::vector<std::string> arguments = inNamespace;
-    arguments.insert(arguments.end(), {BRISEL_MAKE_RESULT_TOOL, "--objdump", objdump.string(), "--program",
-                                       BRISEL_HOTSPOTS_PROGRAM, "--samples", samples.string(), output.string()});
-    struct Namespace {
-        pid_t unshare;
-        ~Namespace()
-        {
-            // Its end ends the namespace, with all in it.
-            if (unshare > 0 && kill(unshare, SIGKILL) == 0)
-                waitpid(unshare, nullptr, 0);
-        }
-    } contained{startTool(unshare.string(), arguments, m_dir.path())};
-    ASSERT_GT(contained.unshare, 0);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(m_dir.file("still-objdump.pid")); }))
-        << readBytes(m_dir.file("tool-output.txt"));
-    const fs::path scratch = scratchOf(output);
+    Unshared contained;
+    const fs::path scratch = startStalledUnshared(unshare, inNamespace, output, contained);
     ASSERT_FALSE(scratch.empty());
     const std::string note = readBytes(scratch / "run");
     ASSERT_EQ(note.substr(0, note.find(' ')), std::to_string(outsideFree)) << note;
@@ -568,6 +622,44 @@ TEST_F(MakeResultOutput, TheScratchFolderOfARunInAnotherPidNamespaceStaysWhileTh
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "status " << status;
     EXPECT_EQ(entriesOf(output), Lines{"result.db"});
     EXPECT_TRUE(openResult(output));
+}
+
+TEST_F(MakeResultOutput, TheScratchFolderOfARunKilledInAnotherPidNamespaceGoesWithTheNextRun)
+{
+    // As in a container that has this machine's name: the run is the first process of its pid
+    // namespace, so its note names 1, an id that a live process has out here.
+    const fs::path unshare = onPath("unshare");
+    if (unshare.empty())
+        GTEST_SKIP() << "unshare (util-linux) is not installed, so no run can be put in a pid namespace of its own";
+    const std::vector<std::string> inNamespace{"--user", "--map-root-user", "--pid",
+                                               "--fork", "--mount-proc",    "--kill-child"};
+    std::vector<std::string> probe = inNamespace;
+    probe.push_back("/bin/true");
+    const ToolRun made = runTool(unshare.string(), probe, m_dir.path());
+    if (made.exitCode != 0)
+        GTEST_SKIP() << "no pid namespace can be made here: " << made.output;
+
+    const fs::path output = m_dir.file("result");
+    Unshared contained;
+    const fs::path scratch = startStalledUnshared(unshare, inNamespace, output, contained);
+    ASSERT_FALSE(scratch.empty());
+    const std::string note = readBytes(scratch / "run");
+    ASSERT_EQ(note.substr(0, note.find(' ')), "1") << note;
+
+    // Killed with its namespace. The run ends just after unshare, and its lock on the note with it.
+    contained.end();
+    ASSERT_TRUE(waitUntil([&] {
+        const int fd = open((scratch / "run").c_str(), O_RDONLY | O_CLOEXEC);
+        const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0)
+            close(fd);
+        return free;
+    }));
+
+    const ToolRun later = run(output);
+    EXPECT_EQ(later.exitCode, 0) << later.output;
+    EXPECT_NE(later.output.find(removedLine(scratch)), std::string::npos) << later.output;
+    EXPECT_EQ(entriesOf(output), Lines{"result.db"});
 }
 
 TEST_F(MakeResultOutput, WhereARemovedFileStaysWhileOpenARunLeavesNothingOfItsOwn)
@@ -630,21 +722,32 @@ TEST_F(MakeResultOutput, TheFolderOfARunThatWorksStaysAndARunWithoutForceIsToldT
 
     // The later run on this machine, and on another machine of this name that shares the folder
     // where each machine's locks are its own: there every lock is granted, and the boot is
-    // another.
+    // another, so the run cannot be told from one that was killed.
     const fs::path otherBoot = m_dir.file("other-boot-id");
     writeBytes(otherBoot, "0a1b2c3d-0000-4000-8000-000000000001\n");
     std::vector<std::string> otherMachine = preloading(BRISEL_OTHER_MACHINE);
     otherMachine.push_back("BRISEL_TEST_BOOT_ID_FILE=" + otherBoot.string());
+    otherMachine.push_back(kCentralEurope);
     struct Case {
         const char* where;
         std::vector<std::string> environment;
+        std::string refusal;
     };
-    for (const Case& c : {Case{"this machine", {}}, Case{"another machine", otherMachine}}) {
+    const Case cases[] = {
+        {"this machine",
+         {},
+         "brisel-make-result: another run is writing a result into " + output.string() + " (in " +
+             scratch.filename().string() + ")\n"},
+        {"another machine", otherMachine,
+         noResultLine(output, scratch, 0,
+                      "host " + hostName() + ", pid " + std::to_string(working.tool) + ", its note written " +
+                          inCentralEurope(writtenAt(scratch / "run")))},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         const ToolRun refused = run(output, {}, c.environment);
         EXPECT_EQ(refused.exitCode, 1);
-        EXPECT_EQ(refused.output, "brisel-make-result: another run is writing a result into " + output.string() +
-                                      " (in " + scratch.filename().string() + ")\n");
+        EXPECT_EQ(refused.output, c.refusal);
         const ToolRun forced = run(output, {"--force"}, c.environment);
         EXPECT_EQ(forced.exitCode, 0) << forced.output;
         EXPECT_EQ(forced.output.find("removed"), std::string::npos) << forced.output;
@@ -655,6 +758,93 @@ TEST_F(MakeResultOutput, TheFolderOfARunThatWorksStaysAndARunWithoutForceIsToldT
     const int status = stopRun(working.tool, SIGTERM);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
     EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(MakeResultOutput, ARunWithoutForceIsToldOfTheFolderOfARunThisMachineCannotTellToHaveEnded)
+{
+    const std::string boot = bootId(), host = hostName(), live = std::to_string(getpid());
+    // Written since this machine started.
+    const time_t written = bootTime() + 60;
+    const std::string when = ", its note written " + inCentralEurope(written);
+    const auto note = [written](const std::string& text) {
+        return [=](const fs::path& scratch) {
+            writeBytes(scratch / "run", text);
+            const struct timespec times[2] = {{written, 0}, {written, 0}};
+            EXPECT_EQ(utimensat(AT_FDCWD, (scratch / "run").c_str(), times, 0), 0);
+        };
+    };
+    struct Left {
+        const char* name; // after ".brisel-make-result-"
+        std::function<void(const fs::path& scratch)> left;
+        bool locked = false; // as by the run that works
+    };
+    struct Case {
+        const char* what;
+        std::vector<Left> folders; // in the order made
+        const char* named;         // the folder the refusal names
+        int more;
+        std::string run; // as the refusal names it; empty where no run works and the note says none
+        bool working = false;
+    };
+    const auto otherMachine = note("4243 " + boot + " other-" + host + "\n");
+    const Case cases[] = {
+        // Of another machine of this name that shares the folder, where its lock does not reach.
+        {"a run of another boot, its note written since this one",
+         {{"aaaaaa", note("4242 00000000-0000-0000-0000-000000000000 " + host + "\n")}},
+         "aaaaaa",
+         0,
+         "host " + host + ", pid 4242" + when},
+        {"a run of another machine",
+         {{"aaaaaa", otherMachine}},
+         "aaaaaa",
+         0,
+         "host other-" + host + ", pid 4243" + when},
+        {"no note", {{"aaaaaa", [](const fs::path&) {}}}, "aaaaaa", 0, ""},
+        {"a note that names no run", {{"aaaaaa", note("whose?\n")}}, "aaaaaa", 0, ""},
+        // The first in name order is named.
+        {"two of them", {{"bbbbbb", otherMachine}, {"aaaaaa", [](const fs::path&) {}}}, "aaaaaa", 1, ""},
+        {"one beside a run that works",
+         {{"aaaaaa", otherMachine}, {"bbbbbb", note(live + " " + boot + " " + host + "\n"), true}},
+         "bbbbbb",
+         0,
+         "",
+         true},
+    };
+    // Every path in folder, and what each file holds.
+    const auto contents = [](const fs::path& folder) {
+        Lines all;
+        for (const std::string& path : treeOf(folder))
+            all.push_back(path + (fs::is_regular_file(folder / path) ? ": " + readBytes(folder / path) : ""));
+        return all;
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path output = m_dir.file("case" + std::to_string(++number));
+        std::vector<int> held;
+        for (const Left& folder : c.folders) {
+            const fs::path scratch = output / (std::string(".brisel-make-result-") + folder.name);
+            fs::create_directories(scratch);
+            writeBytes(scratch / "result.db", "half-written");
+            folder.left(scratch);
+            if (folder.locked) {
+                held.push_back(open((scratch / "run").c_str(), O_RDONLY | O_CLOEXEC));
+                ASSERT_GE(held.back(), 0);
+                ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+            }
+        }
+        const Lines before = contents(output);
+
+        const ToolRun tool = run(output, {}, {kCentralEurope});
+        for (int fd : held)
+            close(fd);
+        const fs::path named = output / (std::string(".brisel-make-result-") + c.named);
+        EXPECT_EQ(tool.exitCode, 1);
+        EXPECT_EQ(tool.output, c.working ? "brisel-make-result: another run is writing a result into " +
+                                               output.string() + " (in " + named.filename().string() + ")\n"
+                                         : noResultLine(output, named, c.more, c.run));
+        EXPECT_EQ(contents(output), before);
+    }
 }
 
 TEST_F(MakeResultOutput, AnEndedRunsFolderThatCannotBeRemovedIsNamedInAWarning)

@@ -647,6 +647,46 @@ TEST_F(MakeResultTool, AProgramThatIsAFolderIsCalledOne)
               "brisel-make-result: cannot read " + m_dir.path().string() + ": it is a folder, not a file\n");
 }
 
+TEST_F(MakeResultTool, AFifoAtTheSampledPathIsNotOpened)
+{
+    // Opened, it would wait for a writer that never comes; the run says what stands there.
+    const fs::path fifo = m_dir.file("kernels");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path samples = m_dir.file("fifo.samples");
+    writeBytes(samples, "samples 1\nmodule 0 " + fifo.string() + "\nthread 1 main\n");
+    const std::string taken = "brisel-make-result: warning: the samples were taken of " + fifo.string() +
+                              ", which is not a regular file: whether ";
+    struct Case {
+        std::vector<std::string> given;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {{"--listing", makeResultData("kernels.objdump").string()},
+         taken + "the listing " + makeResultData("kernels.objdump").string() +
+             " (of kernels) is of the program sampled could not be checked\n"},
+        {{"--program", BRISEL_HOTSPOTS_PROGRAM},
+         taken + BRISEL_HOTSPOTS_PROGRAM + " is the program sampled could not be checked\n"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.front());
+        std::vector<std::string> arguments = c.given;
+        arguments.insert(arguments.end(),
+                         {"--samples", samples.string(), m_dir.file("out" + std::to_string(++number)).string()});
+        const pid_t tool = startTool(BRISEL_MAKE_RESULT_TOOL, arguments, m_dir.path());
+        ASSERT_GT(tool, 0);
+        int status = 0;
+        if (!waitUntil([&] { return waitpid(tool, &status, WNOHANG) == tool; })) {
+            kill(tool, SIGKILL);
+            waitpid(tool, &status, 0);
+            FAIL() << "the run waits on the FIFO: " << readBytes(m_dir.file("tool-output.txt"));
+        }
+        const std::string output = readBytes(m_dir.file("tool-output.txt"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_EQ(output.substr(0, c.warning.size()), c.warning) << output;
+    }
+}
+
 TEST_F(MakeResultTool, HelpGivesTheListingCommandTheToolRunsAndTheSampleFileFormat)
 {
     const ToolRun help = run({"--help"});
