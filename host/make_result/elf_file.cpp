@@ -223,6 +223,8 @@ bool readElf(FileReader& file, ElfFile& out, std::string& error, SymbolAddresses
             std::uint64_t& size = out.symbolSizes[symbol.st_value];
             if (type == STT_FUNC || type == STT_GNU_IFUNC)
                 size = std::max<std::uint64_t>(size, symbol.st_size);
+            out.hasLocalFunctions = out.hasLocalFunctions || (section.sh_type == SHT_SYMTAB && type == STT_FUNC &&
+                                                              (symbol.st_info >> 4) == STB_LOCAL);
             symbolNamesKept.add(nameAt(symbolNames, symbol.st_name), symbol.st_value);
         }
     }

@@ -24,6 +24,9 @@ struct ElfFile {
     std::string buildId; // lower-case hexadecimal; empty when the file has none
     std::vector<ElfSection> sections;
     bool hasSymbolTable = false; // the full one (.symtab), not only the dynamic one
+    // Its symbol table names static functions too: the file was not stripped of them (as strip
+    // --strip-all, --strip-unneeded and --discard-all do).
+    bool hasLocalFunctions = false;
     bool hasLineTable = false;   // .debug_line
     // Every defined symbol's start with the size of the longest function starting there (0 for
     // a symbol that is no function or whose table gives no size), from .symtab and .dynsym.

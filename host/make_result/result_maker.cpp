@@ -269,10 +269,11 @@ std::string listedName(const std::string& symbol)
 // The first function of the listing whose label does not stand where a symbol of its name does
 // in file, whose symbols are given, naming it and both places; empty when none does. Only names
 // the symbol tables hold are compared: what objdump names by itself (PLT stubs, "name@plt") and a
-// name it demangles otherwise say nothing. A file stripped to its dynamic symbols may have been
-// listed before it was stripped, with the static functions too, some of them named as an
-// exported one: there a label tells of another file only where the file has a symbol at the
-// label's address. compared counts the functions compared.
+// name it demangles otherwise say nothing. A file stripped of its static functions (to its
+// dynamic symbols, or to its global ones) may have been listed before it was stripped, with the
+// static functions too, some of them named as an exported one: there a label tells of another
+// file only where the file has a symbol at the label's address. compared counts the functions
+// compared.
 std::string functionMismatch(const Listing& listing, const ElfFile& file, const SymbolAddresses& symbols,
                              std::size_t& compared)
 {
@@ -296,7 +297,7 @@ std::string functionMismatch(const Listing& listing, const ElfFile& file, const 
         const std::vector<std::uint64_t>& addresses = there->second;
         const std::uint64_t label = function.labelAddress;
         const bool same = std::find(addresses.begin(), addresses.end(), label) != addresses.end();
-        if (!same && !file.hasSymbolTable && !file.symbolSizes.count(label))
+        if (!same && !file.hasLocalFunctions && !file.symbolSizes.count(label))
             continue;
         ++compared;
         if (same)

@@ -82,8 +82,8 @@ bool checkSamplesOfProgram(const SampleFile& samples, const std::string& samples
 // The same for the saved listing at listingPath: its code sections must lie in module 0's file
 // as they do there (name, size and address), and its functions' labels stand where that file's
 // symbols of their names do (a name its symbol tables do not hold is not compared; a file
-// stripped to its dynamic symbols is compared by them only at the labels where it has a symbol,
-// or by its sections alone); a listing without a section table, or of a file that is no ELF
+// stripped of its static functions is compared by its symbols only at the labels where it has
+// one, or by its sections alone); a listing without a section table, or of a file that is no ELF
 // file, is checked by the name of the file its first line says objdump listed too (a listing
 // without that line passes). Where module 0's file is gone or changed, it is compared only with
 // the build that was sampled: where the build id recorded shows the file there to be another

@@ -1083,12 +1083,12 @@ protected:
         return listing;
     }
 
-    // A copy of binary stripped to its dynamic symbols, as programs and libraries are installed
-    // (strip keeps the build id).
-    fs::path strippedCopy(const fs::path& binary) const
+    // A copy of binary stripped as how ("--strip-all": to its dynamic symbols, as programs and
+    // libraries are installed; "--discard-all": of its static symbols). strip keeps the build id.
+    fs::path strippedCopy(const fs::path& binary, const std::string& how) const
     {
-        const fs::path copy = binary.string() + "-stripped";
-        return build(BRISEL_TEST_OBJCOPY, {"--strip-all", binary.string(), copy.string()}) ? copy : fs::path();
+        const fs::path copy = binary.string() + how;
+        return build(BRISEL_TEST_OBJCOPY, {how, binary.string(), copy.string()}) ? copy : fs::path();
     }
 
     // A run on listing with samples taken of sampled, its build id recorded where withBuildId,
@@ -1172,9 +1172,6 @@ TEST_F(MakeResultOfListings, AListingOfTheFileSampledIsTakenWhereverItsLabelsSta
     };
     for (const Built& built : sameNames) {
         const std::string what = built.binary.filename().string();
-        const fs::path stripped = strippedCopy(built.binary), swappedStripped = strippedCopy(built.swapped);
-        ASSERT_FALSE(stripped.empty());
-        ASSERT_FALSE(swappedStripped.empty());
         const std::string refused = "brisel-make-result: the listing " + built.binary.string() + ".objdump is not of ";
         const std::string exportedFirst = ", the program sampled: its function exportedFirst (at " +
                                           addressOf(built.binary, "exportedFirst") + ") is at " +
@@ -1182,12 +1179,17 @@ TEST_F(MakeResultOfListings, AListingOfTheFileSampledIsTakenWhereverItsLabelsSta
         // helper has two places in the listing and in the symbol table; stripped, the file has
         // only the exported one.
         cases.push_back({what + " as built", built.binary, built.binary, built.buildId, written});
-        cases.push_back({what + " stripped", built.binary, stripped, built.buildId, written});
-        // Exported functions that changed places are told by the dynamic symbols too.
+        // Exported functions that changed places are told by the symbols left too.
         cases.push_back({what + ", swapped, as built", built.binary, built.swapped, built.buildId,
                          refused + built.swapped.string() + exportedFirst});
-        cases.push_back({what + ", swapped, stripped", built.binary, swappedStripped, built.buildId,
-                         refused + swappedStripped.string() + exportedFirst});
+        for (const std::string how : {"--strip-all", "--discard-all"}) {
+            const fs::path stripped = strippedCopy(built.binary, how), swapped = strippedCopy(built.swapped, how);
+            ASSERT_FALSE(stripped.empty());
+            ASSERT_FALSE(swapped.empty());
+            cases.push_back({what + " " + how, built.binary, stripped, built.buildId, written});
+            cases.push_back({what + ", swapped, " + how, built.binary, swapped, built.buildId,
+                             refused + swapped.string() + exportedFirst});
+        }
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
