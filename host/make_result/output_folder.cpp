@@ -93,10 +93,9 @@ bool readNote(const std::string& note, RunNote& run)
 // started is of a run on another machine of this name that shares the folder, where this
 // machine's locks do not reach (sshfs; NFS mounted nolock or local_lock=flock): that run may work
 // still, or have been killed. A note that names no run on this machine says nothing either.
-run_state_t stateOf(const std::string& note, const timespec& written)
+run_state_t stateOf(const RunNote& run, const timespec& written)
 {
-    RunNote run;
-    if (!readNote(note, run) || run.host != hostName())
+    if (run.host != hostName())
         return RUN_UNKNOWN;
     if (run.boot == bootId())
         return RUN_ENDED;
@@ -105,12 +104,9 @@ run_state_t stateOf(const std::string& note, const timespec& written)
 }
 
 // The run a note (written at written) names, for the user who has to tell whether it has ended:
-// "host H, pid P, its note written T", T in local time; empty where the note does not say.
-std::string describedRun(const std::string& note, const timespec& written)
+// "host H, pid P, its note written T", T in local time.
+std::string describedRun(const RunNote& run, const timespec& written)
 {
-    RunNote run;
-    if (!readNote(note, run))
-        return {};
     std::string described = "host " + run.host + ", pid " + std::to_string(run.pid);
     struct tm local;
     char when[64];
@@ -143,8 +139,8 @@ int lockIfEnded(const fs::path& note, run_state_t& state, std::string& run)
     else if (fstat(fd, &opened) == 0 && lstat(note.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
              named.st_ino == opened.st_ino)
         size = pread(fd, text, sizeof text, 0);
-    if (size > 0) {
-        const std::string said(text, static_cast<std::size_t>(size));
+    RunNote said;
+    if (size > 0 && readNote(std::string(text, static_cast<std::size_t>(size)), said)) {
         state = stateOf(said, opened.st_mtim);
         run = describedRun(said, opened.st_mtim);
     }
