@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   binutils
+  libiberty-dev  # objdump's demangler, which brisel-make-result can stop once a name grows too long
   libwxgtk3.2-dev
   libboost-dev
   libtbb-dev

@@ -1,11 +1,13 @@
 #include "make_result/elf_file.h"
 
 #include <elf.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string_view>
@@ -28,15 +30,25 @@ constexpr std::uint64_t kNameBytesPerFileByte = 4;
 
 class FileReader {
 public:
-    explicit FileReader(const std::string& path) : m_in(path, std::ios::binary)
+    // Opens path without waiting (a FIFO opened for reading would wait for a writer, a device do
+    // whatever opening it does), and keeps it only where what was opened is a regular file.
+    explicit FileReader(const std::string& path) : m_fd(openRegularFile(path, m_error))
     {
-        if (m_in) {
-            m_in.seekg(0, std::ios::end);
-            m_size = static_cast<std::uint64_t>(m_in.tellg());
-        }
+        struct stat status;
+        if (m_fd >= 0 && fstat(m_fd, &status) == 0)
+            m_size = static_cast<std::uint64_t>(status.st_size);
     }
+    ~FileReader()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
 
-    bool isOpen() const { return static_cast<bool>(m_in); }
+    bool isOpen() const { return m_fd >= 0; }
+    // Why it is not open.
+    const std::string& error() const { return m_error; }
 
     std::uint64_t size() const { return m_size; }
     std::uint64_t bytesRead() const { return m_bytesRead; }
@@ -46,14 +58,13 @@ public:
         if (offset > m_size || size > m_size - offset || size > kMaxTableBytes)
             return false;
         bytes.resize(static_cast<std::size_t>(size));
-        m_in.seekg(static_cast<std::streamoff>(offset));
-        m_in.read(bytes.data(), static_cast<std::streamsize>(size));
         m_bytesRead += size;
-        return static_cast<bool>(m_in);
+        return readAt(m_fd, offset, bytes.data(), bytes.size());
     }
 
 private:
-    std::ifstream m_in;
+    std::string m_error;
+    int m_fd = -1;
     std::uint64_t m_size = 0;
     std::uint64_t m_bytesRead = 0;
 };
@@ -252,20 +263,49 @@ std::string codeSectionElsewhere(const std::string& name, std::uint64_t size, st
            (like ? place(like->size, like->address) : std::string("missing")) + " there";
 }
 
+int openRegularFile(const std::string& path, std::string& error)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + path;
+        return -1;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = path + " is not a regular file";
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readAt(int fd, std::uint64_t offset, char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = pread(fd, bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
 bool readElfFile(const std::string& path, ElfFile& out, std::string& error, SymbolAddresses* names)
 {
     out = ElfFile{};
     if (names)
         names->clear();
-    // A FIFO would wait for a writer, a device do whatever opening it does.
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        error = path + " is not a regular file";
+    FileReader file(path);
+    if (!file.isOpen()) {
+        error = file.error();
         return false;
     }
-    FileReader file(path);
     std::string ident;
-    if (!file.isOpen() || !file.read(0, EI_NIDENT, ident)) {
+    if (!file.read(0, EI_NIDENT, ident)) {
         error = "cannot read " + path;
         return false;
     }

@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cxxabi.h>
+// The C library declares basename() already, in C++ as two overloads that libiberty's own
+// declaration would clash with.
+#define HAVE_DECL_BASENAME 1
+#include <libiberty/demangle.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -244,26 +249,61 @@ std::string buildIdOf(const std::string& path)
     return readElfFile(path, file, error) ? file.buildId : std::string();
 }
 
-// Why the file at path cannot be opened for reading; empty when it can.
+// Why the file at path cannot be opened for reading; empty when it can. A FIFO put there since it
+// was looked at is not waited for.
 std::string whyUnreadable(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return strerror(errno);
     close(fd);
     return {};
 }
 
-// A symbol's name as a listing made with -C names it: demangled, without a symbol version.
-std::string listedName(const std::string& symbol)
+// A demangled name as the demangler writes it, a piece at a time, up to limit characters.
+struct DemangledText {
+    std::string text;
+    std::size_t limit = 0;
+    std::jmp_buf* tooLong = nullptr;
+};
+
+void appendDemangled(const char* piece, std::size_t size, void* opaque)
 {
-    const std::string name = symbol.substr(0, symbol.find('@'));
-    if (name.rfind("_Z", 0) != 0)
-        return name;
-    int status = -1;
-    const std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status),
-                                                           std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : name;
+    auto* const out = static_cast<DemangledText*>(opaque);
+    if (size > out->limit - out->text.size())
+        std::longjmp(*out->tooLong, 1);
+    out->text.append(piece, size);
+}
+
+// Demangles mangled into out as objdump -C does, giving up as soon as the text would grow past
+// out.limit: a mangled name of a few hundred bytes can stand for gigabytes of text, each use of
+// an earlier template argument repeating it whole. The demangler keeps all it works with on the
+// stack, so leaving it from the middle loses nothing. Answers 1 for a name demangled, 0 for one
+// that is no mangled name, -1 for one given up.
+int demangleWithin(const char* mangled, DemangledText& out)
+{
+    std::jmp_buf tooLong;
+    out.tooLong = &tooLong;
+    if (setjmp(tooLong) != 0)
+        return -1;
+    return cplus_demangle_v3_callback(mangled, DMGL_PARAMS | DMGL_ANSI, appendDemangled, &out) ? 1 : 0;
+}
+
+// A symbol's name as a listing made with -C names it: demangled, without a symbol version; none
+// where it would be longer than limit characters.
+std::optional<std::string> listedName(const std::string& symbol, std::size_t limit)
+{
+    std::string name = symbol.substr(0, symbol.find('@'));
+    if (name.rfind("_Z", 0) == 0) {
+        DemangledText out;
+        out.limit = limit;
+        const int demangled = demangleWithin(name.c_str(), out);
+        if (demangled < 0)
+            return std::nullopt;
+        if (demangled > 0)
+            return std::move(out.text);
+    }
+    return name.size() <= limit ? std::optional<std::string>(std::move(name)) : std::nullopt;
 }
 
 // The first function of the listing whose label does not stand where a symbol of its name does
@@ -271,16 +311,34 @@ std::string listedName(const std::string& symbol)
 // the symbol tables hold are compared: what objdump names by itself (PLT stubs, "name@plt") and a
 // name it demangles otherwise say nothing. A file stripped of its static functions (to its
 // dynamic symbols, or to its global ones) may have been listed before it was stripped, with the
-// static functions too, some of them named as an exported one: there a label tells of another
-// file only where the file has a symbol at the label's address. compared counts the functions
-// compared.
+// static functions too, some of them named as an exported one: there the static one's label
+// (where the file has no symbol) says nothing where the listing labels the name where the file
+// has it too. compared counts the functions compared.
 std::string functionMismatch(const Listing& listing, const ElfFile& file, const SymbolAddresses& symbols,
                              std::size_t& compared)
 {
+    // The labels of each name, without a symbol version. A symbol's name longer than every label
+    // matches none, and one outside the code is no label: neither is demangled.
+    std::map<std::string, std::vector<std::uint64_t>, std::less<>> labelled;
+    std::size_t longestLabel = 0;
+    for (const ListedFunction& function : listing.functions) {
+        labelled[function.name.substr(0, function.name.find('@'))].push_back(function.labelAddress);
+        longestLabel = std::max(longestLabel, function.name.size());
+    }
+    const auto inCode = [&](std::uint64_t address) {
+        return std::any_of(file.sections.begin(), file.sections.end(), [&](const ElfSection& section) {
+            return section.code && address >= section.address && address - section.address < section.size;
+        });
+    };
     SymbolAddresses byName;
     for (const auto& [symbol, addresses] : symbols) {
-        std::vector<std::uint64_t>& all = byName[listedName(symbol)];
-        all.insert(all.end(), addresses.begin(), addresses.end());
+        if (std::none_of(addresses.begin(), addresses.end(), inCode))
+            continue;
+        std::optional<std::string> name = listedName(symbol, longestLabel);
+        if (!name)
+            continue;
+        std::vector<std::uint64_t>& all = byName[*name];
+        std::copy_if(addresses.begin(), addresses.end(), std::back_inserter(all), inCode);
     }
     // A symbol of both tables is named once.
     for (auto& [name, addresses] : byName) {
@@ -297,8 +355,13 @@ std::string functionMismatch(const Listing& listing, const ElfFile& file, const 
         const std::vector<std::uint64_t>& addresses = there->second;
         const std::uint64_t label = function.labelAddress;
         const bool same = std::find(addresses.begin(), addresses.end(), label) != addresses.end();
-        if (!same && !file.hasLocalFunctions && !file.symbolSizes.count(label))
-            continue;
+        if (!same && !file.hasLocalFunctions && !file.symbolSizes.count(label)) {
+            const std::vector<std::uint64_t>& labels = labelled.at(function.name);
+            if (std::any_of(labels.begin(), labels.end(), [&](std::uint64_t other) {
+                    return std::find(addresses.begin(), addresses.end(), other) != addresses.end();
+                }))
+                continue;
+        }
         ++compared;
         if (same)
             continue;
@@ -333,27 +396,36 @@ std::string codeMismatch(const std::string& path, const ElfFile& file, const std
     for (const auto& [name, section] : theirs)
         if (!mine.count(name))
             return "it has no code section " + name;
-    std::ifstream in(path, std::ios::binary), otherIn(otherPath, std::ios::binary);
+    // A file that cannot be opened (again) cannot be read whole either.
+    std::string why;
+    const int in = openRegularFile(path, why), otherIn = openRegularFile(otherPath, why);
+    const auto closeBoth = [&] {
+        for (int fd : {in, otherIn})
+            if (fd >= 0)
+                close(fd);
+    };
     std::vector<char> bytes(1 << 16), otherBytes(1 << 16);
     for (const auto& [name, section] : mine) {
         const ElfSection& like = *theirs.at(name);
-        in.seekg(static_cast<std::streamoff>(section->fileOffset));
-        otherIn.seekg(static_cast<std::streamoff>(like.fileOffset));
         for (std::uint64_t done = 0; done < section->size;) {
             const std::size_t chunk =
                 static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), section->size - done));
-            in.read(bytes.data(), static_cast<std::streamsize>(chunk));
-            otherIn.read(otherBytes.data(), static_cast<std::streamsize>(chunk));
-            if (!in || !otherIn)
+            if (!readAt(in, section->fileOffset + done, bytes.data(), chunk) ||
+                !readAt(otherIn, like.fileOffset + done, otherBytes.data(), chunk)) {
+                closeBoth();
                 return "its code section " + name + " cannot be read whole";
+            }
             const auto differ =
                 std::mismatch(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(chunk), otherBytes.begin());
-            if (differ.first != bytes.begin() + static_cast<std::ptrdiff_t>(chunk))
+            if (differ.first != bytes.begin() + static_cast<std::ptrdiff_t>(chunk)) {
+                closeBoth();
                 return "the code of its section " + name + " differs from the code there at " +
                        hexNumber(section->address + done + static_cast<std::uint64_t>(differ.first - bytes.begin()));
+            }
             done += chunk;
         }
     }
+    closeBoth();
     return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -98,6 +99,19 @@ std::string matchesTheBuildNow(const fs::path& listing, const fs::path& sampled,
     return "brisel-make-result: warning: the listing " + listing.string() + " matches the build now at " +
            sampled.string() + " (build id " + idNow + "), which is not the build sampled (build id " + idSampled +
            "): the result is right only if the listing was made of the build sampled, before that rebuild\n";
+}
+
+// Each code section of binary: its name, address and size.
+std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> codeSectionsOf(const fs::path& binary)
+{
+    brisel_make_result::ElfFile elf;
+    std::string error;
+    EXPECT_TRUE(brisel_make_result::readElfFile(binary.string(), elf, error)) << error;
+    std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> code;
+    for (const brisel_make_result::ElfSection& section : elf.sections)
+        if (section.code)
+            code.emplace_back(section.name, section.address, section.size);
+    return code;
 }
 
 // The build id of binary; empty where it has none.
@@ -1071,14 +1085,16 @@ namespace {
 // with samples taken of the file it lists or of a copy of it stripped to its dynamic symbols.
 class MakeResultOfListings : public MakeResultOnBinaries {
 protected:
-    // The listing of binary, beside it.
-    fs::path listingOf(const fs::path& binary) const
+    // The listing of binary, beside it; without headers, as objdump lists it without -h (no
+    // section table: only the labels tell which file it is of).
+    fs::path listingOf(const fs::path& binary, bool headers = true) const
     {
+        std::vector<std::string> arguments = brisel_make_result::objdumpArguments("objdump", binary.string());
+        if (!headers)
+            arguments.erase(std::find(arguments.begin(), arguments.end(), "-h"));
         std::string text, error;
-        EXPECT_TRUE(brisel_make_result::runProgram(brisel_make_result::objdumpArguments("objdump", binary.string()),
-                                                   text, error))
-            << error;
-        const fs::path listing = binary.string() + ".objdump";
+        EXPECT_TRUE(brisel_make_result::runProgram(arguments, text, error)) << error;
+        const fs::path listing = binary.string() + (headers ? "" : ".no-headers") + ".objdump";
         writeBytes(listing, text);
         return listing;
     }
@@ -1200,6 +1216,99 @@ TEST_F(MakeResultOfListings, AListingOfTheFileSampledIsTakenWhereverItsLabelsSta
     }
 }
 
+// A library, or a program that exports its functions, built and sampled with or without a build id.
+class MakeResultOfMovedExports : public MakeResultOfListings,
+                                 public ::testing::WithParamInterface<std::tuple<std::string, bool>> {};
+
+TEST_P(MakeResultOfMovedExports, AStrippedFileIsNotTakenForABuildThatMovedAnExportedFunction)
+{
+    // Sampled stripped, as installed; listed from the build tree. Another build that puts the
+    // exported api_one where the static helper_t was keeps the code sections: the stripped file
+    // has no symbol where the listing labels api_one now, but has api_one elsewhere, where the
+    // listing labels no api_one.
+    const auto [kind, buildId] = GetParam();
+    const bool library = kind == "library";
+    const auto compile = [&](const fs::path& binary, const std::string& source, std::vector<std::string> flags) {
+        flags.insert(flags.begin(), {"-O1", "-g", "-fno-toplevel-reorder", "-falign-functions=16",
+                                     buildId ? "-Wl,--build-id" : "-Wl,--build-id=none"});
+        if (library)
+            flags.insert(flags.end(), {"-fPIC", "-shared"});
+        else
+            flags.insert(flags.end(), {"-rdynamic", "-DWITH_MAIN"});
+        flags.insert(flags.end(), {"-o", binary.string(), "-x", "c", source});
+        return build(BRISEL_TEST_CXX_COMPILER, flags);
+    };
+    const std::string name = library ? "libapi.so" : "api";
+    const fs::path sampled = m_dir.file("installed") / name, moved = m_dir.file("moved") / name,
+                   another = m_dir.file("another") / name;
+    for (const fs::path& binary : {sampled, moved, another})
+        fs::create_directories(binary.parent_path());
+    const std::string source = makeResultData("moved_export.c").string();
+    ASSERT_TRUE(compile(sampled, source, {}));
+    ASSERT_TRUE(compile(moved, source, {"-DMOVED"}));
+    ASSERT_EQ(codeSectionsOf(moved), codeSectionsOf(sampled));
+    ASSERT_NE(addressOf(moved, "api_one"), addressOf(sampled, "api_one"));
+    // Another library of that name, which exports two of those names where the library sampled
+    // has static functions.
+    const fs::path anotherSource = m_dir.file("another.c");
+    writeBytes(anotherSource, "__attribute__((noinline)) static int scale(int n) { return n * 5 + 1; }\n"
+                              "__attribute__((noinline)) int api_two(int n) { return scale(n) + 7; }\n"
+                              "__attribute__((noinline)) static int flip(int n) { return n ^ 0x55; }\n"
+                              "__attribute__((noinline)) int api_one(int n) { return flip(n) + scale(n); }\n");
+    if (library) {
+        ASSERT_TRUE(compile(another, anotherSource.string(), {}));
+    }
+
+    struct Case {
+        std::string what;
+        fs::path listing, sampled;
+        std::string refusal; // empty: taken
+    };
+    std::vector<Case> cases;
+    for (const std::string how : {"--strip-all", "--discard-all"}) {
+        // Installed under its own name, which a listing without headers is compared by too.
+        const fs::path stripped = m_dir.file("installed" + how) / name;
+        fs::create_directories(stripped.parent_path());
+        ASSERT_TRUE(build(BRISEL_TEST_OBJCOPY, {how, sampled.string(), stripped.string()}));
+        const std::string refused = "brisel-make-result: the listing ";
+        const std::string notOf = " is not of " + stripped.string() + ", the program sampled: its function ";
+        for (const bool headers : {true, false}) {
+            const std::string listed = headers ? ", listed with its headers" : ", listed without its headers";
+            cases.push_back({"its own build" + listed + ", sampled " + how, listingOf(sampled, headers), stripped, ""});
+            const fs::path movedListing = listingOf(moved, headers);
+            cases.push_back({"the build that moved api_one" + listed + ", sampled " + how, movedListing, stripped,
+                             refused + movedListing.string() + notOf + "api_one (at " + addressOf(moved, "api_one") +
+                                 ") is at " + addressOf(sampled, "api_one") + " there\n"});
+        }
+        if (library) {
+            const fs::path anotherListing = listingOf(another, false);
+            cases.push_back({"another library of that name, sampled " + how, anotherListing, stripped,
+                             refused + anotherListing.string() + notOf + "api_two (at " +
+                                 addressOf(another, "api_two") + ") is at " + addressOf(sampled, "api_two") +
+                                 " there\n"});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun tool = runOnListing(c.listing, c.sampled, buildId);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(tool.exitCode, 0) << tool.output;
+            EXPECT_EQ(tool.output.substr(0, 26), "brisel-make-result: wrote ") << tool.output;
+        } else {
+            EXPECT_EQ(tool.exitCode, 1) << tool.output;
+            EXPECT_EQ(tool.output, c.refusal);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MakeResultOfMovedExports,
+                         ::testing::Combine(::testing::Values(std::string("library"), std::string("program")),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, bool>>& info) {
+                             return std::get<0>(info.param) +
+                                    (std::get<1>(info.param) ? "WithBuildId" : "WithoutBuildId");
+                         });
+
 TEST_F(MakeResultOfListings, AListingOfTheBuildSampledIsTakenWithAWarningWhereARebuildKeptItsLayout)
 {
     // A listing names no build id: one that lies in the rebuild at the sampled path as its
@@ -1311,6 +1420,87 @@ TEST_F(MakeResultOfListings, TheSymbolNamesOfAFileWithoutEndsCostAFewTimesItsSiz
         ++i;
     }
     EXPECT_LT(peakKb[1] - peakKb[0], 16 * 1024) << "intact: " << peakKb[0] << " KB, crafted: " << peakKb[1] << " KB";
+}
+
+TEST_F(MakeResultOfListings, ANameThatWouldDemangleLongerThanEveryLabelCostsNothing)
+{
+    // Each level of pairs names the one below twice: the mangled name grows by a few bytes a
+    // level (the second use refers back to the first), the demangled one doubles, to some 30 MB
+    // here. Once on a variable template, which no listing labels; once on a function that a
+    // listing of main alone leaves out. Each run takes no more memory than the same run on the
+    // program without the name.
+    std::string levels = "template <class A, class B> struct P {};\nusing T0 = int;\n";
+    constexpr int kLevels = 22;
+    for (int level = 1; level <= kLevels; ++level)
+        levels += "using T" + std::to_string(level) + " = P<T" + std::to_string(level - 1) + ", T" +
+                  std::to_string(level - 1) + ">;\n";
+    const std::string deepest = "T" + std::to_string(kLevels), main = "int main() { return 0; }\n";
+    struct Program {
+        const char* name;
+        std::string source;
+        bool mainAlone; // listed as objdump --disassemble=main lists it
+    };
+    const Program programs[] = {
+        {"plain", levels + main, false},
+        {"variable", levels + "template <class T> int chosen = 1;\ntemplate int chosen<" + deepest + ">;\n" + main,
+         false},
+        {"plain-main-alone", levels + main, true},
+        {"function",
+         levels + "template <class T> int pick(T) { return 2; }\ntemplate int pick<" + deepest + ">(" + deepest +
+             ");\n" + main,
+         true},
+    };
+    std::map<std::string, long> peakKb;
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        const fs::path source = m_dir.file(std::string(program.name) + ".cpp"), binary = m_dir.file(program.name);
+        writeBytes(source, program.source);
+        ASSERT_TRUE(build(BRISEL_TEST_CXX_COMPILER, {"-O0", "-o", binary.string(), source.string()}));
+        std::vector<std::string> arguments = brisel_make_result::objdumpArguments("objdump", binary.string());
+        if (program.mainAlone)
+            *std::find(arguments.begin(), arguments.end(), "-d") = "--disassemble=main";
+        std::string text, error;
+        ASSERT_TRUE(brisel_make_result::runProgram(arguments, text, error)) << error;
+        const fs::path listing = binary.string() + ".objdump", samples = binary.string() + ".samples";
+        writeBytes(listing, text);
+        writeBytes(samples, "samples 1\nmodule 0 " + binary.string() + "\nthread 1 main\n");
+        const ToolRun tool = runMeasured({"--listing", listing.string(), "--samples", samples.string(),
+                                          m_dir.file(std::string(program.name) + "-result").string()},
+                                         peakKb[program.name]);
+        ASSERT_EQ(tool.exitCode, 0) << tool.output;
+    }
+    for (const auto& [named, plain] : {std::pair{"variable", "plain"}, std::pair{"function", "plain-main-alone"}})
+        EXPECT_LT(peakKb[named] - peakKb[plain], 4 * 1024)
+            << named << ": " << peakKb[named] << " KB, " << plain << ": " << peakKb[plain] << " KB";
+}
+
+TEST_F(MakeResultOfListings, AFifoPutAtTheSampledPathJustAfterALookAtItIsNotWaitedFor)
+{
+    // Another process may put a FIFO at the sampled path between a look at it and what is opened
+    // next; opened as a file, it would wait for a writer that never comes.
+    const fs::path source = m_dir.file("program.c"), program = m_dir.file("program");
+    writeBytes(source, "int main(void) { return 0; }\n");
+    ASSERT_TRUE(build(BRISEL_TEST_CXX_COMPILER, {"-x", "c", "-o", program.string(), source.string()}));
+    const fs::path listing = listingOf(program), samples = m_dir.file("program.samples");
+    writeBytes(samples, "samples 1\nmodule 0 " + program.string() + "\nthread 1 main\n");
+    ASSERT_EQ(mkfifo((program.string() + ".fifo").c_str(), 0600), 0);
+    std::vector<std::string> environment = preloading(BRISEL_FIFO_AFTER_LOOK);
+    environment.push_back("BRISEL_TEST_FIFO_AFTER_LOOK=" + program.string());
+    const pid_t tool = startTool(BRISEL_MAKE_RESULT_TOOL,
+                                 {"--listing", listing.string(), "--samples", samples.string(), m_output.string()},
+                                 m_dir.path(), environment);
+    ASSERT_GT(tool, 0);
+    // As long as a whole run may take on a busy machine: it does little more than read the listing.
+    int status = 0;
+    if (!waitUntil([&] { return waitpid(tool, &status, WNOHANG) == tool; }, std::chrono::seconds(60))) {
+        kill(tool, SIGKILL);
+        waitpid(tool, &status, 0);
+        FAIL() << "the run waits on the FIFO: " << readBytes(m_dir.file("tool-output.txt"));
+    }
+    const std::string output = readBytes(m_dir.file("tool-output.txt"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("brisel-make-result: wrote "), std::string::npos) << output;
+    EXPECT_EQ(fs::status(program).type(), fs::file_type::fifo);
 }
 
 TEST_F(MakeResultOnBinaries, AProgramThatCannotBeReadIsSaidToBeSo)
