@@ -16,6 +16,7 @@ packages=(
   xvfb xauth
   libx11-dev     # Xlib: the windowed tests' main holds the X display while the test process runs
   libxml2-utils  # xmllint: the export tests read the saved HTML back through a strict parser
+  bindfs         # a FUSE view of a folder: the make-result tests write through one, whose locks the folder does not see
 )
 
 missing=()

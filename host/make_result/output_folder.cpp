@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "make_result/stop_cleanup.h"
@@ -31,8 +33,10 @@ const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // The run's scratch folder in the output folder is <prefix>-XXXXXX.
 const std::string kScratchPrefix = ".brisel-make-result";
-// In the scratch folder: "PID BOOT HOST" of the run that made it, for a later run to tell
-// whether that run is gone. The run holds it locked while it works.
+// In the scratch folder: "PID BOOT HOST START" of the run that made it, for a later run to tell
+// whether that run is gone; START is when its process started, in clock ticks since boot (a run
+// that cannot read it, and a run of an older version, writes "PID BOOT HOST"). The run holds it
+// locked while it works.
 const std::string kRunNote = "run";
 
 // The stop records hold the new folders and the run's scratch folders (one in the output
@@ -52,9 +56,33 @@ std::string hostName()
     return gethostname(name, sizeof name - 1) == 0 && name[0] ? name : "-";
 }
 
+// When process pid ("self" for this one) started, in clock ticks since boot: the 22nd field of
+// its stat line, counted after the command name, which may hold spaces and parentheses itself.
+// The same from every pid namespace, so it tells a process from another that has its id since.
+std::optional<unsigned long long> startOf(const std::string& pid)
+{
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return std::nullopt;
+    const std::size_t name = line.rfind(')');
+    if (name == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(name + 1));
+    std::string field;
+    for (int skipped = 3; skipped < 22 && fields >> field; ++skipped) {
+    }
+    unsigned long long start = 0;
+    if (fields >> start)
+        return start;
+    return std::nullopt;
+}
+
 std::string thisRun()
 {
-    return std::to_string(getpid()) + " " + bootId() + " " + hostName() + "\n";
+    const std::optional<unsigned long long> start = startOf("self");
+    return std::to_string(getpid()) + " " + bootId() + " " + hostName() +
+           (start ? " " + std::to_string(*start) : std::string()) + "\n";
 }
 
 // When this machine last started, in seconds since the epoch; -1 where it cannot be told.
@@ -67,13 +95,14 @@ time_t bootTime()
     return -1;
 }
 
-// RUN_LIVE: the run holds its note locked. RUN_UNKNOWN: this machine cannot tell whether it has
-// ended.
+// RUN_LIVE: the run holds its note locked, or its process still runs. RUN_UNKNOWN: this machine
+// cannot tell whether it has ended.
 enum run_state_t { RUN_ENDED, RUN_LIVE, RUN_UNKNOWN };
 
 struct RunNote {
     long pid = 0;
     std::string boot, host;
+    std::optional<unsigned long long> start; // none in the note of a run of an older version
 };
 
 // The run a note names; false where it names none or was not written whole.
@@ -83,22 +112,51 @@ bool readNote(const std::string& note, RunNote& run)
     if (end == std::string::npos)
         return false;
     std::istringstream fields(note.substr(0, end));
-    return fields >> run.pid >> run.boot >> run.host && run.pid > 0;
+    if (!(fields >> run.pid >> run.boot >> run.host) || run.pid <= 0)
+        return false;
+    // No start time: the note of a run of an older version.
+    unsigned long long start = 0;
+    if (fields >> start)
+        run.start = start;
+    else if (!fields.eof())
+        return false;
+    return true;
+}
+
+// Whether the run of this machine and this boot that a note names (its lock free) has ended. A
+// free lock alone does not say so: a lock is seen only through the file system it was taken
+// through, so a run that writes through another view of the folder (a FUSE view such as bindfs,
+// sshfs to this machine, an overlay and its upper folder) holds its note locked where this run
+// does not see it; and a run of an older version wrote its note without a lock. The run's
+// process tells: the run has ended where no process has its id, or the one that has it started at
+// another time (a later process given the id, or this machine's own where the run was in a pid
+// namespace of its own, as in a container with this machine's name). Of a note without a start
+// time, a live process with the id may be the run; where the start time cannot be read, nothing
+// is told.
+run_state_t stateOfThisBoot(const RunNote& run)
+{
+    if (run.pid > std::numeric_limits<pid_t>::max() || (kill(static_cast<pid_t>(run.pid), 0) != 0 && errno == ESRCH))
+        return RUN_ENDED;
+    if (!run.start)
+        return RUN_UNKNOWN;
+    const std::optional<unsigned long long> start = startOf(std::to_string(run.pid));
+    if (!start)
+        return RUN_UNKNOWN;
+    return *start == *run.start ? RUN_LIVE : RUN_ENDED;
 }
 
 // Whether the run a note (written at written, its lock free) names has ended: it ran on this
-// machine, whose kernel sees every lock on the note, whatever process has the run's id now (here,
-// or in a pid namespace of its own, as in a container with this machine's name), or the note is
-// of another boot and older than this one. A note of another boot written since this machine
-// started is of a run on another machine of this name that shares the folder, where this
-// machine's locks do not reach (sshfs; NFS mounted nolock or local_lock=flock): that run may work
-// still, or have been killed. A note that names no run on this machine says nothing either.
+// machine in this boot, and its process is gone (see stateOfThisBoot), or the note is of another
+// boot and older than this one. A note of another boot written since this machine started is of a
+// run on another machine of this name that shares the folder, where this machine's locks do not
+// reach (sshfs; NFS mounted nolock or local_lock=flock): that run may work still, or have been
+// killed. A note that names no run on this machine says nothing either.
 run_state_t stateOf(const RunNote& run, const timespec& written)
 {
     if (run.host != hostName())
         return RUN_UNKNOWN;
     if (run.boot == bootId())
-        return RUN_ENDED;
+        return stateOfThisBoot(run);
     const time_t started = bootTime();
     return started > 0 && written.tv_sec < started ? RUN_ENDED : RUN_UNKNOWN;
 }
@@ -117,10 +175,11 @@ std::string describedRun(const RunNote& run, const timespec& written)
 
 // The note of a run that has ended, open and locked, for the caller to remove the run's folder
 // before any other run judges it; -1 where the run works (state says RUN_LIVE) or may still work,
-// or the note cannot be read (RUN_UNKNOWN). The lock says more than the note's text: a run in
+// or the note cannot be read (RUN_UNKNOWN). A lock held says more than the note's text: a run in
 // another pid namespace (a container with this machine's name) or on another machine of that
 // name sharing the folder has an id and a boot that tell nothing here, but it holds its note
-// locked. run names the run as the note does, where it could be read.
+// locked. A free lock says less: the note's text is judged then (see stateOf). run names the run
+// as the note does, where it could be read.
 int lockIfEnded(const fs::path& note, run_state_t& state, std::string& run)
 {
     state = RUN_UNKNOWN;

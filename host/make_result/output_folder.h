@@ -36,8 +36,8 @@ public:
     bool finish(std::string& error);
 
 private:
-    // A scratch folder of another run that stays: that run holds its note locked (it works), or
-    // this machine cannot tell it to have ended.
+    // A scratch folder of another run that stays: that run works (it holds its note locked, or
+    // its process still runs), or this machine cannot tell it to have ended.
     struct OtherRunFolder {
         std::filesystem::path folder;
         bool working = false;

@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <functional>
+#include <sstream>
 
 #include "host/make_result_test_util.h"
 #include "support/as_other_user.h"
@@ -40,7 +41,7 @@ std::string removedLine(const fs::path& leftover)
     return "brisel-make-result: removed " + leftover.string() + ", left by an earlier run that did not finish\n";
 }
 
-// A run's note names it by "PID BOOT HOST".
+// A run's note names it by "PID BOOT HOST START".
 std::string bootId()
 {
     std::string id = readBytes("/proc/sys/kernel/random/boot_id");
@@ -52,6 +53,24 @@ std::string hostName()
     char name[HOST_NAME_MAX + 1] = {};
     gethostname(name, sizeof name - 1);
     return name;
+}
+
+// When process pid started, in clock ticks since boot, as a run's note gives it: the 22nd field of
+// its stat line, counted after the command name.
+std::string startOf(pid_t pid)
+{
+    const std::string stat = readBytes("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int number = 3; number <= 22 && fields >> field;)
+        ++number;
+    return field;
+}
+
+// The note of a run of this machine's process pid, as the run writes it.
+std::string noteOf(pid_t pid)
+{
+    return std::to_string(pid) + " " + bootId() + " " + hostName() + " " + startOf(pid) + "\n";
 }
 
 // When this machine last started, in seconds since the epoch.
@@ -118,19 +137,25 @@ fs::path onPath(const std::string& program)
     return {};
 }
 
+// The parent of process pid, by /proc (where pid names a number); 0 when there is none.
+pid_t parentOf(const std::string& pid)
+{
+    const std::string stat = readBytes(fs::path("/proc") / pid / "stat");
+    const std::size_t afterName = stat.rfind(')');
+    char state = 0;
+    int parent = 0;
+    if (afterName != std::string::npos && sscanf(stat.c_str() + afterName + 1, " %c %d", &state, &parent) == 2)
+        return parent;
+    return 0;
+}
+
 // The first process whose parent is parent, by /proc; 0 when there is none.
 pid_t childOf(pid_t parent)
 {
     std::error_code ec;
-    for (fs::directory_iterator entry("/proc", ec), end; !ec && entry != end; entry.increment(ec)) {
-        const std::string stat = readBytes(entry->path() / "stat");
-        const std::size_t afterName = stat.rfind(')');
-        char state = 0;
-        int itsParent = 0;
-        if (afterName != std::string::npos && sscanf(stat.c_str() + afterName + 1, " %c %d", &state, &itsParent) == 2 &&
-            itsParent == parent)
+    for (fs::directory_iterator entry("/proc", ec), end; !ec && entry != end; entry.increment(ec))
+        if (parentOf(entry->path().filename().string()) == parent)
             return static_cast<pid_t>(std::atoi(entry->path().filename().c_str()));
-    }
     return 0;
 }
 
@@ -143,6 +168,111 @@ struct Unshared {
         if (unshare > 0 && kill(unshare, SIGKILL) == 0)
             waitpid(unshare, nullptr, 0);
         unshare = 0;
+    }
+};
+
+// A view of a folder through bindfs, a FUSE file system, mounted at a mount point: the locks
+// taken through it are its own. bindfs runs in the foreground, with its output in a file in
+// scratch; at the end the view is unmounted and bindfs waited for (killed where it does not end).
+struct BindfsView {
+    fs::path mountPoint;
+    std::string whyNot; // empty where it is mounted
+
+    BindfsView(const fs::path& folder, const fs::path& at, const fs::path& scratch) : m_scratch(scratch)
+    {
+        const fs::path bindfs = onPath("bindfs");
+        if (bindfs.empty()) {
+            whyNot = "bindfs is not installed";
+            return;
+        }
+        m_bindfs = startTool(bindfs.string(), {"-f", folder.string(), at.string()}, scratch);
+        const auto mounted = [&] {
+            struct stat viewed {};
+            struct stat underneath {};
+            return stat(at.c_str(), &viewed) == 0 && stat(folder.c_str(), &underneath) == 0 &&
+                   viewed.st_dev != underneath.st_dev;
+        };
+        // bindfs ends at once where it cannot mount the view.
+        const auto ended = [&] {
+            if (waitpid(m_bindfs, nullptr, WNOHANG) != m_bindfs)
+                return false;
+            m_bindfs = -1;
+            return true;
+        };
+        if (m_bindfs > 0 && waitUntil([&] { return mounted() || ended(); }) && mounted())
+            mountPoint = at;
+        else
+            whyNot = "bindfs cannot mount a view here: " + readBytes(scratch / "tool-output.txt");
+        while (!whyNot.empty() && whyNot.back() == '\n')
+            whyNot.pop_back();
+    }
+    ~BindfsView()
+    {
+        if (m_bindfs <= 0)
+            return;
+        if (!mountPoint.empty())
+            unmount(false);
+        if (mountPoint.empty() || !waitUntil([&] { return waitpid(m_bindfs, nullptr, WNOHANG) == m_bindfs; })) {
+            kill(m_bindfs, SIGKILL);
+            waitpid(m_bindfs, nullptr, 0);
+            if (!mountPoint.empty())
+                unmount(true);
+        }
+    }
+    BindfsView(const BindfsView&) = delete;
+    BindfsView& operator=(const BindfsView&) = delete;
+
+private:
+    // By fusermount, or by umount where there is none; lazily where it could not be unmounted at
+    // once.
+    void unmount(bool lazily) const
+    {
+        fs::path fusermount = onPath("fusermount");
+        if (fusermount.empty())
+            fusermount = onPath("fusermount3");
+        std::vector<std::string> arguments{"-u", mountPoint.string()};
+        if (lazily)
+            arguments.insert(arguments.begin(), "-z");
+        const fs::path umount = onPath("umount");
+        if ((fusermount.empty() || runTool(fusermount.string(), arguments, m_scratch).exitCode != 0) && !umount.empty())
+            runTool(umount.string(), {lazily ? "-l" : "--", mountPoint.string()}, m_scratch);
+    }
+
+    fs::path m_scratch;
+    pid_t m_bindfs = -1;
+};
+
+// A run that the test started, that waits in its objdump until go is made: at the end of the
+// test go is made, and the run, where it was not waited for, is killed with its objdump.
+struct WaitingRun {
+    StalledRun run;
+    fs::path go;
+
+    WaitingRun() = default;
+    WaitingRun(const WaitingRun&) = delete;
+    WaitingRun& operator=(const WaitingRun&) = delete;
+    ~WaitingRun()
+    {
+        if (!go.empty())
+            writeBytes(go, "");
+        if (run.tool <= 0)
+            return;
+        if (run.objdump > 0 && parentOf(std::to_string(run.objdump)) == run.tool)
+            kill(run.objdump, SIGKILL);
+        kill(run.tool, SIGKILL);
+        waitpid(run.tool, nullptr, 0);
+    }
+
+    // Lets the run go on and waits, bounded, for its end; answers its wait status, or -1 where it
+    // did not end in time.
+    int goOn()
+    {
+        writeBytes(go, "");
+        int status = 0;
+        if (!waitUntil([&] { return waitpid(run.tool, &status, WNOHANG) == run.tool; }, std::chrono::seconds(60)))
+            return -1;
+        run.tool = 0;
+        return status;
     }
 };
 
@@ -172,6 +302,34 @@ protected:
         const StalledRun stalled = startStalledRun(arguments, m_dir.path(), environment);
         EXPECT_GT(stalled.objdump, 0) << readBytes(m_dir.file("tool-output.txt"));
         return stalled;
+    }
+
+    // Starts a run of the sample program into output, whose objdump says who it is and waits,
+    // bounded, until waiting.go is made, then lists the program; answers once the objdump waits.
+    // Its files (objdump, samples, output) are in scratch.
+    void startWaiting(WaitingRun& waiting, const fs::path& output, const fs::path& scratch) const
+    {
+        const fs::path samples = scratch / "hotspots.samples", objdump = scratch / "waiting-objdump";
+        const fs::path objdumpId = scratch / "waiting-objdump.pid";
+        waiting.go = scratch / "waiting.go";
+        writeBytes(samples, std::string("samples 1\nmodule 0 ") + BRISEL_HOTSPOTS_PROGRAM + "\n");
+        writeBytes(objdump, "#!/bin/sh\n"
+                            "echo $$ > \"$0.pid.new\"\n"
+                            "mv \"$0.pid.new\" \"$0.pid\"\n"
+                            "tries=0\n"
+                            "while [ ! -e '" +
+                                waiting.go.string() +
+                                "' ]; do\n"
+                                "    tries=$((tries + 1)); [ $tries -le 600 ] || exit 1; sleep 0.1\n"
+                                "done\n"
+                                "exec objdump \"$@\"\n");
+        fs::permissions(objdump, fs::perms::owner_all);
+        waiting.run.tool = startTool(BRISEL_MAKE_RESULT_TOOL,
+                                     {"--objdump", objdump.string(), "--program", BRISEL_HOTSPOTS_PROGRAM, "--samples",
+                                      samples.string(), output.string()},
+                                     scratch);
+        if (waiting.run.tool > 0 && waitUntil([&] { return fs::exists(objdumpId); }))
+            waiting.run.objdump = std::stoi(readBytes(objdumpId));
     }
 
     // Starts a run of the sample program into output under unshare with the options
@@ -454,6 +612,10 @@ TEST_F(MakeResultOutput, AScratchFolderGoesOnlyOnceTheRunThatMadeItIsSurelyGone)
 {
     const std::string boot = bootId(), host = hostName();
     const std::string gone = std::to_string(goneProcess()), live = std::to_string(getpid());
+    // This process's note, as a run that works writes it, and one that names another process that
+    // had this process's id before.
+    const std::string liveStart = startOf(getpid()), thisRun = noteOf(getpid());
+    const std::string earlierStart = std::to_string(std::stoull(liveStart) - 1);
     const auto note = [](const std::string& text) {
         return [text](const fs::path& scratch) { writeBytes(scratch / "run", text); };
     };
@@ -486,11 +648,20 @@ TEST_F(MakeResultOutput, AScratchFolderGoesOnlyOnceTheRunThatMadeItIsSurelyGone)
         {"a run of another boot, its note written since this one",
          note(live + " 00000000-0000-0000-0000-000000000000 " + host + "\n"), false},
         {"a run of another machine", note(gone + " " + boot + " other-" + host + "\n"), false},
-        {"a run that works", note(live + " " + boot + " " + host + "\n"), false, true},
-        // Its id tells nothing: here no run holds the note locked.
-        {"a run whose id a live process has since", note(live + " " + boot + " " + host + "\n"), true},
+        {"a gone process's note with its start time", note(gone + " " + boot + " " + host + " " + liveStart + "\n"),
+         true},
+        {"a run that works", note(thisRun), false, true},
+        // Its id tells nothing: the process that has it started at another time.
+        {"a run whose id a live process has since", note(live + " " + boot + " " + host + " " + earlierStart + "\n"),
+         true},
+        // Its lock is not seen here, as of a run that writes through a FUSE view of the folder:
+        // the process that has its id is the run.
+        {"a run that works, its lock free", note(thisRun), false},
+        // Of a run of an older version, which did not lock its note: the live process that has its
+        // id may be the run.
+        {"a run without a start time whose id a live process has", note(live + " " + boot + " " + host + "\n"), false},
         // Its process cannot be signalled by the later run's user, which does not make it gone.
-        {"a run of another user that works", note(live + " " + boot + " " + host + "\n"), false, true, AS_OTHER_USER},
+        {"a run of another user that works", note(thisRun), false, true, AS_OTHER_USER},
         // As a run in another pid namespace holds it, whose id says nothing here.
         {"a gone process's note held locked", note(gone + " " + boot + " " + host + "\n"), false, true},
         {"the old result's journal beside it", beside("result.db-journal"), false},
@@ -760,6 +931,57 @@ TEST_F(MakeResultOutput, TheFolderOfARunThatWorksStaysAndARunWithoutForceIsToldT
     EXPECT_FALSE(fs::exists(output));
 }
 
+TEST_F(MakeResultOutput, TheFolderOfARunThatWritesThroughAnotherViewOfTheFolderStaysWhileItWorks)
+{
+    // A lock is seen only through the file system it was taken through: the run's note, locked
+    // through a FUSE view of the folder, is free in the folder itself, and the other way round.
+    const fs::path folder = m_dir.file("folder"), viewPoint = m_dir.file("view"), bindfs = m_dir.file("bindfs");
+    for (const fs::path& made : {folder, viewPoint, bindfs})
+        fs::create_directory(made);
+    const BindfsView view(folder, viewPoint, bindfs);
+    if (!view.whyNot.empty())
+        GTEST_SKIP() << view.whyNot << ", so no run can write through a FUSE view of its output folder";
+
+    struct Case {
+        const char* what;
+        std::string output; // in the folder
+        fs::path working, later;
+    };
+    const Case cases[] = {
+        {"the working run through the view", "out", view.mountPoint / "out", folder / "out"},
+        {"the later run through the view", "out2", folder / "out2", view.mountPoint / "out2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path scratch = m_dir.file(std::string("working-") + c.output);
+        fs::create_directory(scratch);
+        WaitingRun working;
+        startWaiting(working, c.working, scratch);
+        ASSERT_GT(working.run.objdump, 0) << readBytes(scratch / "tool-output.txt");
+        const fs::path scratchFolder = scratchOf(c.later);
+        ASSERT_FALSE(scratchFolder.empty());
+        const Lines before = treeOf(scratchFolder);
+        const std::string note = readBytes(scratchFolder / "run");
+
+        const ToolRun refused = run(c.later);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.output, "brisel-make-result: another run is writing a result into " + c.later.string() +
+                                      " (in " + scratchFolder.filename().string() + ")\n");
+        const ToolRun forced = run(c.later, {"--force"});
+        EXPECT_EQ(forced.exitCode, 0) << forced.output;
+        EXPECT_EQ(forced.output.find("removed"), std::string::npos) << forced.output;
+        EXPECT_EQ(treeOf(scratchFolder), before);
+        EXPECT_EQ(readBytes(scratchFolder / "run"), note);
+        fs::remove(c.later / "result.db");
+
+        const int status = working.goOn();
+        const std::string output = readBytes(scratch / "tool-output.txt");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << output;
+        EXPECT_EQ(entriesOf(folder / c.output), Lines{"result.db"});
+        EXPECT_TRUE(openResult(folder / c.output));
+    }
+}
+
 TEST_F(MakeResultOutput, ARunWithoutForceIsToldOfTheFolderOfARunThisMachineCannotTellToHaveEnded)
 {
     const std::string boot = bootId(), host = hostName(), live = std::to_string(getpid());
@@ -799,12 +1021,25 @@ TEST_F(MakeResultOutput, ARunWithoutForceIsToldOfTheFolderOfARunThisMachineCanno
          "aaaaaa",
          0,
          "host other-" + host + ", pid 4243" + when},
+        // Of a run of an older version, which did not lock its note, where a live process has its id.
+        {"a run without a start time",
+         {{"aaaaaa", note(live + " " + boot + " " + host + "\n")}},
+         "aaaaaa",
+         0,
+         "host " + host + ", pid " + live + when},
         {"no note", {{"aaaaaa", [](const fs::path&) {}}}, "aaaaaa", 0, ""},
         {"a note that names no run", {{"aaaaaa", note("whose?\n")}}, "aaaaaa", 0, ""},
         // The first in name order is named.
         {"two of them", {{"bbbbbb", otherMachine}, {"aaaaaa", [](const fs::path&) {}}}, "aaaaaa", 1, ""},
         {"one beside a run that works",
-         {{"aaaaaa", otherMachine}, {"bbbbbb", note(live + " " + boot + " " + host + "\n"), true}},
+         {{"aaaaaa", otherMachine}, {"bbbbbb", note(noteOf(getpid())), true}},
+         "bbbbbb",
+         0,
+         "",
+         true},
+        // Its lock is not seen here, as of a run that writes through a FUSE view of the folder.
+        {"one beside a run that works, its lock free",
+         {{"aaaaaa", otherMachine}, {"bbbbbb", note(noteOf(getpid()))}},
          "bbbbbb",
          0,
          "",
