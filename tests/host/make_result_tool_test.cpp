@@ -667,6 +667,10 @@ TEST_F(MakeResultTool, AFifoAtTheSampledPathIsNotOpened)
         {{"--program", BRISEL_HOTSPOTS_PROGRAM},
          taken + BRISEL_HOTSPOTS_PROGRAM + " is the program sampled could not be checked\n"},
     };
+    // The wait is for the whole run, the program's listing by objdump included, which in an ASan build
+    // takes ten seconds and more on a busy machine; a run held on the FIFO never ends, and one such
+    // wait still leaves the test far within its own time limit.
+    const std::chrono::seconds wholeRunLimit{60};
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given.front());
@@ -676,7 +680,7 @@ TEST_F(MakeResultTool, AFifoAtTheSampledPathIsNotOpened)
         const pid_t tool = startTool(BRISEL_MAKE_RESULT_TOOL, arguments, m_dir.path());
         ASSERT_GT(tool, 0);
         int status = 0;
-        if (!waitUntil([&] { return waitpid(tool, &status, WNOHANG) == tool; })) {
+        if (!waitUntil([&] { return waitpid(tool, &status, WNOHANG) == tool; }, wholeRunLimit)) {
             kill(tool, SIGKILL);
             waitpid(tool, &status, 0);
             FAIL() << "the run waits on the FIFO: " << readBytes(m_dir.file("tool-output.txt"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,38 @@ void exportAndReadBack(const std::string& name, bool assembly, const std::string
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
 }
 
+// A file that --export cannot write: one run of the program each, in a folder of its own that
+// holds what stands in the way of some (a folder named like a CSV file, a plain file used as a
+// folder, a link to a full device).
+struct UnwritableCase {
+    const char* name;
+    std::string file; // in the test's folder, unless absolute
+    int exitCode;
+    std::string (*text)(const fs::path& folder, const fs::path& file);
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string cannotExport(const fs::path& file, const std::string& reason)
+{
+    return "cannot export to " + file.string() + ": " + reason;
+}
+
+class HostExportToAFileThatCannotBeWritten : public ::testing::TestWithParam<UnwritableCase> {
+protected:
+    void SetUp() override
+    {
+        fs::create_directory(m_dir.file("folder.csv"));
+        brisel_test::writeBytes(m_dir.file("plain"), "not a folder");
+        fs::create_symlink("/dev/full", m_dir.file("full.csv"));
+    }
+
+    brisel_test::TempDir m_dir;
+};
+
 } // namespace
 
 TEST(HostExport, TheProgramSavesTheSourceViewAsCsvAndHtml)
@@ -132,54 +165,61 @@ TEST(HostExport, TheProgramSavesTheAssemblyViewAsCsvAndHtml)
     exportAndReadBack("assembly", true, "Binary file: ", "");
 }
 
-TEST(HostExport, AFileThatCannotBeWrittenEndsTheRunWithItsReason)
+TEST_P(HostExportToAFileThatCannotBeWritten, EndsTheRunWithItsReason)
 {
-    brisel_test::TempDir dir;
-    fs::create_directory(dir.file("folder.csv"));
-    brisel_test::writeBytes(dir.file("plain"), "not a folder");
-    fs::create_symlink("/dev/full", dir.file("full.csv"));
-    const fs::path longName = dir.file(std::string(300, 'n') + ".csv");
-    const std::string saveText = "The file could not be saved: ";
-    const struct {
-        fs::path file;
-        int exitCode;
-        std::string text;
-    } cases[] = {
-        {dir.file("missing") / "view.csv", 5,
-         "cannot export to " + (dir.file("missing") / "view.csv").string() + ": " + dir.file("missing").string() +
-             ": No such file or directory"},
-        {dir.file("plain") / "view.html", 5,
-         "cannot export to " + (dir.file("plain") / "view.html").string() + ": " + dir.file("plain").string() +
-             ": not a folder"},
-        {dir.file("folder.csv"), 5,
-         "cannot export to " + dir.file("folder.csv").string() + ": " + dir.file("folder.csv").string() + ": a folder"},
-        // Nothing in the way that a look at the folder shows: the failing call's own reason.
-        {dir.file("full.csv"), 5,
-         "cannot export to " + dir.file("full.csv").string() + ": " + saveText + "No space left on device."},
-        {longName, 5, "cannot export to " + longName.string() + ": " + longName.string() + ": File name too long"},
-        // Nothing the host can name before it tries: the save's own text for a file it cannot open.
-        {"/proc/view.csv", 5,
-         "cannot export to /proc/view.csv: The file could not be saved. Check that the folder exists and that you may "
-         "write to it."},
-        // Refused before anything is opened.
-        {dir.file("view.txt"), 2,
-         "--export saves CSV or HTML by the file's extension: give a file name ending in .csv, .html or .htm, not "
-         "\"" +
-             dir.file("view.txt").string() + "\""},
-    };
-    for (const auto& c : cases) {
-        const brisel_test::HostRun run =
-            brisel_test::runHost(exportArguments(c.file, false), dir.path(), "timeout 100");
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        EXPECT_TRUE(contains(run.output, c.text)) << c.text << "\n--- got:\n" << run.output;
-        EXPECT_FALSE(contains(run.output, "exported to")) << run.output;
-        if (c.file != "/proc/view.csv") {
-            EXPECT_FALSE(contains(run.output, "Check that the folder exists")) << run.output;
-        }
+    const UnwritableCase& c = GetParam();
+    const fs::path file = m_dir.path() / c.file;
+    const std::string text = c.text(m_dir.path(), file);
+    const brisel_test::HostRun run = brisel_test::runHost(exportArguments(file, false), m_dir.path(), "timeout 100");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_TRUE(contains(run.output, text)) << text << "\n--- got:\n" << run.output;
+    EXPECT_FALSE(contains(run.output, "exported to")) << run.output;
+    // The save's own advice only where the host cannot name the reason itself.
+    if (!contains(text, "Check that the folder exists")) {
+        EXPECT_FALSE(contains(run.output, "Check that the folder exists")) << run.output;
     }
-    EXPECT_FALSE(fs::exists(dir.file("missing")));
-    EXPECT_TRUE(fs::is_directory(dir.file("folder.csv")));
-    EXPECT_TRUE(fs::is_empty(dir.file("folder.csv")));
-    EXPECT_EQ(brisel_test::readBytes(dir.file("plain")), "not a folder");
-    EXPECT_FALSE(fs::exists(dir.file("view.txt")));
+    // Nothing in the folder is made or changed by a run that fails.
+    EXPECT_FALSE(fs::exists(m_dir.file("missing")));
+    EXPECT_TRUE(fs::is_directory(m_dir.file("folder.csv")));
+    EXPECT_TRUE(fs::is_empty(m_dir.file("folder.csv")));
+    EXPECT_EQ(brisel_test::readBytes(m_dir.file("plain")), "not a folder");
+    EXPECT_FALSE(fs::exists(m_dir.file("view.txt")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostExportToAFileThatCannotBeWritten,
+    ::testing::Values(
+        UnwritableCase{"InAMissingFolder", "missing/view.csv", 5,
+                       [](const fs::path& folder, const fs::path& file) {
+                           return cannotExport(file, (folder / "missing").string() + ": No such file or directory");
+                       }},
+        UnwritableCase{"InAPlainFile", "plain/view.html", 5,
+                       [](const fs::path& folder, const fs::path& file) {
+                           return cannotExport(file, (folder / "plain").string() + ": not a folder");
+                       }},
+        UnwritableCase{
+            "ThatIsAFolder", "folder.csv", 5,
+            [](const fs::path&, const fs::path& file) { return cannotExport(file, file.string() + ": a folder"); }},
+        // Nothing in the way that a look at the folder shows: the failing call's own reason.
+        UnwritableCase{"OnAFullDevice", "full.csv", 5,
+                       [](const fs::path&, const fs::path& file) {
+                           return cannotExport(file, "The file could not be saved: No space left on device.");
+                       }},
+        UnwritableCase{"WithANameTooLong", std::string(300, 'n') + ".csv", 5,
+                       [](const fs::path&, const fs::path& file) {
+                           return cannotExport(file, file.string() + ": File name too long");
+                       }},
+        // Nothing the host can name before it tries: the save's own text for a file it cannot open.
+        UnwritableCase{"ThatCannotBeOpened", "/proc/view.csv", 5,
+                       [](const fs::path&, const fs::path& file) {
+                           return cannotExport(file, "The file could not be saved. Check that the folder exists and "
+                                                     "that you may write to it.");
+                       }},
+        // Refused before anything is opened.
+        UnwritableCase{"NeitherCsvNorHtml", "view.txt", 2,
+                       [](const fs::path&, const fs::path& file) {
+                           return "--export saves CSV or HTML by the file's extension: give a file name ending in "
+                                  ".csv, .html or .htm, not \"" +
+                                  file.string() + "\"";
+                       }}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
