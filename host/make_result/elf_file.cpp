@@ -32,12 +32,7 @@ class FileReader {
 public:
     // Opens path without waiting (a FIFO opened for reading would wait for a writer, a device do
     // whatever opening it does), and keeps it only where what was opened is a regular file.
-    explicit FileReader(const std::string& path) : m_fd(openRegularFile(path, m_error))
-    {
-        struct stat status;
-        if (m_fd >= 0 && fstat(m_fd, &status) == 0)
-            m_size = static_cast<std::uint64_t>(status.st_size);
-    }
+    explicit FileReader(const std::string& path) : m_fd(openRegularFile(path, m_error, &m_size)) {}
     ~FileReader()
     {
         if (m_fd >= 0)
@@ -64,8 +59,8 @@ public:
 
 private:
     std::string m_error;
-    int m_fd = -1;
     std::uint64_t m_size = 0;
+    int m_fd = -1;
     std::uint64_t m_bytesRead = 0;
 };
 
@@ -263,7 +258,7 @@ std::string codeSectionElsewhere(const std::string& name, std::uint64_t size, st
            (like ? place(like->size, like->address) : std::string("missing")) + " there";
 }
 
-int openRegularFile(const std::string& path, std::string& error)
+int openRegularFile(const std::string& path, std::string& error, std::uint64_t* size)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -276,6 +271,8 @@ int openRegularFile(const std::string& path, std::string& error)
         close(fd);
         return -1;
     }
+    if (size)
+        *size = static_cast<std::uint64_t>(status.st_size);
     return fd;
 }
 

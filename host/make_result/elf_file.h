@@ -44,14 +44,15 @@ using SymbolAddresses = std::map<std::string, std::vector<std::uint64_t>, std::l
 // Reads the ELF headers, notes and symbol tables of path (32 or 64 bits, in this machine's byte
 // order), and with names the symbols' names. A name longer than any real symbol's is left out;
 // names that would take more than a few times the file's size (a crafted string table, whose
-// names all run into each other) are left out all. What is not a regular file is not read, nor waited for.
-// On failure answers false and error says why.
+// names all run into each other) are left out all. What is not a regular file is not read, nor
+// waited for. On failure answers false and error says why.
 bool readElfFile(const std::string& path, ElfFile& out, std::string& error, SymbolAddresses* names = nullptr);
 
 // Opens path for reading where it is a regular file, without waiting for what is no regular file
 // (a FIFO put there since it was looked at waits for a writer when opened). Answers the open file,
-// or -1 with error saying why ("cannot read P", "P is not a regular file").
-int openRegularFile(const std::string& path, std::string& error);
+// or -1 with error saying why ("cannot read P", "P is not a regular file"); with size, the file's
+// size too.
+int openRegularFile(const std::string& path, std::string& error, std::uint64_t* size = nullptr);
 
 // Reads size bytes at offset of the open file fd; false where the file ends before them.
 bool readAt(int fd, std::uint64_t offset, char* bytes, std::size_t size);
